@@ -1,0 +1,165 @@
+#include "grid/Edge.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "grid/Grid.h"
+
+CEdge::CEdge(int x0, int y0, int x1, int y1, CGrid* grid)
+    : m_pGrid(grid), m_iX0(x0), m_iY0(y0), m_iX1(x1), m_iY1(y1), m_pChild{nullptr, nullptr},
+      m_bStop(0), m_iFlags(0) {}
+
+CEdge::~CEdge() {
+  delete m_pChild[0];
+  delete m_pChild[1];
+}
+
+void CEdge::ReportSplitError() const {
+  std::cout << "Error : CEdge::subdiv Attempt to subdivise a 1*1 cell" << m_iX0 << ", " << m_iY0
+            << ", " << m_iX1 << ", " << m_iY1 << std::endl;
+}
+
+void CEdge::Split() {
+  if (m_iX1 - m_iX0 == 1 || m_iY1 - m_iY0 == 1) {
+    ReportSplitError();
+    return;
+  }
+  if (m_pChild[0]) return;
+  m_bStop = 0;
+  const int mx = MidX(), my = MidY();
+  m_pChild[0] = new CEdge(m_iX0, m_iY0, mx, my, m_pGrid);
+  m_pChild[1] = new CEdge(mx, my, m_iX1, m_iY1, m_pGrid);
+}
+
+void CEdge::subdiv() {
+  if (!m_pChild[0]) {
+    ReportSplitError();
+    return;
+  }
+  if (m_bStop == 1) {
+    m_bStop = 0;
+    m_pChild[0]->m_bStop = 1;
+    m_pChild[1]->m_bStop = 1;
+  }
+}
+
+void CEdge::Merge() {
+  m_bStop = 1;
+  if (m_pChild[0]) {
+    m_pChild[0]->m_bStop = 0;
+    m_pChild[1]->m_bStop = 0;
+    m_pGrid->SetGridPointMask(MidX(), MidY(), 8, 0);
+  }
+}
+
+void CEdge::SetLevel(int counter) {
+  m_bStop = counter == 0 ? 1 : 0;
+  if (m_pChild[0]) {
+    m_pChild[0]->SetLevel(counter - 1);
+    m_pChild[1]->SetLevel(counter - 1);
+  }
+}
+
+int CEdge::IsUsable() const {
+  if (m_pGrid->m_iWaveMode != WAVE_NEW) return 1;
+  if (m_bStop) return !IsGapEdge();
+  if (!m_pChild[0]) return !IsGapEdge();
+  return m_pChild[0]->IsUsable() && m_pChild[1]->IsUsable();
+}
+
+void CEdge::SetFlags(int bits) {
+  m_iFlags |= bits;
+  if (m_pChild[0]) {
+    m_pChild[0]->SetFlags(bits);
+    m_pChild[1]->SetFlags(bits);
+  }
+}
+
+int CEdge::IsMidpointDone() const { return m_pGrid->GetGridPointMask(MidX(), MidY(), 64) != 0; }
+
+void CEdge::SetMidpointDone() { m_pGrid->SetGridPointMask(MidX(), MidY(), 64, 1); }
+
+int CEdge::PointNumber(int i, int j) const { return m_pGrid->m_piHNumber[m_pGrid->Index(i, j)]; }
+
+double CEdge::GetMidValue(const double* v) const { return v[PointNumber(MidX(), MidY())]; }
+
+void CEdge::ComputeEdgeIfNeeded(double* v) {
+  if (m_bStop) {
+    std::cout << "Error CEdge::ComputeEdgeIfNeeded ; current CEdge is a leaf and shouldn't be"
+              << std::endl;
+    return;
+  }
+  if (IsMidpointDone()) return;
+  const int mid = PointNumber(MidX(), MidY());
+  double s = 0.0;
+  int k = 0;
+  if (m_pChild[0]->IsUsable()) {
+    s += v[PointNumber(m_iX0, m_iY0)];
+    k = 1;
+  }
+  if (m_pChild[1]->IsUsable()) {
+    s += v[PointNumber(m_iX1, m_iY1)];
+    k += 1;
+  }
+  if (k != 0) v[mid] = v[mid] + s / k;
+  SetMidpointDone();
+}
+
+void CEdge::ComputeEdgeIfNeeded_W(const double* h, double* c) {
+  if (m_bStop) {
+    std::cout << "Error CEdge::ComputeEdgeIfNeeded_W ; current CEdge is a leaf and shouldn't be"
+              << std::endl;
+    return;
+  }
+  if (IsMidpointDone()) return;
+  const int mid = PointNumber(MidX(), MidY());
+  double s = 0.0;
+  int k = 0;
+  if (m_pChild[0]->IsUsable()) {
+    s += h[PointNumber(m_iX0, m_iY0)];
+    k = 1;
+  }
+  if (m_pChild[1]->IsUsable()) {
+    s += h[PointNumber(m_iX1, m_iY1)];
+    k += 1;
+  }
+  c[mid] = k == 0 ? h[mid] : h[mid] - s / k;
+  SetMidpointDone();
+}
+
+double CEdge::Length() const { return m_iX0 != m_iX1 ? m_iX1 - m_iX0 : m_iY1 - m_iY0; }
+
+double CEdge::DistanceTo(double u, double v) const {
+  return m_iY0 == m_iY1 ? std::fabs(v - m_iY0) : std::fabs(u - m_iX0);
+}
+
+void CEdge::AddArea(double u, double v) {
+  if (!m_bStop && m_pChild[0]) {
+    m_pChild[0]->AddArea(u, v);
+    m_pChild[1]->AddArea(u, v);
+    return;
+  }
+  const double a = Length() * DistanceTo(u, v) * 0.25;
+  m_pGrid->m_pfPointArea[m_pGrid->Index(m_iX0, m_iY0)] += a;
+  m_pGrid->m_pfPointArea[m_pGrid->Index(m_iX1, m_iY1)] += a;
+}
+
+int CEdge::FindCurrentAt(double u, double v, double* p0, double* p1, int* n0, int* n1) const {
+  const bool horizontal = m_iY0 == m_iY1;
+  const double t = horizontal ? u : v;
+  const double lo = horizontal ? m_iX0 : m_iY0;
+  const double hi = horizontal ? m_iX1 : m_iY1;
+  if (t < lo || t > hi) return 0;
+  const CEdge* e = this;
+  while (!e->m_bStop && e->m_pChild[0]) {
+    const double mid = horizontal ? e->MidX() : e->MidY();
+    e = t < mid ? e->m_pChild[0] : e->m_pChild[1];
+  }
+  p0[0] = e->m_iX0;
+  p0[1] = e->m_iY0;
+  p1[0] = e->m_iX1;
+  p1[1] = e->m_iY1;
+  *n0 = e->PointNumber(e->m_iX0, e->m_iY0);
+  *n1 = e->PointNumber(e->m_iX1, e->m_iY1);
+  return 1;
+}

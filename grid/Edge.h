@@ -1,0 +1,64 @@
+// A side of a quad-tree cell, shared by the two cells on either side of it,
+// and itself a binary tree of halves (the sides of the children). An edge
+// knows whether it is currently whole or split, whether it lies on a depth
+// gap, and carries the per-edge steps of the hierarchical transform.
+#pragma once
+
+class CGrid;
+
+class CEdge {
+public:
+  CEdge(int x0, int y0, int x1, int y1, CGrid* grid);
+  ~CEdge();
+  CEdge(const CEdge&) = delete;
+  CEdge& operator=(const CEdge&) = delete;
+
+  // While the complete tree is built: creates the halves, the edge not current.
+  void Split();
+  // A cell is split: a current edge hands the frontier to its halves.
+  void subdiv();
+  // A cell is merged: the edge becomes current, its midpoint inactive.
+  void Merge();
+  // Uniform frontier: current at counter 0, the halves continue with counter - 1.
+  void SetLevel(int counter);
+
+  int IsCurrent() const { return m_bStop; }
+  int IsGapEdge() const { return (m_iFlags & 6) == 6; }
+  // Whether the transform may predict the midpoint across this edge.
+  int IsUsable() const;
+  // Sets bits on this edge and every descendant.
+  void SetFlags(int bits);
+
+  int MidX() const { return (m_iX0 + m_iX1) / 2; }
+  int MidY() const { return (m_iY0 + m_iY1) / 2; }
+  int IsMidpointDone() const;
+  void SetMidpointDone();
+
+  // Synthesis step at the midpoint (coefficients to heights), in place on a
+  // vector indexed by point number.
+  void ComputeEdgeIfNeeded(double* v);
+  // Analysis step at the midpoint (heights h to coefficients c).
+  void ComputeEdgeIfNeeded_W(const double* h, double* c);
+  // v at the midpoint's point number.
+  double GetMidValue(const double* v) const;
+
+  double Length() const;
+  // Distance from (u, v) to the edge's line.
+  double DistanceTo(double u, double v) const;
+  // Adds Length * DistanceTo(u, v) / 4 of every current sub-edge to the area
+  // weights of its two end points.
+  void AddArea(double u, double v);
+  // For a point on the edge: the current sub-edge containing it, its end
+  // points (grid coordinates) and their point numbers; 0 when beyond the edge.
+  int FindCurrentAt(double u, double v, double* p0, double* p1, int* n0, int* n1) const;
+
+  CGrid* m_pGrid;
+  int m_iX0, m_iY0, m_iX1, m_iY1;
+  CEdge* m_pChild[2];
+  int m_bStop;
+  int m_iFlags;
+
+private:
+  void ReportSplitError() const;
+  int PointNumber(int i, int j) const;
+};

@@ -1,0 +1,171 @@
+// The model: a height field over a rectangle of the image plane, sampled on
+// (2^M + 1) x (2^M + 1) grid points of which the active ones (decided by the
+// quad tree) are the unknowns. The grid owns the trees, the constraint and
+// curve lists, the solver state and the lights, and drives one solver tick
+// per call of UpdateGrid.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "grid/GridGlobals.h"
+#include "grid/Operations.h"
+#include "solver/SparseRow.h"
+
+class CQuadT;
+class CSaveQuadT;
+class CEdge;
+class CGridHost;
+class CPointCstr;
+class CCntrCtrl;
+class CRegionCstr;
+class CLightSource;
+class CImageView;
+class CGridView;
+
+// The three bases the solver can iterate in.
+enum { WAVE_NONE = 0x200, WAVE_SIMPLE = 0x400, WAVE_NEW = 0x800 };
+
+class CGrid {
+public:
+  CGrid();
+  ~CGrid();
+  CGrid(const CGrid&) = delete;
+  CGrid& operator=(const CGrid&) = delete;
+
+  // --- host -----------------------------------------------------------------
+  // Installs the interface (null: headless). The grid does not own it.
+  void SetHost(CGridHost* host);
+  CGridHost& Host() const;
+
+  // --- life cycle -------------------------------------------------------------
+  void Initialize(int level, int keep, double xmin, double ymin, double xmax, double ymax);
+  void FreeAll();
+  void Reset();
+  void SetBoundingBox(double xmin, double xmax, double ymin, double ymax);
+
+  // --- the solver tick ----------------------------------------------------------
+  void UpdateGrid();
+  // Posts an operation for the next tick (one slot).
+  void Post(int code) { Next_Operation = code; }
+  // Resizes m_pfLambda to m_iNbConstraints, keeping old values and drawing
+  // new ones uniformly in [0, 1 / m_iNbAPoints].
+  void ResizeLambda();
+  // Coefficients to heights (m_pfHeights), then both onto the grid.
+  void CoefficientsToHeights();
+  void SubdivideSelected();
+  void MergeSelected();
+  // The resolution switches of the tick (g_bHighRes already set).
+  void SwitchResolution(int transmit);
+
+  // --- heights and masks ------------------------------------------------------
+  int Index(int i, int j) const { return m_iGridSize * j + i; }
+  double GetHeight(int i, int j) const { return m_pfHeightGrid[Index(i, j)]; }
+  double GetHeightAt(double u, double v);
+  void ComputeMinMaxHeights();
+  int GetGridPointMask(int i, int j, int mask) const { return m_piPointMask[Index(i, j)] & mask; }
+  void SetGridPointMask(int i, int j, int mask, int on);
+  void SetGridCellMask2(int i, int j, int mask, int on, CQuadT* root);
+  void ClearPointMarks();
+  int IsPointInMarkedTriangle(double x, double y);
+  // 1 when the world point lies in the grid's rectangle (borders included).
+  int IsInside(double x, double y) const;
+  // Continuous grid coordinates of a world point, and back.
+  double WorldToU(double x) const;
+  double WorldToV(double y) const;
+  double UToWorld(double u) const;
+  double VToWorld(double v) const;
+  // Number of active points (bit 8) on the grid.
+  int CountActivePoints() const;
+  // Shows the leaf and active-point counts through the host.
+  void ShowCounts();
+  // Lets the toolkit handle events once the interface is ready.
+  void CheckEvents();
+
+  // --- point constraints (solver/PointCstr*.cpp) ---------------------------------
+  void AddPointCstr(const CPointCstr& record);
+  // Heights of the point constraints that follow the surface.
+  void UpdatePointCstrHeights();
+  void DeselectAll();
+
+  // --- curves and discontinuity map (solver/Contour*.cpp, solver/DiscMap.cpp) ---
+  void SetDiscMap();
+  void RunContourAttributes();
+
+  // --- assembly and solver (solver/Assembly.cpp, solver/Solver.cpp) ------------
+  void BuildHNumerotation();
+  void SetSparseH();
+  void IterateSolver();
+  void invWTimes(double* v);
+
+  // --- files (io/) ----------------------------------------------------------------
+  void LoadGridCommand();
+  void NewGridCommand();
+  void SaveGridCommand();
+
+  // --- fields, in the model's declaration order ------------------------------------
+  int m_bRunSolver;
+  int m_bRecPlay;
+  int Next_Operation;
+  int m_iMaxLevel;
+  int m_iGridSize;
+  int m_iLevel;
+  int m_iLevelSize;
+  int m_iNbCells;
+  int m_iNbAPoints;
+  CQuadT* m_pQuadTree;
+  CSaveQuadT* m_pSaveQuadT;
+  CSaveQuadT* m_pSaveQuadTOther;
+  std::vector<double> m_pfHeightGrid;
+  std::vector<double> m_pfHeightGridOther;
+  std::vector<double> m_pfWaveCoefGrid;
+  std::vector<int> m_piPointMask;
+  std::vector<double> m_pfPointArea;
+  std::vector<double> m_pfNormalGrid;
+  std::vector<double> m_pfCellNormalGrid;
+  int m_iNbIter;
+  CImageView* m_pImageView;
+  CGridView* m_pGridView;
+  double m_dXMin, m_dXMax, m_dYMin, m_dYMax;
+  double m_dMinHeight, m_dMaxHeight;
+  double m_dCellSize;
+  std::list<std::unique_ptr<CPointCstr>> m_lstPointCstr;
+  std::list<std::unique_ptr<CCntrCtrl>> m_lstCurves;
+  std::list<std::unique_ptr<CRegionCstr>> m_lstRegions;
+  std::list<std::unique_ptr<CPointCstr>> m_lstAutoCstr;
+  std::vector<int> m_piHNumber;
+  std::vector<double> m_pfHPoints;
+  std::vector<int> m_piHLevelCode;
+  std::vector<CSparseRow> m_SparseH;
+  std::vector<CSparseRow> m_SparseC;
+  std::vector<double> m_pfCstrValues;
+  std::vector<double> m_pfLambda;
+  int m_iNbLambda;
+  int m_iNbConstraints;
+  double m_dCstrScale;
+  std::vector<double> m_pfP, m_pfAP, m_pfR, m_pfAR;
+  double m_dRAR;
+  std::vector<double> m_pfTmpNodal, m_pfTmpProduct;
+  int m_iNbIterPerStep;
+  std::vector<double> m_pfWaveCoef;
+  std::vector<double> m_pfWaveCoefOther;
+  std::vector<double> m_pfHeights;
+  CLightSource* m_pRemovedLights;
+  CLightSource* m_pAddedLights;
+  int m_iDrawTexture;
+  int m_iImageWidth, m_iImageHeight, m_iTexWidth, m_iTexHeight;
+
+  // The basis the solver iterates in (WAVE_*); the 3D view shows it as its
+  // option bits.
+  int m_iWaveMode;
+
+private:
+  void AllocateArrays();
+  void CreateTrees();
+  void DeleteTrees();
+  void DispatchOperation(int code);
+
+  CGridHost* m_pHost;
+  int m_iTreeLevels;  // M the trees were created for (-1: none yet)
+};

@@ -1,0 +1,516 @@
+#include "grid/QuadT.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "grid/Edge.h"
+#include "grid/Grid.h"
+#include "grid/SaveQuadT.h"
+
+namespace {
+
+const int kChildOrderMerge[4] = {0, 1, 3, 2};
+
+}  // namespace
+
+// --- creation -------------------------------------------------------------------
+
+CQuadT::CQuadT(CGrid* grid)
+    : m_pChild{nullptr, nullptr, nullptr, nullptr}, m_pInner{nullptr, nullptr, nullptr, nullptr},
+      m_pBoundary{nullptr, nullptr, nullptr, nullptr} {
+  const int S = grid->m_iGridSize - 1;
+  m_pBoundary[0] = new CEdge(0, 0, S, 0, grid);
+  m_pBoundary[1] = new CEdge(S, 0, S, S, grid);
+  m_pBoundary[2] = new CEdge(0, S, S, S, grid);
+  m_pBoundary[3] = new CEdge(0, 0, 0, S, grid);
+  m_pGrid = grid;
+  Create(0, 0, grid->m_iMaxLevel, grid->m_dXMin, grid->m_dYMin, grid->m_dXMax - grid->m_dXMin,
+         grid->m_dYMax - grid->m_dYMin, m_pBoundary[0], m_pBoundary[1], m_pBoundary[2],
+         m_pBoundary[3], grid->m_iMaxLevel + 1);
+}
+
+CQuadT::CQuadT(CGrid* grid, int i0, int j0, int level, double x0, double y0, double w, double h,
+               CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3, int depthToGo)
+    : m_pGrid(grid), m_pChild{nullptr, nullptr, nullptr, nullptr},
+      m_pInner{nullptr, nullptr, nullptr, nullptr}, m_pBoundary{nullptr, nullptr, nullptr, nullptr} {
+  Create(i0, j0, level, x0, y0, w, h, e0, e1, e2, e3, depthToGo);
+}
+
+CQuadT::~CQuadT() {
+  for (CQuadT* c : m_pChild) delete c;
+  for (CEdge* e : m_pInner) delete e;
+  for (CEdge* e : m_pBoundary) delete e;
+}
+
+void CQuadT::Create(int i0, int j0, int level, double x0, double y0, double w, double h,
+                    CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3, int depthToGo) {
+  m_bStop = 0;
+  m_iLevel = level;
+  m_iI0 = i0;
+  m_iJ0 = j0;
+  m_iI1 = i0 + (1 << level);
+  m_iJ1 = j0 + (1 << level);
+  m_dX0 = x0;
+  m_dY0 = y0;
+  m_dWidth = w;
+  m_dHeight = h;
+  m_pEdge[0] = e0;
+  m_pEdge[1] = e1;
+  m_pEdge[2] = e2;
+  m_pEdge[3] = e3;
+  m_iMask = 0;
+  InitTriangles();
+  if (depthToGo == 1) {
+    SetStop();
+    return;
+  }
+  ClearStop();
+  const int ic = CenterI(), jc = CenterJ();
+  m_pInner[0] = new CEdge(ic, m_iJ0, ic, jc, m_pGrid);
+  m_pInner[1] = new CEdge(ic, jc, ic, m_iJ1, m_pGrid);
+  m_pInner[2] = new CEdge(m_iI0, jc, ic, jc, m_pGrid);
+  m_pInner[3] = new CEdge(ic, jc, m_iI1, jc, m_pGrid);
+  for (CEdge* e : m_pEdge) e->Split();
+  CEdge* const* in = m_pInner;
+  const double hw = w / 2, hh = h / 2;
+  const int l = level - 1, d = depthToGo - 1;
+  m_pChild[0] = new CQuadT(m_pGrid, m_iI0, m_iJ0, l, x0, y0, hw, hh, e0->m_pChild[0], in[0], in[2],
+                           e3->m_pChild[0], d);
+  m_pChild[1] = new CQuadT(m_pGrid, ic, m_iJ0, l, x0 + hw, y0, hw, hh, e0->m_pChild[1],
+                           e1->m_pChild[0], in[3], in[0], d);
+  m_pChild[2] = new CQuadT(m_pGrid, ic, jc, l, x0 + hw, y0 + hh, hw, hh, in[3], e1->m_pChild[1],
+                           e2->m_pChild[1], in[1], d);
+  m_pChild[3] = new CQuadT(m_pGrid, m_iI0, jc, l, x0, y0 + hh, hw, hh, in[2], in[1],
+                           e2->m_pChild[0], e3->m_pChild[1], d);
+}
+
+void CQuadT::InitTriangles() {
+  const double cx = m_dX0 + m_dWidth / 2, cy = m_dY0 + m_dHeight / 2;
+  const double x1 = m_dX0 + m_dWidth, y1 = m_dY0 + m_dHeight;
+  const double pos[4][2] = {{cx, (2 * m_dY0 + cy) / 3},
+                            {(2 * x1 + cx) / 3, cy},
+                            {cx, (2 * y1 + cy) / 3},
+                            {(2 * m_dX0 + cx) / 3, cy}};
+  for (int k = 0; k < 4; ++k) {
+    m_Tri[k][0] = pos[k][0];
+    m_Tri[k][1] = pos[k][1];
+    m_Tri[k][2] = 0.0;
+    m_TriNormal[k][0] = 0.0;
+    m_TriNormal[k][1] = 0.0;
+    m_TriNormal[k][2] = 1.0;
+  }
+  m_Normal[0] = 0.0;
+  m_Normal[1] = 0.0;
+  m_Normal[2] = 1.0;
+}
+
+CQuadT* CQuadT::Root() { return m_pGrid->m_pQuadTree ? m_pGrid->m_pQuadTree : this; }
+
+// --- frontier -------------------------------------------------------------------
+
+void CQuadT::SetStop() {
+  m_bStop = 1;
+  for (CEdge* e : m_pEdge) e->m_bStop = 1;
+}
+
+void CQuadT::ClearStop() {
+  m_bStop = 0;
+  for (CEdge* e : m_pEdge) e->m_bStop = 0;
+}
+
+void CQuadT::MarkCorners() {
+  m_pGrid->SetGridPointMask(m_iI0, m_iJ0, 8, 1);
+  m_pGrid->SetGridPointMask(m_iI1, m_iJ0, 8, 1);
+  m_pGrid->SetGridPointMask(m_iI0, m_iJ1, 8, 1);
+  m_pGrid->SetGridPointMask(m_iI1, m_iJ1, 8, 1);
+}
+
+void CQuadT::SetLevel(int L) {
+  if (this == Root())
+    for (CEdge* e : m_pEdge) e->SetLevel(L);
+  m_bStop = L == 0 ? 1 : 0;
+  if (L == 0) MarkCorners();
+  if (!HasChildren()) return;
+  for (CEdge* e : m_pInner) e->SetLevel(L - 1);
+  for (CQuadT* c : m_pChild) c->SetLevel(L - 1);
+}
+
+void CQuadT::SetInnerStop(int on) {
+  for (CEdge* e : m_pInner) e->m_bStop = on;
+}
+
+void CQuadT::subdiv(int interpolate) {
+  if (!IsLeaf()) {
+    std::cout << "Error CQuadT::subdiv() Attempt to subdivise a non-leaf cell" << std::endl;
+    return;
+  }
+  if (!HasChildren()) {
+    std::cout << "Error CQuadT::subdiv()  Attempt to subdivide a highest level cell" << std::endl;
+    return;
+  }
+  m_bStop = 0;
+  for (CQuadT* c : m_pChild) {
+    c->m_bStop = 1;
+    c->MarkCorners();
+  }
+  if (interpolate == 1) {
+    CGrid& g = *m_pGrid;
+    const int ic = CenterI(), jc = CenterJ();
+    const double bottom = (g.GetHeight(m_iI0, m_iJ0) + g.GetHeight(m_iI1, m_iJ0)) / 2;
+    const double top = (g.GetHeight(m_iI0, m_iJ1) + g.GetHeight(m_iI1, m_iJ1)) / 2;
+    const double left = (g.GetHeight(m_iI0, m_iJ0) + g.GetHeight(m_iI0, m_iJ1)) / 2;
+    const double right = (g.GetHeight(m_iI1, m_iJ0) + g.GetHeight(m_iI1, m_iJ1)) / 2;
+    g.m_pfHeightGrid[g.Index(ic, m_iJ0)] = bottom;
+    g.m_pfHeightGrid[g.Index(ic, m_iJ1)] = top;
+    g.m_pfHeightGrid[g.Index(m_iI0, jc)] = left;
+    g.m_pfHeightGrid[g.Index(m_iI1, jc)] = right;
+    g.m_pfHeightGrid[g.Index(ic, jc)] = (bottom + top + left + right) / 4;
+  }
+  for (CEdge* e : m_pEdge) e->subdiv();
+  SetInnerStop(1);
+}
+
+int CQuadT::IsCell(int i0, int j0, int i1, int j1) const {
+  return m_iI0 == i0 && m_iJ0 == j0 && m_iI1 == i1 && m_iJ1 == j1;
+}
+
+int CQuadT::ContainsRect(int i0, int j0, int i1, int j1) const {
+  return i0 >= m_iI0 && i1 <= m_iI1 && j0 >= m_iJ0 && j1 <= m_iJ1;
+}
+
+// The child FindCell descends into for a rectangle starting at (i0, j0).
+int CQuadT::ChildIndexFor(int i0, int j0) const {
+  const int ic = CenterI(), jc = CenterJ();
+  if (i0 >= ic) return j0 < jc ? 1 : 2;
+  return j0 < jc ? 0 : 3;
+}
+
+CQuadT* CQuadT::FindCell(int i0, int j0, int i1, int j1) {
+  CQuadT* c = this;
+  for (;;) {
+    const bool overlaps = i0 < c->m_iI1 && i1 > c->m_iI0 && j0 < c->m_iJ1 && j1 > c->m_iJ0;
+    if (!overlaps && c->m_iI0 == 0 && c->m_iJ0 == 0) return nullptr;
+    if (!c->ContainsRect(i0, j0, i1, j1)) {
+      std::cout << "Error : CQuadT::subdiv the cell you want is not in the current one" << std::endl;
+      return nullptr;
+    }
+    if (c->IsCell(i0, j0, i1, j1)) return c;
+    if (!c->HasChildren() || c->IsLeaf()) return c;
+    const int k = c->ChildIndexFor(i0, j0);
+    if (k == 0 && !c->m_pChild[0]->ContainsRect(i0, j0, i1, j1)) return nullptr;
+    c = c->m_pChild[k];
+  }
+}
+
+CQuadT* CQuadT::subdiv(int i0, int j0, int i1, int j1, int mask) {
+  if (!ContainsRect(i0, j0, i1, j1)) return nullptr;
+  CQuadT* c = FindCell(i0, j0, i1, j1);
+  if (!c) return nullptr;
+  if (!c->IsCell(i0, j0, i1, j1)) return c->subdiv_t(i0, j0, i1, j1, mask);
+  if (mask & 63) {
+    c->m_iMask |= mask & 63;
+    const int tri = c->m_iMask & 15;
+    const int n = ((tri >> 0) & 1) + ((tri >> 1) & 1) + ((tri >> 2) & 1) + ((tri >> 3) & 1);
+    if (n == 3) c->m_iMask |= 15;
+    return c;
+  }
+  if (c->IsLeaf()) return c;
+  if (c->HasChildren()) return c->subdiv_t2(this);
+  std::cout << "Error CQuadT::subdiv   stop = 0, but the cell is a leaf" << std::endl;
+  return this;
+}
+
+CQuadT* CQuadT::subdiv_t(int i0, int j0, int i1, int j1, int mask) {
+  CQuadT* c = this;
+  while (!c->IsCell(i0, j0, i1, j1)) {
+    if (!c->HasChildren()) {
+      std::cout << "Error CQuadT::subdiv_t\t\tThis message should NEVER happen" << std::endl;
+      return nullptr;
+    }
+    if (c->IsLeaf()) c->subdiv(0);
+    const int k = c->ChildIndexFor(i0, j0);
+    if (k == 0 && !c->m_pChild[0]->ContainsRect(i0, j0, i1, j1)) return nullptr;
+    c = c->m_pChild[k];
+  }
+  c->m_iMask |= mask & 63;
+  return c;
+}
+
+CQuadT* CQuadT::subdiv_t2(CQuadT* root) {
+  if (IsLeaf()) return this;
+  if (!HasChildren()) {
+    std::cout
+        << "Error CQuadT::subdiv_t2() The highest level has been reached without the stop barrier"
+        << std::endl;
+    return this;
+  }
+  for (int k : kChildOrderMerge) m_pChild[k]->subdiv_t2(root);
+  for (CQuadT* c : m_pChild) c->m_bStop = 0;
+  SetInnerStop(0);
+  if (m_iLevel > 0 && (m_iI1 - m_iI0) > 1) m_pGrid->SetGridPointMask(CenterI(), CenterJ(), 8, 0);
+
+  const int size = m_iI1 - m_iI0;
+  // Neighbours of the same size across bottom, right, top and left.
+  const int shift[4][2] = {{0, -size}, {size, 0}, {0, size}, {-size, 0}};
+  for (int s = 0; s < 4; ++s) {
+    const int ni = m_iI0 + shift[s][0], nj = m_iJ0 + shift[s][1];
+    CQuadT* n = root->FindCell(ni, nj, ni + size, nj + size);
+    CEdge* side = m_pEdge[s];
+    if (n && n->IsCell(ni, nj, ni + size, nj + size) && !n->IsLeaf())
+      side->m_bStop = 0;
+    else
+      side->Merge();
+  }
+  m_bStop = 1;
+  return this;
+}
+
+// --- lookups --------------------------------------------------------------------
+
+int CQuadT::CountLeaves() const {
+  if (IsLeaf() || !HasChildren()) return 1;
+  int n = 0;
+  for (const CQuadT* c : m_pChild) n += c->CountLeaves();
+  return n;
+}
+
+CQuadT* CQuadT::PointInCell_g(double u, double v) {
+  CQuadT* c = this;
+  while (u >= c->m_iI0 && u <= c->m_iI1 && v >= c->m_iJ0 && v <= c->m_iJ1) {
+    if (c->IsLeaf()) return c;
+    if (!c->HasChildren()) {
+      std::cout << "Error CQuadT::PointInCell_g() stop == 0 but the highest level has been reached"
+                << std::endl;
+      return nullptr;
+    }
+    const double ic = c->CenterI(), jc = c->CenterJ();
+    if (u >= ic)
+      c = c->m_pChild[v >= jc ? 2 : 1];
+    else
+      c = c->m_pChild[v < jc ? 0 : 3];
+  }
+  return nullptr;
+}
+
+CQuadT* CQuadT::FindLeafAt(double x, double y) {
+  if (!m_pGrid->IsInside(x, y)) return nullptr;
+  return PointInCell_g(m_pGrid->WorldToU(x), m_pGrid->WorldToV(y));
+}
+
+CQuadT* CQuadT::getManualSetCell(double u, double v, CSaveQuadT** node) {
+  if (!PointInCell_g(u, v)) {
+    std::cout << "Error CQuadT::getManualSetCell : The specified point " << u << ", " << v
+              << "is not in the tree" << std::endl;
+    return nullptr;
+  }
+  CQuadT* c = this;
+  CSaveQuadT* s = *node ? *node : m_pGrid->m_pSaveQuadT;
+  while (!s->m_bLeaf && s->HasChildren() && c->HasChildren()) {
+    const double ic = c->CenterI(), jc = c->CenterJ();
+    int k;
+    if (u >= ic)
+      k = v >= jc ? 2 : 1;
+    else
+      k = v < jc ? 0 : 3;
+    c = c->m_pChild[k];
+    s = s->m_pChild[k];
+  }
+  *node = s;
+  return c;
+}
+
+CEdge* CQuadT::FindEdge(int x0, int y0, int x1, int y1) {
+  const int lx = std::min(x0, x1), hx = std::max(x0, x1);
+  const int ly = std::min(y0, y1), hy = std::max(y0, y1);
+  if (!ContainsRect(lx, ly, hx, hy)) return nullptr;
+  for (CEdge* e : m_pEdge)
+    if (e->m_iX0 == x0 && e->m_iY0 == y0 && e->m_iX1 == x1 && e->m_iY1 == y1) return e;
+  if (IsLeaf() || !HasChildren()) return nullptr;
+  for (int k : {0, 3, 1, 2}) {
+    const CQuadT* c = m_pChild[k];
+    if (hx < c->m_iI0 || lx > c->m_iI1 || hy < c->m_iJ0 || ly > c->m_iJ1) continue;
+    if (CEdge* e = m_pChild[k]->FindEdge(x0, y0, x1, y1)) return e;
+  }
+  return nullptr;
+}
+
+int CQuadT::IsInsideLeaf(int i0, int j0, int i1, int j1) {
+  CQuadT* c = this;
+  while (!c->IsLeaf() && c->HasChildren()) {
+    CQuadT* next = nullptr;
+    for (CQuadT* ch : c->m_pChild)
+      if (ch->ContainsRect(i0, j0, i1, j1)) {
+        next = ch;
+        break;
+      }
+    if (!next) return 0;
+    c = next;
+  }
+  return c->ContainsRect(i0, j0, i1, j1);
+}
+
+void CQuadT::SetWorldRect(double x0, double y0, double x1, double y1) {
+  m_dX0 = x0;
+  m_dY0 = y0;
+  m_dWidth = x1 - x0;
+  m_dHeight = y1 - y0;
+  double z[4];
+  for (int k = 0; k < 4; ++k) z[k] = m_Tri[k][2];
+  const double n[3] = {m_Normal[0], m_Normal[1], m_Normal[2]};
+  double tn[4][3];
+  std::copy(&m_TriNormal[0][0], &m_TriNormal[0][0] + 12, &tn[0][0]);
+  InitTriangles();
+  for (int k = 0; k < 4; ++k) m_Tri[k][2] = z[k];
+  std::copy(n, n + 3, m_Normal);
+  std::copy(&tn[0][0], &tn[0][0] + 12, &m_TriNormal[0][0]);
+  if (!HasChildren()) return;
+  const double xc = (x0 + x1) / 2, yc = (y0 + y1) / 2;
+  m_pChild[0]->SetWorldRect(x0, y0, xc, yc);
+  m_pChild[1]->SetWorldRect(xc, y0, x1, yc);
+  m_pChild[2]->SetWorldRect(xc, yc, x1, y1);
+  m_pChild[3]->SetWorldRect(x0, yc, xc, y1);
+}
+
+// --- selection ------------------------------------------------------------------
+
+void CQuadT::SelectInRect(double x0, double y0, double x1, double y1, CSaveQuadT* node) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  const bool overlaps = x0 <= m_dX0 + m_dWidth && x1 >= m_dX0 && y0 <= m_dY0 + m_dHeight &&
+                        y1 >= m_dY0;
+  if (!overlaps || !node) return;
+  node->m_bSelected = node->m_bLeaf ? 1 : 0;
+  if (IsLeaf() || node->m_bLeaf || !HasChildren() || !node->HasChildren()) return;
+  for (int k : kChildOrderMerge) m_pChild[k]->SelectInRect(x0, y0, x1, y1, node->m_pChild[k]);
+}
+
+namespace {
+
+void ClearBitBelow(CQuadT* c, int bit) {
+  c->m_iMask &= ~bit;
+  if (!c->HasChildren()) return;
+  for (CQuadT* ch : c->m_pChild) ClearBitBelow(ch, bit);
+}
+
+void ClearBitToFirst(CQuadT* c, int bit) {
+  const bool had = (c->m_iMask & bit) != 0;
+  c->m_iMask &= ~bit;
+  if (had || c->IsLeaf() || !c->HasChildren()) return;
+  for (CQuadT* ch : c->m_pChild) ClearBitToFirst(ch, bit);
+}
+
+}  // namespace
+
+void CQuadT::CopySelection(CSaveQuadT* node) {
+  if (!node) return;
+  if (node->m_bSelected) {
+    if (HasChildren())
+      for (CQuadT* c : m_pChild) ClearBitBelow(c, 0x400);
+    m_iMask |= 0x400;
+    return;
+  }
+  m_iMask &= ~0x400;
+  if (!HasChildren() || !node->HasChildren()) return;
+  for (int k = 0; k < 4; ++k) m_pChild[k]->CopySelection(node->m_pChild[k]);
+}
+
+void CQuadT::ClearSelection() { ClearBitToFirst(this, 0x400); }
+
+void CQuadT::ClearHighlight() { ClearBitToFirst(this, 0x200); }
+
+// --- rebuild and vectors --------------------------------------------------------
+
+void CQuadT::ResetToBaseLevel(int depth) {
+  m_iMask &= 0x400;
+  if (depth == m_pGrid->m_iLevel) {
+    SetStop();
+    MarkCorners();
+  } else {
+    ClearStop();
+  }
+  if (!HasChildren()) return;
+  for (CQuadT* c : m_pChild) c->ResetToBaseLevel(depth + 1);
+}
+
+void CQuadT::RebuildFrom(CSaveQuadT* node, CQuadT* root) {
+  if (node->m_bLeaf) {
+    if (!IsLeaf()) root->subdiv(m_iI0, m_iJ0, m_iI1, m_iJ1, 0);
+    return;
+  }
+  if (IsLeaf()) {
+    if (!HasChildren()) return;
+    subdiv(1);
+  }
+  if (!HasChildren() || !node->HasChildren()) return;
+  for (int k = 0; k < 4; ++k) m_pChild[k]->RebuildFrom(node->m_pChild[k], root);
+}
+
+void CQuadT::BuildFromSaveQuadT() {
+  CGrid& g = *m_pGrid;
+  g.ClearPointMarks();
+  ResetToBaseLevel(0);
+  RebuildFrom(g.m_pSaveQuadT, this);
+  const int n = g.m_iGridSize * g.m_iGridSize;
+  for (int p = 0; p < n; ++p)
+    if (!(g.m_piPointMask[p] & 8)) g.m_pfWaveCoefGrid[p] = 0.0;
+}
+
+namespace {
+
+template <class Get>
+void ScatterCorners(CQuadT* root, CGrid& g, Get get) {
+  root->ForEachLeaf([&](CQuadT* c) {
+    const int corners[4][2] = {
+        {c->m_iI0, c->m_iJ0}, {c->m_iI1, c->m_iJ0}, {c->m_iI0, c->m_iJ1}, {c->m_iI1, c->m_iJ1}};
+    for (const auto& ij : corners) {
+      const int p = g.Index(ij[0], ij[1]);
+      const int num = g.m_piHNumber[p];
+      if (num < 0) continue;
+      get(p, num);
+    }
+  });
+}
+
+}  // namespace
+
+void CQuadT::ScatterHeights() {
+  CGrid& g = *m_pGrid;
+  ScatterCorners(this, g, [&](int p, int num) {
+    g.m_pfHeightGrid[p] = g.m_pfHeights[num];
+    g.m_pfWaveCoefGrid[p] = g.m_pfWaveCoef[num];
+  });
+}
+
+void CQuadT::ScatterCoefficients() {
+  CGrid& g = *m_pGrid;
+  ScatterCorners(this, g, [&](int p, int num) {
+    g.m_pfHeightGrid[p] = g.m_pfWaveCoef[num];
+    g.m_pfWaveCoefGrid[p] = g.m_pfWaveCoef[num];
+  });
+}
+
+int CQuadT::NumberLevel(int level, int next, int pass) {
+  if (IsLeaf() || m_iLevel < level || !HasChildren()) return next;
+  if (m_iLevel > level) {
+    for (CQuadT* c : m_pChild) next = c->NumberLevel(level, next, pass);
+    return next;
+  }
+  CGrid& g = *m_pGrid;
+  auto number = [&](int i, int j, int code) {
+    const int p = g.Index(i, j);
+    g.m_piHLevelCode[p] = code;
+    g.m_piHNumber[p] = next;
+    g.m_pfHPoints[2 * next] = i;
+    g.m_pfHPoints[2 * next + 1] = j;
+    ++next;
+  };
+  const int ic = CenterI(), jc = CenterJ();
+  if (pass % 2 == 1) {
+    number(ic, jc, pass);
+    return next;
+  }
+  const int mids[4][3] = {{ic, m_iJ0, pass}, {m_iI1, jc, -pass}, {ic, m_iJ1, pass}, {m_iI0, jc, -pass}};
+  for (const auto& m : mids)
+    if (g.m_piHLevelCode[g.Index(m[0], m[1])] == 0) number(m[0], m[1], m[2]);
+  return next;
+}

@@ -1,0 +1,41 @@
+// The subdivision record: a complete tree of the same shape as the cell tree
+// that stores only which nodes are leaves and which are selected. It is what
+// the user edits, what the grid file stores and what each resolution keeps;
+// the cell tree is rebuilt from it.
+#pragma once
+
+#include <iosfwd>
+
+class CQuadT;
+
+class CSaveQuadT {
+public:
+  CSaveQuadT();
+  ~CSaveQuadT();
+  CSaveQuadT(const CSaveQuadT&) = delete;
+  CSaveQuadT& operator=(const CSaveQuadT&) = delete;
+
+  // A complete tree with `depth` levels below this node; only the bottom
+  // nodes are leaves, nothing selected.
+  void Create(int depth);
+  // Leaves exactly at depth L below this node.
+  void SetLevel(int L);
+  // Splits this leaf one level.
+  void subdiv();
+  // Every selected leaf split one level, its children the new selection.
+  void subdivSelected();
+  // Every node whose four children are all selected becomes a selected leaf.
+  void MergeSelected();
+  // Clears m_bSelected down every path to the first selected node.
+  void ClearSelection();
+  // Splits the record leaf containing grid point (u, v) down to the bottom.
+  void SubdivideToFinest(double u, double v, CQuadT* root);
+
+  int HasChildren() const { return m_pChild[0] != nullptr; }
+  // Number of leaves of the recorded subdivision below this node.
+  int CountLeaves() const;
+
+  int m_bLeaf;
+  int m_bSelected;
+  CSaveQuadT* m_pChild[4];
+};

@@ -1,0 +1,5 @@
+#include "grid/Grid.h"
+
+void CGrid::LoadGridCommand() {}
+void CGrid::NewGridCommand() {}
+void CGrid::SaveGridCommand() {}

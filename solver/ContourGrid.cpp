@@ -1,0 +1,3 @@
+#include "grid/Grid.h"
+
+void CGrid::RunContourAttributes() {}

@@ -1,0 +1,5 @@
+#include "grid/Grid.h"
+
+void CGrid::IterateSolver() {}
+
+void CGrid::invWTimes(double* /*v*/) {}

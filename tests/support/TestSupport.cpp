@@ -1,0 +1,94 @@
+#include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <random>
+
+#include <unistd.h>
+
+#include "grid/GridGlobals.h"
+#include "grid/RunControl.h"
+
+int CConsoleCapture::Count(const std::string& text) const {
+  const std::string s = Text();
+  int n = 0;
+  for (size_t pos = s.find(text); pos != std::string::npos; pos = s.find(text, pos + text.size())) ++n;
+  return n;
+}
+
+void CRecordingHost::CheckEvents() {
+  m_vCalls.push_back("CheckEvents");
+  if (m_pfnOnCheck) m_pfnOnCheck(m_pOnCheckData);
+}
+
+void CRecordingHost::SetNumberIter(int n) {
+  m_iLastIter = n;
+  m_vCalls.push_back("SetNumberIter " + std::to_string(n));
+}
+
+void CRecordingHost::SetNbActiveCells(int cells, int points) {
+  m_iCells = cells;
+  m_iPoints = points;
+  m_vCalls.push_back("SetNbActiveCells " + std::to_string(cells) + " " + std::to_string(points));
+}
+
+void CRecordingHost::ShowSolverRunning(int running) {
+  m_vCalls.push_back("ShowSolverRunning " + std::to_string(running));
+}
+
+int CRecordingHost::Ask(const char* question) {
+  m_vCalls.push_back(std::string("Ask ") + question);
+  if (m_qAnswers.empty()) return 0;
+  const int a = m_qAnswers.front();
+  m_qAnswers.pop_front();
+  return a;
+}
+
+std::string CRecordingHost::ChooseFile(const char* title, const char* pattern) {
+  m_vCalls.push_back(std::string("ChooseFile ") + title + " " + (pattern ? pattern : ""));
+  if (m_qFiles.empty()) return std::string();
+  std::string f = m_qFiles.front();
+  m_qFiles.pop_front();
+  return f;
+}
+
+void CRecordingHost::Message(const char* text) {
+  m_vCalls.push_back(std::string("Message ") + text);
+  m_vMessages.push_back(text);
+}
+
+int CRecordingHost::CountCalls(const std::string& prefix) const {
+  int n = 0;
+  for (const std::string& c : m_vCalls)
+    if (c.compare(0, prefix.size(), prefix) == 0) ++n;
+  return n;
+}
+
+CGlobalsGuard::CGlobalsGuard()
+    : m_iHighRes(g_bHighRes), m_iBaseLevel(g_iBaseLevel), m_iMaxLevel(g_iMaxLevel),
+      m_iSolverState(g_iSolverState), m_iArmed(g_bSolverTimerArmed), m_iPlay(g_iNbPlayTimeouts),
+      m_iUINotReady(g_bUINotReady), m_dInterval(g_dTimerInterval) {}
+
+CGlobalsGuard::~CGlobalsGuard() {
+  g_bHighRes = m_iHighRes;
+  g_iBaseLevel = m_iBaseLevel;
+  g_iMaxLevel = m_iMaxLevel;
+  g_iSolverState = m_iSolverState;
+  g_bSolverTimerArmed = m_iArmed;
+  g_iNbPlayTimeouts = m_iPlay;
+  g_bUINotReady = m_iUINotReady;
+  g_dTimerInterval = m_dInterval;
+}
+
+CTempDir::CTempDir() {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  m_Path = std::filesystem::temp_directory_path() /
+           ("photorelief-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+            std::to_string(rd()));
+  std::filesystem::create_directories(m_Path);
+}
+
+CTempDir::~CTempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(m_Path, ec);
+}

@@ -1,0 +1,83 @@
+// Shared test helpers: console capture, a recording host that answers the
+// model's questions from a script, a fixture that restores the process-wide
+// settings, and a temporary folder.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "grid/GridHost.h"
+
+// Captures std::cout while alive.
+class CConsoleCapture {
+public:
+  CConsoleCapture() : m_pOld(std::cout.rdbuf(m_Buffer.rdbuf())) {}
+  ~CConsoleCapture() { std::cout.rdbuf(m_pOld); }
+  std::string Text() const { return m_Buffer.str(); }
+  // Number of occurrences of a text in what was written.
+  int Count(const std::string& text) const;
+  void Clear() { m_Buffer.str(std::string()); }
+
+private:
+  std::ostringstream m_Buffer;
+  std::streambuf* m_pOld;
+};
+
+// Records every call the model makes; answers questions and file choosers
+// from queues (empty queue: "no" and "cancel").
+class CRecordingHost : public CGridHost {
+public:
+  void CheckEvents() override;
+  void RedrawImageView() override { m_vCalls.push_back("RedrawImageView"); }
+  void RedrawGridView() override { m_vCalls.push_back("RedrawGridView"); }
+  void SetNumberIter(int n) override;
+  void SetNbActiveCells(int cells, int points) override;
+  void ShowSolverRunning(int running) override;
+  void ArmSolverTimer(CGrid&) override { m_vCalls.push_back("ArmSolverTimer"); }
+  int Ask(const char* question) override;
+  std::string ChooseFile(const char* title, const char* pattern) override;
+  void Message(const char* text) override;
+  void DropClickedCurvePoints() override { m_vCalls.push_back("DropClickedCurvePoints"); }
+  void RelayoutWindow() override { m_vCalls.push_back("RelayoutWindow"); }
+  void ResetCamera() override { m_vCalls.push_back("ResetCamera"); }
+  void ReloadLightPanel() override { m_vCalls.push_back("ReloadLightPanel"); }
+
+  int CountCalls(const std::string& prefix) const;
+
+  std::vector<std::string> m_vCalls;
+  std::deque<int> m_qAnswers;
+  std::deque<std::string> m_qFiles;
+  std::vector<std::string> m_vMessages;
+  int m_iLastIter = -100;
+  int m_iCells = -1, m_iPoints = -1;
+  // Called from CheckEvents: lets a test post an operation in mid-tick.
+  void (*m_pfnOnCheck)(void*) = nullptr;
+  void* m_pOnCheckData = nullptr;
+};
+
+// Saves and restores every process-wide setting the model reads or writes.
+class CGlobalsGuard {
+public:
+  CGlobalsGuard();
+  ~CGlobalsGuard();
+
+private:
+  int m_iHighRes, m_iBaseLevel, m_iMaxLevel, m_iSolverState, m_iArmed, m_iPlay, m_iUINotReady;
+  double m_dInterval;
+};
+
+// A fresh temporary folder, removed with its contents at the end.
+class CTempDir {
+public:
+  CTempDir();
+  ~CTempDir();
+  std::filesystem::path Path() const { return m_Path; }
+  std::string File(const std::string& name) const { return (m_Path / name).string(); }
+
+private:
+  std::filesystem::path m_Path;
+};
