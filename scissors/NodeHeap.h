@@ -1,0 +1,45 @@
+// Priority queue of the live-wire search: a binary min-heap of node pointers
+// ordered on m_fTotalCost. Every move of a node writes its new position into
+// the node's m_iHeapIndex, so a cost decrease is repaired in O(log N) at the
+// node's own position instead of searching the heap for it.
+#pragma once
+
+#include <memory>
+
+struct CScissorNode;
+
+class CNodeHeap
+{
+public:
+    CNodeHeap();
+
+    bool IsEmpty() const { return m_iCount == 0; }
+    int Count() const { return m_iCount; }
+    int Capacity() const { return m_iCapacity; }
+    // The node at heap position k (0 is the root); k < Count().
+    CScissorNode* At(int k) const { return m_apNodes[k]; }
+
+    // Adds a node and lets it rise while it is strictly cheaper than its
+    // parent. Doubles the capacity when the array is full.
+    void Push(CScissorNode* node);
+
+    // Removes and returns the cheapest node (the root); the last element
+    // takes its place and sinks. Halves the capacity when the count falls to
+    // a quarter of it or less (never below 1). The heap must not be empty.
+    CScissorNode* RemoveMin();
+
+    // Restores the order at the node's position after its cost changed:
+    // sinks it, and if it did not move, raises it.
+    void Update(CScissorNode* node);
+
+private:
+    void Resize(int capacity);
+    // Both return the node's final position.
+    int RaiseFrom(int k);
+    int SinkFrom(int k);
+    void Place(CScissorNode* node, int k);
+
+    std::unique_ptr<CScissorNode*[]> m_apNodes;
+    int m_iCount = 0;
+    int m_iCapacity = 0;
+};
