@@ -62,7 +62,6 @@ public:
   // --- heights and masks ------------------------------------------------------
   int Index(int i, int j) const { return m_iGridSize * j + i; }
   double GetHeight(int i, int j) const { return m_pfHeightGrid[Index(i, j)]; }
-  double GetHeightAt(double u, double v);
   void ComputeMinMaxHeights();
   int GetGridPointMask(int i, int j, int mask) const { return m_piPointMask[Index(i, j)] & mask; }
   void SetGridPointMask(int i, int j, int mask, int on);
@@ -83,15 +82,26 @@ public:
   // Lets the toolkit handle events once the interface is ready.
   void CheckEvents();
 
-  // --- point constraints (solver/PointCstr*.cpp) ---------------------------------
+  // --- point constraints (solver/PointCstrGrid.cpp) -----------------------------
   void AddPointCstr(const CPointCstr& record);
   // Heights of the point constraints that follow the surface.
   void UpdatePointCstrHeights();
   void DeselectAll();
+  void ValidatePointCstr(CPointCstr& record);
+  void ValidateAllPointCstrs();
 
-  // --- curves and discontinuity map (solver/Contour*.cpp, solver/DiscMap.cpp) ---
-  void SetDiscMap();
+  // --- curves (solver/ContourGrid.cpp) ----------------------------------------------
   void RunContourAttributes();
+  void DeselectCurves(int typeMask);
+  void UpdateAllNormals();
+  void UpdateConstraintsFormCurves();
+
+  // --- discontinuity map (solver/DiscMap.cpp) ----------------------------------------
+  void SetDiscMap();
+
+  // --- interpolation and normals (grid/Interpolation.cpp) ----------------------------
+  // Surface height at continuous grid coordinates (u, v).
+  double GetHeightAt(double u, double v);
 
   // --- assembly and solver (solver/Assembly.cpp, solver/Solver.cpp) ------------
   void BuildHNumerotation();

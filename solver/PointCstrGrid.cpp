@@ -16,3 +16,7 @@ void CGrid::AddPointCstr(const CPointCstr& record) {
 void CGrid::UpdatePointCstrHeights() {}
 
 void CGrid::DeselectAll() {}
+
+void CGrid::ValidatePointCstr(CPointCstr& /*record*/) {}
+
+void CGrid::ValidateAllPointCstrs() {}
