@@ -283,11 +283,7 @@ CQuadT* CQuadT::PointInCell_g(double u, double v) {
                 << std::endl;
       return nullptr;
     }
-    const double ic = c->CenterI(), jc = c->CenterJ();
-    if (u >= ic)
-      c = c->m_pChild[v >= jc ? 2 : 1];
-    else
-      c = c->m_pChild[v < jc ? 0 : 3];
+    c = c->m_pChild[Quadrant(u, v, c->CenterI(), c->CenterJ())];
   }
   return nullptr;
 }
@@ -306,12 +302,7 @@ CQuadT* CQuadT::getManualSetCell(double u, double v, CSaveQuadT** node) {
   CQuadT* c = this;
   CSaveQuadT* s = *node ? *node : m_pGrid->m_pSaveQuadT;
   while (!s->m_bLeaf && s->HasChildren() && c->HasChildren()) {
-    const double ic = c->CenterI(), jc = c->CenterJ();
-    int k;
-    if (u >= ic)
-      k = v >= jc ? 2 : 1;
-    else
-      k = v < jc ? 0 : 3;
+    const int k = Quadrant(u, v, c->CenterI(), c->CenterJ());
     c = c->m_pChild[k];
     s = s->m_pChild[k];
   }

@@ -71,6 +71,12 @@ public:
   // Numbers the points of one level and pass; returns the next free number.
   int NumberLevel(int level, int next, int pass);
 
+  // The child containing grid point (u, v) of a cell centred on (ic, jc): a
+  // point on a centre line goes to the right or upper child.
+  static int Quadrant(double u, double v, double ic, double jc) {
+    if (u >= ic) return v >= jc ? 2 : 1;
+    return v < jc ? 0 : 3;
+  }
   // Grid coordinates of the centre.
   int CenterI() const { return (m_iI0 + m_iI1) / 2; }
   int CenterJ() const { return (m_iJ0 + m_iJ1) / 2; }

@@ -91,12 +91,7 @@ void CSaveQuadT::SubdivideToFinest(double u, double v, CQuadT* root) {
   if (!cell) return;
   while (node->HasChildren() && cell->HasChildren()) {
     node->subdiv();
-    const double ic = cell->CenterI(), jc = cell->CenterJ();
-    int k;
-    if (u >= ic)
-      k = v >= jc ? 2 : 1;
-    else
-      k = v < jc ? 0 : 3;
+    const int k = CQuadT::Quadrant(u, v, cell->CenterI(), cell->CenterJ());
     node = node->m_pChild[k];
     cell = cell->m_pChild[k];
   }
