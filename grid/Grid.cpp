@@ -7,6 +7,7 @@
 #include "grid/Edge.h"
 #include "grid/GridHost.h"
 #include "grid/QuadT.h"
+#include "grid/Random.h"
 #include "grid/RunControl.h"
 #include "grid/SaveQuadT.h"
 #include "illumination/LightSource.h"
@@ -170,12 +171,12 @@ void CGrid::Reset() {
   const int n2 = m_iGridSize * m_iGridSize;
   const double s = 10.0 / static_cast<int>(n2 * 32767);
   for (int p = 0; p < n2; ++p) {
-    m_pfWaveCoef[p] = rand() * s;
-    m_pfHeights[p] = rand() * s;
-    m_pfWaveCoefGrid[p] = rand() * s;
+    m_pfWaveCoef[p] = Rand15() * s;
+    m_pfHeights[p] = Rand15() * s;
+    m_pfWaveCoefGrid[p] = Rand15() * s;
   }
   ResizeLambda();
-  for (double& l : m_pfLambda) l = rand() * s;
+  for (double& l : m_pfLambda) l = Rand15() * s;
   CoefficientsToHeights();
   ComputeMinMaxHeights();
   UpdatePointCstrHeights();
@@ -271,7 +272,7 @@ void CGrid::ResizeLambda() {
   }
   m_pfLambda.resize(m_iNbConstraints);
   const double s = 1.0 / static_cast<int>(m_iNbAPoints * 32767);
-  for (int k = old; k < m_iNbConstraints; ++k) m_pfLambda[k] = rand() * s;
+  for (int k = old; k < m_iNbConstraints; ++k) m_pfLambda[k] = Rand15() * s;
   m_iNbLambda = m_iNbConstraints;
 }
 
