@@ -83,12 +83,45 @@ public:
   void CheckEvents();
 
   // --- point constraints (solver/PointCstrGrid.cpp) -----------------------------
+  // Positions are world coordinates; "type" is CSTR_POSITION or CSTR_NORMAL.
+  // Copies the record (selection cleared) to the front of the manual list.
   void AddPointCstr(const CPointCstr& record);
-  // Heights of the point constraints that follow the surface.
-  void UpdatePointCstrHeights();
+  // Highlights the manual records of the type within the pick tolerance and
+  // unhighlights all others; true if any is highlighted.
+  bool HighlightPointCstr(double x, double y, int type);
+  // Leaves at most one manual record selected: among the records of the type
+  // under (x, y), repeated clicks move the selection.
+  void SelectPointCstr(double x, double y, int type);
+  // Every manual record and every curve loses its selection.
   void DeselectAll();
+  // The first selected manual record moves by (dx, dy) and is revalidated.
+  void MoveSelectedPointCstr(double dx, double dy);
+  void SetSelectedHeight(double h);
+  // Height of the first selected position record; 0.0 if none.
+  double GetSelectedHeight() const;
+  void ChangeSelectedGradient(double dgx, double dgy);
+  // Removes the first selected manual record and selects the next one of the
+  // same kind (position bit), wrapping to the front.
+  void DeleteSelectedPointCstr();
+  // Tab and Shift+Tab: the selection walks the records of the type.
+  void SelectNextPointCstr(int type);
+  void SelectPreviousPointCstr(int type);
+  // Sets or clears the invalid bit: the record's stencil touches a gap.
   void ValidatePointCstr(CPointCstr& record);
   void ValidateAllPointCstrs();
+  // Heights of the point constraints that follow the surface (normal bit).
+  void UpdatePointCstrHeights();
+  // Sets (on != 0) or clears the freeze mark of the active grid positions
+  // within the brush radius of the brush centre (x, y), the 2D view's
+  // m_dCursorX, m_dCursorY.
+  void FreezeAround(int on, double x, double y);
+  // Surface height at a world point; 0 outside the grid.
+  double SurfaceHeightAt(double x, double y);
+  // Leading integers of the manual, generated and region lists, kept for
+  // the grid file (written back as read).
+  int m_iPointCstrLead = 0;
+  int m_iAutoCstrLead = 0;
+  int m_iRegionLead = 0;
 
   // --- curves (solver/ContourGrid.cpp) ----------------------------------------------
   void RunContourAttributes();
