@@ -139,8 +139,28 @@ public:
   // --- assembly and solver (solver/Assembly.cpp, solver/Solver.cpp) ------------
   void BuildHNumerotation();
   void SetSparseH();
+  // solver (solver/Solver.cpp, solver/Transforms.cpp)
+  // The unknowns are hierarchical coefficients c with heights h = S c; the
+  // system is K [c; lambda] = [0; b] with K = [S'HS, S'G'; GS, 0], n =
+  // m_iNbAPoints coefficients followed by m = m_iNbConstraints multipliers.
+  // One slice of conjugate-residual iterations (restarting first when
+  // m_iNbIter is 0); stops the pump when the residual vanishes.
   void IterateSolver();
+  // out = K v; v and out hold n + m entries.
+  void SystemTimes(const double* v, double* out);
+  // out = K [m_pfWaveCoef; m_pfLambda].
+  void SystemTimesCurrent(double* out);
+  // In place, coefficients to heights (v: n entries); nothing in WAVE_NONE.
   void invWTimes(double* v);
+  // Heights h to coefficients c (n entries each, separate arrays); the
+  // inverse of invWTimes; a copy in WAVE_NONE.
+  void WTimes(const double* h, double* c);
+  // In place, v <- S' v, the adjoint of invWTimes; nothing in WAVE_NONE.
+  void invWTransposeTimes(double* v);
+  // Changes the basis (WAVE_*) keeping the surface; restarts the iteration.
+  void SetBasisMode(int mode);
+  // Debugging: coefficients to heights and back, shown as a height field.
+  void TestWInvW();
 
   // --- files (io/) ----------------------------------------------------------------
   void LoadGridCommand();
