@@ -81,6 +81,17 @@ void CEdge::SetMidpointDone() { m_pGrid->SetGridPointMask(MidX(), MidY(), 64, 1)
 
 int CEdge::PointNumber(int i, int j) const { return m_pGrid->m_piHNumber[m_pGrid->Index(i, j)]; }
 
+// The numbers of the midpoint and the two end points for a transform step.
+// An edge without halves, or one lying inside a leaf (its midpoint is not a
+// numbered point), has no step to carry out: 0.
+int CEdge::TransformNumbers(int* mid, int* n0, int* n1) const {
+  if (!m_pChild[0]) return 0;
+  *mid = PointNumber(MidX(), MidY());
+  *n0 = PointNumber(m_iX0, m_iY0);
+  *n1 = PointNumber(m_iX1, m_iY1);
+  return *mid >= 0 && *n0 >= 0 && *n1 >= 0;
+}
+
 double CEdge::GetMidValue(const double* v) const { return v[PointNumber(MidX(), MidY())]; }
 
 void CEdge::ComputeEdgeIfNeeded(double* v) {
@@ -89,16 +100,17 @@ void CEdge::ComputeEdgeIfNeeded(double* v) {
               << std::endl;
     return;
   }
+  int mid, n0, n1;
+  if (!TransformNumbers(&mid, &n0, &n1)) return;
   if (IsMidpointDone()) return;
-  const int mid = PointNumber(MidX(), MidY());
   double s = 0.0;
   int k = 0;
   if (m_pChild[0]->IsUsable()) {
-    s += v[PointNumber(m_iX0, m_iY0)];
+    s += v[n0];
     k = 1;
   }
   if (m_pChild[1]->IsUsable()) {
-    s += v[PointNumber(m_iX1, m_iY1)];
+    s += v[n1];
     k += 1;
   }
   if (k != 0) v[mid] = v[mid] + s / k;
@@ -111,16 +123,17 @@ void CEdge::ComputeEdgeIfNeeded_W(const double* h, double* c) {
               << std::endl;
     return;
   }
+  int mid, n0, n1;
+  if (!TransformNumbers(&mid, &n0, &n1)) return;
   if (IsMidpointDone()) return;
-  const int mid = PointNumber(MidX(), MidY());
   double s = 0.0;
   int k = 0;
   if (m_pChild[0]->IsUsable()) {
-    s += h[PointNumber(m_iX0, m_iY0)];
+    s += h[n0];
     k = 1;
   }
   if (m_pChild[1]->IsUsable()) {
-    s += h[PointNumber(m_iX1, m_iY1)];
+    s += h[n1];
     k += 1;
   }
   c[mid] = k == 0 ? h[mid] : h[mid] - s / k;
@@ -134,9 +147,11 @@ double CEdge::DistanceTo(double u, double v) const {
 }
 
 void CEdge::AddArea(double u, double v) {
-  if (!m_bStop && m_pChild[0]) {
-    m_pChild[0]->AddArea(u, v);
-    m_pChild[1]->AddArea(u, v);
+  if (!m_bStop) {
+    if (m_pChild[0]) {
+      m_pChild[0]->AddArea(u, v);
+      m_pChild[1]->AddArea(u, v);
+    }
     return;
   }
   const double a = Length() * DistanceTo(u, v) * 0.25;
@@ -151,7 +166,10 @@ int CEdge::FindCurrentAt(double u, double v, double* p0, double* p1, int* n0, in
   const double hi = horizontal ? m_iX1 : m_iY1;
   if (t < lo || t > hi) return 0;
   const CEdge* e = this;
-  while (!e->m_bStop && e->m_pChild[0]) {
+  while (!e->m_bStop) {
+    // Not current and no halves: the edge lies inside a leaf, no sub-edge
+    // of it is current.
+    if (!e->m_pChild[0]) return 0;
     const double mid = horizontal ? e->MidX() : e->MidY();
     e = t < mid ? e->m_pChild[0] : e->m_pChild[1];
   }

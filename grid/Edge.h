@@ -48,8 +48,10 @@ public:
   // Adds Length * DistanceTo(u, v) / 4 of every current sub-edge to the area
   // weights of its two end points.
   void AddArea(double u, double v);
-  // For a point on the edge: the current sub-edge containing it, its end
-  // points (grid coordinates) and their point numbers; 0 when beyond the edge.
+  // For a point on the edge: the current sub-edge containing it (a point on
+  // a midpoint goes to the second half), its end points p0, p1 (grid
+  // coordinates, two doubles each) and their point numbers; 0 when the point
+  // is beyond the edge or no sub-edge of it is current.
   int FindCurrentAt(double u, double v, double* p0, double* p1, int* n0, int* n1) const;
 
   CGrid* m_pGrid;
@@ -61,4 +63,5 @@ public:
 private:
   void ReportSplitError() const;
   int PointNumber(int i, int j) const;
+  int TransformNumbers(int* mid, int* n0, int* n1) const;
 };

@@ -137,8 +137,33 @@ public:
   double GetHeightAt(double u, double v);
 
   // --- assembly and solver (solver/Assembly.cpp, solver/Solver.cpp) ------------
+  // assembly (solver/Assembly.cpp)
+  // Numbers the active points (corners 0..3, then level by level from the
+  // root, side midpoints before centres), fills m_piHNumber, m_pfHPoints,
+  // m_piHLevelCode and m_iNbAPoints, and loads m_pfWaveCoef from
+  // m_pfWaveCoefGrid.
   void BuildHNumerotation();
+  // With m_iNbIter -1: renumbers and rebuilds the energy matrix (m_iNbIter
+  // becomes 0); always: rebuilds the constraint rows from the lists.
   void SetSparseH();
+  // Area weights m_pfPointArea, then m_SparseH anew (m_iNbAPoints rows) with
+  // the torsion and second-difference terms.
+  void AddGridSmoothness();
+  // Squared second differences along every fairness curve.
+  void AddCurveFairness();
+  // Frees every constraint row and value; m_iNbConstraints 0.
+  void ClearConstraintRows();
+  // Rows of every valid point constraint, manual list first, then generated.
+  void SetConstraintRows();
+  // One row pinning the interpolated height at world point (x, y); nothing
+  // outside the grid.
+  void AddPositionRow(double x, double y, double height);
+  // Two rows, dh/dy = gy then dh/dx = gx, by central differences over one
+  // cell around world point (x, y); nothing when a sample is outside.
+  void AddNormalRows(double x, double y, double gx, double gy);
+  // The first active position met stepping from (i, j) by (di, dj) (a unit
+  // step along x or y); 0 when the step leaves the grid first.
+  int FindActiveNeighbour(int i, int j, int di, int dj, int* ni, int* nj) const;
   // solver (solver/Solver.cpp, solver/Transforms.cpp)
   // The unknowns are hierarchical coefficients c with heights h = S c; the
   // system is K [c; lambda] = [0; b] with K = [S'HS, S'G'; GS, 0], n =

@@ -71,6 +71,41 @@ public:
   // Numbers the points of one level and pass; returns the next free number.
   int NumberLevel(int level, int next, int pass);
 
+  // --- interpolation and normals (grid/Interpolation.cpp, grid/Normals.cpp) ---
+  // A leaf is cut into four triangles by its diagonals; the centre takes a
+  // fixed average of the boundary points (the centre stencil) and each
+  // triangle is a fan, linear between the centre and every current sub-edge
+  // of its side. A stencil is 8 (point number, weight) pairs; unused pairs
+  // are (-1, 0).
+  //
+  // Weights giving the surface value at world point (x, y) as
+  // sum weight * value(number); pairs 0..5 the scaled centre stencil, 6 and 7
+  // the sub-edge end points. 1 on success; 0 outside the tree or when a
+  // weight comes out negative. debug 1 shows the weights in the debugging
+  // outputs and highlights the two end points (point bit 16).
+  int GetInterpolationCoefs(double x, double y, int numbers[8], double weights[8], int debug);
+  // The recursive search behind it (children tried in order 0..3).
+  int GetBilinearInterpolation(double x, double y, int numbers[8], double weights[8], int debug);
+  // The leaf containing grid point (u, v), found by direct descent, with the
+  // end points A, B of the sub-edge and the weights of A, B and the centre
+  // (the centre stencil not expanded); null outside or on failure. At the
+  // exact centre A and B are -1 with weight 0 and wC = 1.
+  CQuadT* GetBilinearInterpolation2(double u, double v, int* numberA, int* numberB, double* wA,
+                                    double* wB, double* wC);
+  // The centre stencil of this leaf: up to 6 nonzero (number, weight) pairs
+  // in the order corner (i0, j0), bottom midpoint, corner (i1, j0), right
+  // midpoint, corner (i1, j1), top midpoint, corner (i0, j1), left midpoint;
+  // the rest (-1, 0). Returns the number of pairs filled.
+  int GetCenterStencil(int numbers[6], double weights[6]) const;
+  // The interpolated unit normal at grid point (u, v); (0, 0, 1) outside.
+  void GetNormal(double u, double v, double* nx, double* ny, double* nz);
+  // Whether the leaf containing grid point (u, v) has a marked triangle.
+  int IsPointInsideDiscontinuity(double u, double v);
+  // Triangle, cell and point normals for the current heights. A cell with
+  // all four triangles marked, and a point with no unmarked triangle around
+  // it, get (0, 0, 1).
+  void ComputeNormals();
+
   // The child containing grid point (u, v) of a cell centred on (ic, jc): a
   // point on a centre line goes to the right or upper child.
   static int Quadrant(double u, double v, double ic, double jc) {

@@ -1,8 +1,166 @@
+// Assembly of the constrained system: the numbering of the active points, the
+// energy matrix m_SparseH (area-weighted squared second differences along
+// rows and columns, twist over leaf cells, second differences along fairness
+// curves) and the constraint rows m_SparseC with their values.
 #include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <utility>
+#include <vector>
 
+#include "grid/Edge.h"
 #include "grid/Grid.h"
 #include "grid/QuadT.h"
+#include "solver/Contour.h"
+#include "solver/PointCstr.h"
+
+namespace {
+
+// A sparse vector on point numbers: (number, coefficient), each number once.
+using CTerm = std::vector<std::pair<int, double>>;
+
+void AddToTerm(CTerm& v, int number, double coef) {
+  for (auto& e : v)
+    if (e.first == number) {
+      e.second += coef;
+      return;
+    }
+  v.emplace_back(number, coef);
+}
+
+// Adds w * v * v' to the rows: the squares on the diagonal, each mixed
+// product once into each of its two symmetric positions.
+void AddOuterProduct(std::vector<CSparseRow>& rows, const CTerm& v, double w) {
+  for (const auto& a : v)
+    for (const auto& b : v) rows[a.first].Add(b.first, w * a.second * b.second);
+}
+
+// An interpolation stencil: the valid pairs (number >= 0, weight != 0) of the
+// surface value at a world point; false outside the grid.
+bool GetStencil(CGrid& g, double x, double y, CTerm* out) {
+  int numbers[8];
+  double weights[8];
+  out->clear();
+  if (!g.m_pQuadTree->GetInterpolationCoefs(x, y, numbers, weights, 0)) return false;
+  for (int k = 0; k < 8; ++k)
+    if (numbers[k] >= 0 && weights[k] != 0.0) AddToTerm(*out, numbers[k], weights[k]);
+  return true;
+}
+
+// Area weights: every leaf hands each current sub-edge of its sides
+// length * distance-to-centre / 4 to both end points. The centre is the
+// integer midpoint (the (x0, y0) corner for a cell one step wide).
+void ComputePointAreas(CGrid& g) {
+  std::fill(g.m_pfPointArea.begin(), g.m_pfPointArea.end(), 0.0);
+  g.m_pQuadTree->ForEachLeaf([](CQuadT* c) {
+    const double cu = c->CenterI(), cv = c->CenterJ();
+    for (CEdge* e : c->m_pEdge) e->AddArea(cu, cv);
+  });
+}
+
+// Twist of every unmarked leaf: t * (h(a) + h(d) - h(b) - h(c))^2 with
+// t = (cell area in grid units) / (world area)^2 / 16.
+void AddTorsionTerms(CGrid& g) {
+  g.m_pQuadTree->ForEachLeaf([&g](CQuadT* c) {
+    if (c->m_iMask & 63) return;
+    const int a = g.m_piHNumber[g.Index(c->m_iI0, c->m_iJ0)];
+    const int b = g.m_piHNumber[g.Index(c->m_iI1, c->m_iJ0)];
+    const int cc = g.m_piHNumber[g.Index(c->m_iI0, c->m_iJ1)];
+    const int d = g.m_piHNumber[g.Index(c->m_iI1, c->m_iJ1)];
+    if (a < 0 || b < 0 || cc < 0 || d < 0) return;
+    const double wh = c->m_dWidth * c->m_dHeight;
+    const double t = double(c->m_iI1 - c->m_iI0) * (c->m_iJ1 - c->m_iJ0) / (wh * wh) / 16;
+    AddOuterProduct(g.m_SparseH, {{a, 1.0}, {d, 1.0}, {b, -1.0}, {cc, -1.0}}, t);
+  });
+}
+
+bool IsGap(CQuadT* root, int x0, int y0, int x1, int y1) {
+  const CEdge* e = root->FindEdge(x0, y0, x1, y1);
+  return e && e->IsGapEdge();
+}
+
+// The second difference at P = (i, j) along x (dx = 1) or y (dx = 0), when
+// both neighbours exist, both spans lie in one leaf each, P is not on a
+// normal-breaking curve and neither span is a gap edge.
+void AddSecondDifference(CGrid& g, int i, int j, int alongX) {
+  const int di = alongX ? 1 : 0, dj = alongX ? 0 : 1;
+  int li, lj, ri, rj;
+  if (!g.FindActiveNeighbour(i, j, -di, -dj, &li, &lj)) return;
+  if (!g.FindActiveNeighbour(i, j, di, dj, &ri, &rj)) return;
+  CQuadT* root = g.m_pQuadTree;
+  if (!root->IsInsideLeaf(li, lj, i, j) || !root->IsInsideLeaf(i, j, ri, rj)) return;
+  if (g.GetGridPointMask(i, j, 1)) return;
+  if (IsGap(root, li, lj, i, j) || IsGap(root, i, j, ri, rj)) return;
+  const double h1 = alongX ? g.UToWorld(i) - g.UToWorld(li) : g.VToWorld(j) - g.VToWorld(lj);
+  const double h2 = alongX ? g.UToWorld(ri) - g.UToWorld(i) : g.VToWorld(rj) - g.VToWorld(j);
+  const int nl = g.m_piHNumber[g.Index(li, lj)];
+  const int np = g.m_piHNumber[g.Index(i, j)];
+  const int nr = g.m_piHNumber[g.Index(ri, rj)];
+  if (nl < 0 || np < 0 || nr < 0) return;
+  const double mean = (h1 + h2) / 2;
+  const double w = g.m_pfPointArea[g.Index(i, j)] / 16 / (mean * mean * (h1 * h2) * (h1 * h2));
+  AddOuterProduct(g.m_SparseH, {{nr, h1}, {np, -(h1 + h2)}, {nl, h2}}, w);
+}
+
+struct CSample {
+  double x, y;
+};
+
+// Samples of the segment A -> B, one leaf's smaller side apart; the step
+// that reaches or passes B is replaced by B. A sample outside the grid ends
+// the list (it and everything after it give no terms).
+std::vector<CSample> SampleSegment(CGrid& g, CSample A, CSample B) {
+  std::vector<CSample> s{A};
+  const double len = std::hypot(B.x - A.x, B.y - A.y);
+  if (len == 0.0 || !std::isfinite(len)) return s;
+  const double ux = (B.x - A.x) / len, uy = (B.y - A.y) / len;
+  for (;;) {
+    const CSample cur = s.back();
+    CQuadT* leaf = g.m_pQuadTree->FindLeafAt(cur.x, cur.y);
+    if (!leaf) {
+      s.pop_back();
+      return s;
+    }
+    const double step = std::min(leaf->m_dWidth, leaf->m_dHeight);
+    if (!(step > 0.0)) return s;
+    const CSample next{cur.x + step * ux, cur.y + step * uy};
+    if ((cur.x - next.x) * (B.x - next.x) + (cur.y - next.y) * (B.y - next.y) >= 0) {
+      s.push_back(B);
+      return s;
+    }
+    s.push_back(next);
+  }
+}
+
+// w * (second derivative along the arc)^2 * arc element at the middle sample.
+void AddThreePointTerm(CGrid& g, const CSample& p, const CSample& q, const CSample& r, double w) {
+  CTerm sp, sq, sr;
+  if (!GetStencil(g, p.x, p.y, &sp) || !GetStencil(g, q.x, q.y, &sq) ||
+      !GetStencil(g, r.x, r.y, &sr))
+    return;
+  const double d1 = std::hypot(q.x - p.x, q.y - p.y);
+  const double d2 = std::hypot(r.x - q.x, r.y - q.y);
+  if (d1 == 0.0 || d2 == 0.0) return;
+  const double f = w / (0.5 * (d1 + d2) * (d1 * d2) * (d1 * d2));
+  CTerm v;
+  for (const auto& e : sp) AddToTerm(v, e.first, d2 * e.second);
+  for (const auto& e : sq) AddToTerm(v, e.first, -(d1 + d2) * e.second);
+  for (const auto& e : sr) AddToTerm(v, e.first, d1 * e.second);
+  AddOuterProduct(g.m_SparseH, v, f);
+}
+
+void AddSegmentFairness(CGrid& g, CSample A, CSample B, double wA, double wB) {
+  const std::vector<CSample> s = SampleSegment(g, A, B);
+  if (s.size() < 3) return;
+  const bool byX = std::fabs(B.x - A.x) > std::fabs(B.y - A.y);
+  const double span = byX ? B.x - A.x : B.y - A.y;
+  for (size_t t = 1; t + 1 < s.size(); ++t) {
+    const double tau = ((byX ? s[t].x - A.x : s[t].y - A.y)) / span;
+    AddThreePointTerm(g, s[t - 1], s[t], s[t + 1], wA + tau * (wB - wA));
+  }
+}
+
+}  // namespace
 
 void CGrid::BuildHNumerotation() {
   const int n = m_iGridSize;
@@ -37,10 +195,115 @@ void CGrid::BuildHNumerotation() {
   m_iNbCells = m_pQuadTree->CountLeaves();
 }
 
+int CGrid::FindActiveNeighbour(int i, int j, int di, int dj, int* ni, int* nj) const {
+  for (;;) {
+    i += di;
+    j += dj;
+    if (i < 0 || j < 0 || i >= m_iGridSize || j >= m_iGridSize) return 0;
+    if (m_piPointMask[Index(i, j)] & 8) {
+      *ni = i;
+      *nj = j;
+      return 1;
+    }
+  }
+}
+
+void CGrid::AddGridSmoothness() {
+  ComputePointAreas(*this);
+  m_SparseH.assign(m_iNbAPoints, CSparseRow());
+  AddTorsionTerms(*this);
+  for (int j = 0; j < m_iGridSize; ++j)
+    for (int i = 0; i < m_iGridSize; ++i) {
+      if (!(m_piPointMask[Index(i, j)] & 8)) continue;
+      AddSecondDifference(*this, i, j, 1);
+      AddSecondDifference(*this, i, j, 0);
+    }
+}
+
+void CGrid::AddCurveFairness() {
+  for (const auto& curve : m_lstCurves) {
+    if (!(curve->m_iType & CURVE_FAIRNESS)) continue;
+    std::vector<const CCntrNode*> nodes;
+    for (const auto& node : curve->m_lstNodes) nodes.push_back(node.get());
+    const size_t m = nodes.size();
+    if (m < 2) continue;
+    const size_t segments = curve->m_bClosed ? m : m - 1;
+    for (size_t k = 0; k < segments; ++k) {
+      const CCntrNode& a = *nodes[k];
+      const CCntrNode& b = *nodes[(k + 1) % m];
+      AddSegmentFairness(*this, {a.m_dX, a.m_dY}, {b.m_dX, b.m_dY},
+                         (a.m_dCurvLeft + a.m_dCurvRight) / 2, (b.m_dCurvLeft + b.m_dCurvRight) / 2);
+    }
+  }
+}
+
+void CGrid::ClearConstraintRows() {
+  m_SparseC.clear();
+  m_SparseC.shrink_to_fit();
+  m_pfCstrValues.clear();
+  m_pfCstrValues.shrink_to_fit();
+  m_iNbConstraints = 0;
+}
+
+namespace {
+
+// Appends a row and its value: both arrays grow, when full, to the smallest
+// power of two greater than the index written.
+CSparseRow& AppendConstraintRow(CGrid& g, double value) {
+  const int r = g.m_iNbConstraints;
+  if (r >= static_cast<int>(g.m_SparseC.capacity())) g.m_SparseC.reserve(NextPowerOfTwoAbove(r));
+  if (r >= static_cast<int>(g.m_pfCstrValues.capacity()))
+    g.m_pfCstrValues.reserve(NextPowerOfTwoAbove(r));
+  g.m_SparseC.resize(r + 1);
+  g.m_pfCstrValues.resize(r + 1);
+  g.m_SparseC[r].Clear();
+  g.m_pfCstrValues[r] = value;
+  g.m_iNbConstraints = r + 1;
+  return g.m_SparseC[r];
+}
+
+}  // namespace
+
+void CGrid::AddPositionRow(double x, double y, double height) {
+  CTerm s;
+  if (!GetStencil(*this, x, y, &s)) return;
+  CSparseRow& row = AppendConstraintRow(*this, height * m_dCstrScale);
+  for (const auto& e : s) row.Add(e.first, e.second * m_dCstrScale);
+}
+
+void CGrid::AddNormalRows(double x, double y, double gx, double gy) {
+  CQuadT* leaf = m_pQuadTree->FindLeafAt(x, y);
+  if (!leaf) return;
+  const double w = leaf->m_dWidth, h = leaf->m_dHeight;
+  CTerm north, south, west, east;
+  if (!GetStencil(*this, x, y + h / 2, &north) || !GetStencil(*this, x, y - h / 2, &south) ||
+      !GetStencil(*this, x - w / 2, y, &west) || !GetStencil(*this, x + w / 2, y, &east))
+    return;
+  CSparseRow& rowY = AppendConstraintRow(*this, gy * m_dCstrScale);
+  for (const auto& e : north) rowY.Add(e.first, e.second / h * m_dCstrScale);
+  for (const auto& e : south) rowY.Add(e.first, -e.second / h * m_dCstrScale);
+  CSparseRow& rowX = AppendConstraintRow(*this, gx * m_dCstrScale);
+  for (const auto& e : east) rowX.Add(e.first, e.second / w * m_dCstrScale);
+  for (const auto& e : west) rowX.Add(e.first, -e.second / w * m_dCstrScale);
+}
+
+void CGrid::SetConstraintRows() {
+  for (const auto* list : {&m_lstPointCstr, &m_lstAutoCstr})
+    for (const auto& c : *list) {
+      if (c->m_iFlags & CSTR_INVALID) continue;
+      if (c->m_iFlags & CSTR_POSITION) AddPositionRow(c->m_dX, c->m_dY, c->m_dHeight);
+      if (c->m_iFlags & CSTR_NORMAL) AddNormalRows(c->m_dX, c->m_dY, c->m_dGradX, c->m_dGradY);
+    }
+}
+
 void CGrid::SetSparseH() {
   if (m_iNbIter == -1) {
     std::cout << "*** SetSparseH ***" << std::endl;
     BuildHNumerotation();
     m_iNbIter = 0;
+    AddGridSmoothness();
+    AddCurveFairness();
   }
+  ClearConstraintRows();
+  SetConstraintRows();
 }
