@@ -123,11 +123,46 @@ public:
   int m_iAutoCstrLead = 0;
   int m_iRegionLead = 0;
 
-  // --- curves (solver/ContourGrid.cpp) ----------------------------------------------
-  void RunContourAttributes();
+  // --- curves (solver/ContourGrid.cpp, solver/ContourAttributes.cpp) ------------------
+  // Positions are world coordinates; the pick tolerance is 1.0 x g_dZoom2D
+  // (Manhattan); "type" and "typeMask" are CURVE_* bits.
+  // A new curve from the points (its nodes run in the reverse of the list
+  // order; fewer than 3 points make an open curve) at the front of the curve
+  // list; posts OP_CONTOUR_ADDED.
+  void AddContour(const std::list<std::unique_ptr<CPointCstr>>& points, int type, int closed);
+  // The same for a path of the scissors tool, thinned first (Simplify).
+  void AddTracedContour(const std::list<std::unique_ptr<CPointCstr>>& points, int type, int closed);
+  // Highlights the nodes under (x, y) and their curves; true if any.
+  bool HighlightCurveNodes(double x, double y);
+  // Selects a node under (x, y) of a matching curve, and its curve; repeated
+  // clicks move the selection among overlapping candidates. Returns the
+  // chosen curve's type bits, 0 if none.
+  int SelectCurveNode(double x, double y, int typeMask);
+  // The first selected node of every matching curve moves by (dx, dy).
+  void MoveSelectedCurveNode(double dx, double dy, int typeMask);
+  void DeleteSelectedCurveNodes();
+  void DeleteSelectedCurve();
+  void SetCurveTypeAt(double x, double y, int type);
   void DeselectCurves(int typeMask);
+  // Offsets of every curve with L = 1.1.
   void UpdateAllNormals();
+  // Makes the generated constraint list anew from the curves.
   void UpdateConstraintsFormCurves();
+  // The "Contour Attributes" editor for the curve with a node at (x, y); the
+  // curve takes `type`. Runs the installed dialog (none: as if cancelled).
+  void RunContourAttributes(double x, double y, int type);
+  // The same with the click position and curve type stored below (the tick
+  // runs it for OP_CONTOUR_ATTRIBUTES).
+  void RunContourAttributes();
+  // Installs the dialog the editor shows (not owned; null: none).
+  void SetContourAttributesDialog(class CContourAttributesDialog* dialog) {
+    m_pContourAttributesDialog = dialog;
+  }
+  // Set by the 2D view before it posts OP_CONTOUR_ATTRIBUTES.
+  double m_dContourAttribX = 0.0;
+  double m_dContourAttribY = 0.0;
+  int m_iContourAttribType = 0;
+  class CContourAttributesDialog* m_pContourAttributesDialog = nullptr;
 
   // --- discontinuity map (solver/DiscMap.cpp) ----------------------------------------
   void SetDiscMap();
