@@ -165,7 +165,19 @@ public:
   class CContourAttributesDialog* m_pContourAttributesDialog = nullptr;
 
   // --- discontinuity map (solver/DiscMap.cpp) ----------------------------------------
+  // Rebuilds every discontinuity mark, the refinement along the curves and the
+  // generated constraints, then the whole system.
   void SetDiscMap();
+  // The steps of SetDiscMap, in its order.
+  void RemoveOnePointCurves();
+  // Gap triangles of the [p] curves, crease points of the [n] curves.
+  void RasteriseCurves();
+  // Cell bits 16 / 32 where both ends of a finest cell's diagonal are crease points.
+  void SetDiagonalMarks();
+  // The finest cell under every generated constraint becomes a leaf.
+  void RefineAtGeneratedConstraints();
+  // Edge bits 2 / 4 from the triangle marks, the grid's border as gap outside.
+  void SetEdgeGapFlags();
 
   // --- interpolation and normals (grid/Interpolation.cpp) ----------------------------
   // Surface height at continuous grid coordinates (u, v).
