@@ -235,9 +235,34 @@ public:
   void TestWInvW();
 
   // --- files (io/) ----------------------------------------------------------------
+  // The 2D view's file commands the tick dispatches (io/GridCommands.cpp):
+  // each pauses the solver around its file chooser.
   void LoadGridCommand();
   void NewGridCommand();
   void SaveGridCommand();
+  // The OK branch of New Grid: a grid at `level` over a rectangle anchored at
+  // (0, 0) with the proportions dx : dy and its shorter side 100, reset to
+  // random heights; false (nothing changed) unless both extents are positive.
+  bool NewGrid(int level, double dx, double dy);
+  // Grid file (io/GridFile.cpp). Save asks the host whether to store the
+  // lights; false, with an "Error " line and a host message, when the file
+  // cannot be written (a file already there is then left as it was).
+  bool Save(const char* file);
+  // Replaces the model by the file's content. A file that cannot be opened or
+  // fails its checks leaves the model as it was, writes an "Error " line and
+  // tells the host what was wrong and where; the result is then false.
+  bool Load(const char* file);
+  // The same from text in memory; `name` is used in the messages.
+  bool LoadFromMemory(const char* data, size_t size, const char* name);
+  // VRML 2.0 export of the current mesh (io/Vrml.cpp); the texture name is
+  // not used (the file refers to picture.jpg). False on a write failure.
+  bool SaveVRML(const char* file, const char* texture);
+  // Height-field export (io/HeightField.cpp): asks the host for the file
+  // name, then writes H lines of W heights.
+  void SaveHeightField(int w, int h);
+  bool WriteHeightField(const char* file, int w, int h);
+  // Leading integer of the curve list in the grid file (written back as read).
+  int m_iCurveLead = 0;
 
   // --- fields, in the model's declaration order ------------------------------------
   int m_bRunSolver;

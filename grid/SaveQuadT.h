@@ -31,6 +31,17 @@ public:
   // Splits the record leaf containing grid point (u, v) down to the bottom.
   void SubdivideToFinest(double u, double v, CQuadT* root);
 
+  // --- text form (grid/SaveQuadTFile.cpp) -----------------------------------
+  // Writes the record depth first: "N" for a leaf, otherwise "b", the four
+  // children separated by "v", and "e"; no separators, no line end.
+  void WriteInFile(std::ostream& os) const;
+  // Reads one record from the current position (whitespace skipped before
+  // every character). Returns false, with the console line "Error
+  // CSaveQuadT::ReadInFile\t\tNon valid Character" (no line end), on a
+  // character out of place, at the end of the input, or where the text goes
+  // deeper than this record; the nodes read so far keep their new values.
+  bool ReadInFile(std::istream& is);
+
   int HasChildren() const { return m_pChild[0] != nullptr; }
   // Number of leaves of the recorded subdivision below this node.
   int CountLeaves() const;

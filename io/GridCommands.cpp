@@ -1,5 +1,49 @@
-#include "grid/Grid.h"
+// The 2D view's grid-file commands, as the tick dispatches them: each pauses
+// the solver around its file chooser and resumes or restarts it afterwards.
+#include <cmath>
+#include <iostream>
+#include <string>
 
-void CGrid::LoadGridCommand() {}
-void CGrid::NewGridCommand() {}
-void CGrid::SaveGridCommand() {}
+#include "grid/Grid.h"
+#include "grid/GridHost.h"
+#include "grid/RunControl.h"
+
+void CGrid::LoadGridCommand() {
+  PauseSolver(*this);
+  const std::string name = Host().ChooseFile("please input grid file name", "*.grid");
+  if (name.empty())
+    std::cout << "CImageView::LoadGrid() : filename == NULL" << std::endl;
+  else
+    Load(name.c_str());
+  RestartSolver(*this);
+}
+
+void CGrid::SaveGridCommand() {
+  PauseSolver(*this);
+  const std::string name = Host().ChooseFile("please input grid file name", nullptr);
+  if (!name.empty()) Save(name.c_str());
+  ResumeSolverIfPaused(*this);
+}
+
+bool CGrid::NewGrid(int level, double dx, double dy) {
+  // Equal or missing extents would give an infinite rectangle.
+  if (!(dx > 0.0 && dy > 0.0 && std::isfinite(dx / dy) && std::isfinite(dy / dx))) {
+    std::cout << "Error CImageView::NewGrid()\t\tthe rectangle needs two positive extents" << std::endl;
+    Host().Message("A new grid needs a rectangle with a positive width and height.");
+    return false;
+  }
+  // The shorter side measures 100; the rectangle keeps the proportions asked.
+  const double w = dx > dy ? 100.0 * dx / dy : 100.0;
+  const double h = dx > dy ? 100.0 : 100.0 * dy / dx;
+  Initialize(level, 0, 0.0, 0.0, w, h);
+  Reset();
+  Host().RelayoutWindow();
+  return true;
+}
+
+void CGrid::NewGridCommand() {
+  PauseSolver(*this);
+  // The grid-parameters dialog lives in the interface; until the host can
+  // run it, a new grid is made through NewGrid by the interface itself.
+  ResumeSolverIfPaused(*this);
+}

@@ -1,0 +1,630 @@
+// The grid file: CGrid::Save writes the whole model as text; CGrid::Load
+// reads a file completely into a CGridFileContent, checks it, and only then
+// replaces the model by it.
+#include "io/GridFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <iostream>
+#include <sstream>
+
+#include "grid/Grid.h"
+#include "grid/GridGlobals.h"
+#include "grid/GridHost.h"
+#include "grid/QuadT.h"
+#include "grid/RunControl.h"
+#include "grid/SaveQuadT.h"
+#include "illumination/LightSourceText.h"
+#include "io/AtomicFile.h"
+
+namespace {
+
+// --- reading helpers ------------------------------------------------------------
+
+// Line number (from 1) of the stream's current position in `text`.
+int LineAt(std::istream& is, const std::string& text) {
+  is.clear();
+  std::streamoff pos = is.tellg();
+  if (pos < 0 || pos > static_cast<std::streamoff>(text.size()))
+    pos = static_cast<std::streamoff>(text.size());
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + pos, '\n'));
+}
+
+// The next non-blank character without taking it; EOF at the end.
+int PeekNonSpace(std::istream& is) {
+  is >> std::ws;
+  return is.peek();
+}
+
+bool ReadFinite(std::istream& is, double& value) {
+  double v = 0.0;
+  if (!(is >> v) || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+// An integer that ends at white space or at the end of the input.
+bool ReadInt(std::istream& is, int& value) {
+  int v = 0;
+  if (!(is >> v)) return false;
+  const int next = is.peek();
+  if (next == std::char_traits<char>::eof()) {
+    is.clear(is.rdstate() & ~std::ios_base::failbit);
+  } else if (!std::isspace(next)) {
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool StartsNumber(int c) {
+  return c != std::char_traits<char>::eof() &&
+         (std::isdigit(c) || c == '-' || c == '+' || c == '.');
+}
+
+std::string Quoted(int c) {
+  if (c == std::char_traits<char>::eof()) return "the end of the file";
+  if (std::isprint(c)) return std::string("'") + static_cast<char>(c) + "'";
+  return "character " + std::to_string(c);
+}
+
+// Reads the subdivision record's text, checking its balance and that no
+// node is split below `maxDepth`; appends the canonical text to `tree`.
+bool ReadTreeNode(std::istream& is, int depth, int maxDepth, std::string& tree,
+                  std::string& why) {
+  char c = 0;
+  if (!(is >> c)) {
+    why = "the subdivision record ends early";
+    return false;
+  }
+  if (c == 'N') {
+    tree += 'N';
+    return true;
+  }
+  if (c != 'b') {
+    why = "found " + Quoted(static_cast<unsigned char>(c)) + " where 'N' or 'b' was expected";
+    return false;
+  }
+  if (depth >= maxDepth) {
+    why = "the subdivision record goes deeper than the max level " + std::to_string(maxDepth);
+    return false;
+  }
+  tree += 'b';
+  for (int k = 0; k < 4; ++k) {
+    if (!ReadTreeNode(is, depth + 1, maxDepth, tree, why)) return false;
+    const char expected = k < 3 ? 'v' : 'e';
+    char s = 0;
+    if (!(is >> s)) {
+      why = "the subdivision record ends early";
+      return false;
+    }
+    if (s != expected) {
+      why = "found " + Quoted(static_cast<unsigned char>(s)) + " where '" + expected +
+            "' was expected";
+      return false;
+    }
+    tree += expected;
+  }
+  return true;
+}
+
+// Characters left in the stream, or -1 when it cannot tell.
+long long RemainingChars(std::istream& is) {
+  std::streambuf* sb = is.rdbuf();
+  if (!sb || !is.good()) return -1;
+  const std::streampos here = sb->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+  const std::streampos end = sb->pubseekoff(0, std::ios_base::end, std::ios_base::in);
+  sb->pubseekpos(here, std::ios_base::in);
+  if (here == std::streampos(-1) || end == std::streampos(-1)) return -1;
+  return static_cast<long long>(end - here);
+}
+
+// The curve list: leading integer, tab, count, line end, then each curve
+// followed by a line end. A curve holds at least eight numbers, so a count
+// is refused when what is left of the input could not hold that many.
+bool ReadCurves(std::istream& is, int& leading, std::list<std::unique_ptr<CCntrCtrl>>& list,
+                std::string& why) {
+  int lead = 0, count = 0;
+  if (!ReadInt(is, lead)) {
+    why = "curve list: the leading integer is missing or not an integer";
+    return false;
+  }
+  if (!ReadInt(is, count)) {
+    why = "curve list: the curve count is missing or not a number";
+    return false;
+  }
+  if (count < 0) {
+    why = "curve list: the curve count " + std::to_string(count) + " is negative";
+    return false;
+  }
+  const long long remaining = RemainingChars(is);
+  constexpr long long kMinCharsPerCurve = 2 * 8 - 1;
+  if (remaining >= 0 && count > (remaining + 1) / kMinCharsPerCurve) {
+    why = "curve list: the curve count " + std::to_string(count) + " is more than the remaining " +
+          std::to_string(remaining) + " characters can hold";
+    return false;
+  }
+  std::list<std::unique_ptr<CCntrCtrl>> read;
+  for (int k = 0; k < count; ++k) {
+    auto curve = std::make_unique<CCntrCtrl>();
+    std::string error;
+    if (!ReadContour(is, *curve, error)) {
+      why = "curve " + std::to_string(k + 1) + " of " + std::to_string(count) + ": " + error;
+      return false;
+    }
+    read.push_back(std::move(curve));
+  }
+  leading = lead;
+  list.splice(list.end(), read);
+  return true;
+}
+
+void WriteCurves(std::ostream& os, int leading, const std::list<std::unique_ptr<CCntrCtrl>>& list) {
+  os << leading << '\t' << list.size() << '\n';
+  for (const auto& curve : list) {
+    WriteContour(os, *curve);
+    os << '\n';
+  }
+}
+
+// --- the parser ---------------------------------------------------------------------
+
+class CParser {
+public:
+  CParser(const std::string& text, int maxLevelInForce, CGridFileContent& out)
+      : m_Text(text), m_Is(text), m_iMaxInForce(maxLevelInForce), m_Out(out) {}
+
+  bool Parse(std::string& error);
+
+private:
+  bool Fail(const char* section, const std::string& why) {
+    m_Error = "line " + std::to_string(LineAt(m_Is, m_Text)) + " (" + section + "): " + why;
+    return false;
+  }
+  bool Rectangle();
+  bool Lists();
+  bool Levels();
+  bool Tree();
+  bool Heights();
+  bool PointOrder();
+  bool Lights();
+
+  const std::string& m_Text;
+  std::istringstream m_Is;
+  int m_iMaxInForce;
+  CGridFileContent& m_Out;
+  std::string m_Error;
+};
+
+bool CParser::Rectangle() {
+  double v[4];
+  const char* names[4] = {"x0", "y0", "x1", "y1"};
+  for (int k = 0; k < 4; ++k)
+    if (!ReadFinite(m_Is, v[k]))
+      return Fail("rectangle", std::string("the ") + names[k] + " is missing or not a number");
+  const double w = v[2] - v[0], h = v[3] - v[1];
+  if (!std::isfinite(w) || !std::isfinite(h) || w == 0.0 || h == 0.0)
+    return Fail("rectangle", "the rectangle has a zero or non-finite extent");
+  m_Out.x0 = v[0];
+  m_Out.y0 = v[1];
+  m_Out.x1 = v[2];
+  m_Out.y1 = v[3];
+  return true;
+}
+
+bool CParser::Lists() {
+  // The record readers may trace on the console; keep their lines for the
+  // place of the load where the lists are taken over.
+  std::ostringstream trace;
+  std::streambuf* old = std::cout.rdbuf(trace.rdbuf());
+  std::string why;
+  bool ok = true;
+  const char* section = "";
+  if (!ReadPointCstrList(m_Is, m_Out.iPointLead, m_Out.lstPoints, why)) {
+    ok = false;
+    section = "point constraints";
+  } else if (!ReadCurves(m_Is, m_Out.iCurveLead, m_Out.lstCurves, why)) {
+    ok = false;
+    section = "curves";
+  } else if (!ReadRegionList(m_Is, m_Out.iRegionLead, m_Out.lstRegions, why)) {
+    ok = false;
+    section = "regions";
+  }
+  std::cout.rdbuf(old);
+  m_Out.sListTrace = trace.str();
+  if (!ok) return Fail(section, why);
+  return true;
+}
+
+bool CParser::Levels() {
+  char c = 0;
+  if (!(m_Is >> c)) return Fail("levels", "the file ends after the regions");
+  if (c == 'Q') {
+    m_Out.cFormat = 'Q';
+    return true;
+  }
+  if (c != 'L')
+    return Fail("levels", "Invalid format: attempting 'Q' or 'L' after region constraints");
+  m_Out.cFormat = 'L';
+  int base = 0, max = 0;
+  if (!ReadInt(m_Is, base)) return Fail("levels", "the base level is missing or not an integer");
+  if (!ReadInt(m_Is, max)) return Fail("levels", "the max level is missing or not an integer");
+  for (int level : {base, max})
+    if (level < kGridFileMinLevel || level > kGridFileMaxLevel)
+      return Fail("levels", "the level " + std::to_string(level) + " is outside " +
+                                std::to_string(kGridFileMinLevel) + " ... " +
+                                std::to_string(kGridFileMaxLevel));
+  if (base > max)
+    return Fail("levels", "the base level " + std::to_string(base) + " is above the max level " +
+                              std::to_string(max));
+  m_Out.iBaseLevel = base;
+  m_Out.iMaxLevel = max;
+  if (!(m_Is >> c) || c != 'T') return Fail("levels", "Invalid format: attempting 'T' after levels");
+  return true;
+}
+
+bool CParser::Tree() {
+  const int maxDepth = m_Out.cFormat == 'Q' ? m_iMaxInForce : m_Out.iMaxLevel;
+  std::string why;
+  if (!ReadTreeNode(m_Is, 0, maxDepth, m_Out.sTree, why)) return Fail("subdivision record", why);
+  return true;
+}
+
+bool CParser::Heights() {
+  const long long n = (1LL << m_Out.iMaxLevel) + 1;
+  const size_t maxPoints = static_cast<size_t>(n * n);
+  m_Out.bHasHeights = true;
+  while (StartsNumber(PeekNonSpace(m_Is))) {
+    double h = 0.0;
+    if (!ReadFinite(m_Is, h)) return Fail("heights", "a height is not a number");
+    if (m_Out.vHeights.size() >= maxPoints)
+      return Fail("heights", "more heights than the grid has points (" +
+                                 std::to_string(maxPoints) + ")");
+    m_Out.vHeights.push_back(h);
+  }
+  return true;
+}
+
+bool CParser::PointOrder() {
+  const int n = (1 << m_Out.iMaxLevel) + 1;
+  m_Out.bHasPointOrder = true;
+  while (PeekNonSpace(m_Is) == '(') {
+    char open = 0, comma = 0, close = 0;
+    int i = 0, j = 0;
+    m_Is >> open;
+    if (!(m_Is >> i) || !(m_Is >> comma) || comma != ',' || !(m_Is >> j) ||
+        !(m_Is >> close) || close != ')')
+      return Fail("point order", "a point is not written as (i, j)");
+    if (i < 0 || i >= n || j < 0 || j >= n)
+      return Fail("point order", "the point (" + std::to_string(i) + ", " + std::to_string(j) +
+                                     ") lies outside the grid");
+    ++m_Out.iNbOrderPoints;
+  }
+  if (m_Out.bHasHeights && m_Out.iNbOrderPoints != static_cast<int>(m_Out.vHeights.size()))
+    return Fail("point order", std::to_string(m_Out.iNbOrderPoints) + " points for " +
+                                   std::to_string(m_Out.vHeights.size()) + " heights");
+  return true;
+}
+
+bool CParser::Lights() {
+  std::string why;
+  for (int k = 0; k < 2 * kNbLights; ++k) {
+    CLightSource& light = k < kNbLights ? m_Out.aRemoved[k] : m_Out.aAdded[k - kNbLights];
+    if (!ReadLightSource(m_Is, light, why))
+      return Fail("lights", "light " + std::to_string(k + 1) + " of " +
+                                std::to_string(2 * kNbLights) + ": " + why);
+  }
+  return true;
+}
+
+bool CParser::Parse(std::string& error) {
+  const bool ok = [&] {
+    if (!Rectangle() || !Lists() || !Levels() || !Tree()) return false;
+    if (m_Out.cFormat == 'Q') return true;
+    int c = PeekNonSpace(m_Is);
+    if (c == 'Z') {
+      m_Is.get();
+      if (!Heights()) return false;
+      c = PeekNonSpace(m_Is);
+    }
+    if (c == 'N') {
+      m_Is.get();
+      if (!PointOrder()) return false;
+      c = PeekNonSpace(m_Is);
+    }
+    if (c == 'E' || c == 'I') {
+      m_Is.get();
+      m_Out.cEnd = static_cast<char>(c);
+      return c == 'E' || Lights();
+    }
+    return Fail("end", "found " + Quoted(c) + " where 'Z', 'N', 'E' or 'I' was expected");
+  }();
+  if (!ok) error = m_Error;
+  return ok;
+}
+
+}  // namespace
+
+bool ParseGridFile(std::istream& is, int maxLevelInForce, CGridFileContent& out,
+                   std::string& error) {
+  std::string text((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
+  if (is.bad()) {
+    error = "the file cannot be read";
+    return false;
+  }
+  CParser parser(text, maxLevelInForce, out);
+  return parser.Parse(error);
+}
+
+namespace {
+
+// Sends std::cout nowhere while alive.
+class CMuteConsole {
+public:
+  CMuteConsole() : m_pOld(std::cout.rdbuf(nullptr)) {}
+  ~CMuteConsole() {
+    std::cout.rdbuf(m_pOld);
+    std::cout.clear();
+  }
+
+private:
+  std::streambuf* m_pOld;
+};
+
+// The base level every load initialises with (5), kept within the max level.
+int LoadLevel(int maxLevel) { return std::min(5, maxLevel); }
+
+// The number of active points the file's subdivision record and curves give,
+// found on a scratch grid so that the heights can be checked against it
+// before the model is touched. The lists are lent to the scratch grid and
+// handed back; the process-wide settings are restored.
+int CountPointsOf(CGridFileContent& c) {
+  const int highRes = g_bHighRes, base = g_iBaseLevel, max = g_iMaxLevel;
+  const int state = g_iSolverState, armed = g_bSolverTimerArmed;
+  int points = -1;
+  {
+    CMuteConsole mute;
+    g_iMaxLevel = c.iMaxLevel;
+    g_iBaseLevel = c.iBaseLevel;
+    g_bHighRes = 0;
+    CGrid scratch;
+    scratch.Initialize(LoadLevel(c.iMaxLevel), 1, c.x0, c.y0, c.x1, c.y1);
+    scratch.m_lstPointCstr.swap(c.lstPoints);
+    scratch.m_lstCurves.swap(c.lstCurves);
+    scratch.UpdateAllNormals();
+    std::istringstream tree(c.sTree);
+    if (scratch.m_pSaveQuadT->ReadInFile(tree)) {
+      scratch.m_iNbIter = -1;
+      scratch.SetDiscMap();
+      points = scratch.m_iNbAPoints;
+    }
+    scratch.m_lstPointCstr.swap(c.lstPoints);
+    scratch.m_lstCurves.swap(c.lstCurves);
+  }
+  g_bHighRes = highRes;
+  g_iBaseLevel = base;
+  g_iMaxLevel = max;
+  g_iSolverState = state;
+  g_bSolverTimerArmed = armed;
+  return points;
+}
+
+void ReportLoadError(CGrid& grid, const std::string& name, const std::string& error) {
+  std::cout << "Error CGrid::Load\t\t" << name << ": " << error << std::endl;
+  const std::string message = "The grid file " + name + " was not loaded: " + error;
+  grid.Host().Message(message.c_str());
+}
+
+void ReportSaveError(CGrid& grid, const char* what, const std::string& name,
+                     const std::string& error) {
+  std::cout << "Error " << what << "\t\t" << error << std::endl;
+  const std::string message = "The file " + name + " was not written: " + error;
+  grid.Host().Message(message.c_str());
+}
+
+}  // namespace
+
+// --- CGrid::Save --------------------------------------------------------------------
+
+bool CGrid::Save(const char* file) {
+  CAtomicFile out(file);
+  std::string error;
+  if (!out.IsOpen()) {
+    out.Commit(error);
+    ReportSaveError(*this, "CGrid::Save", file, error);
+    return false;
+  }
+  std::ostream& os = out.Stream();
+  os << m_dXMin << '\t' << m_dYMin << '\t' << m_dXMax << '\t' << m_dYMax << '\n';
+  WritePointCstrList(os, m_iPointCstrLead, m_lstPointCstr);
+  WriteCurves(os, m_iCurveLead, m_lstCurves);
+  WriteRegionList(os, m_iRegionLead, m_lstRegions);
+  os << '\n';
+  os << "\n\nL\n" << g_iBaseLevel << '\n' << g_iMaxLevel;
+  os << "\n\nT\n";
+  m_pSaveQuadT->WriteInFile(os);
+  os << "\n\nZ\n";
+  for (int k = 0; k < m_iNbAPoints; ++k) {
+    const int i = static_cast<int>(m_pfHPoints[2 * k]), j = static_cast<int>(m_pfHPoints[2 * k + 1]);
+    os << m_pfHeightGrid[Index(i, j)] << '\n';
+  }
+  os << "\n\nN\n";
+  for (int k = 0; k < m_iNbAPoints; ++k)
+    os << '(' << static_cast<int>(m_pfHPoints[2 * k]) << ", "
+       << static_cast<int>(m_pfHPoints[2 * k + 1]) << ")\n";
+  if (Host().Ask("Do you want to save lighting information ?")) {
+    os << "\n\nI\n";
+    for (int k = 0; k < kNbLights; ++k) {
+      WriteLightSource(os, m_pRemovedLights[k]);
+      os << '\n';
+    }
+    for (int k = 0; k < kNbLights; ++k) {
+      WriteLightSource(os, m_pAddedLights[k]);
+      os << '\n';
+    }
+  } else {
+    os << "\n\nE\n";
+  }
+  if (!out.Commit(error)) {
+    ReportSaveError(*this, "CGrid::Save", file, error);
+    return false;
+  }
+  return true;
+}
+
+// --- CGrid::Load --------------------------------------------------------------------
+
+namespace {
+
+// Replaces the model by a checked file content, with the console trace of
+// a load.
+void Replace(CGrid& g, CGridFileContent& c) {
+  std::cout << "CGrid::Load\t\tFreeAll()..." << std::endl;
+  g.FreeAll();
+  std::cout << "CGrid::Load\t\t...FreeAll() complete" << std::endl;
+
+  std::cout << "CGrid::Load\t\tLoading the grid dimentions..." << std::endl;
+  std::cout << "CGrid::Load\t\t...grid dimentions loaded" << std::endl;
+  std::cout << "x0 : " << c.x0 << ", y0 : " << c.y0 << ", x1 : " << c.x1 << ", y1 : " << c.y1
+            << std::endl;
+
+  std::cout << "CGrid::Load\t\tLoading constraints..." << std::endl;
+  std::cout << "toto2" << std::endl;
+  std::cout << c.sListTrace << std::flush;
+  g.m_iPointCstrLead = c.iPointLead;
+  g.m_iCurveLead = c.iCurveLead;
+  g.m_iRegionLead = c.iRegionLead;
+  g.m_lstPointCstr.splice(g.m_lstPointCstr.end(), c.lstPoints);
+  g.m_lstCurves.splice(g.m_lstCurves.end(), c.lstCurves);
+  g.m_lstRegions.splice(g.m_lstRegions.end(), c.lstRegions);
+  g.UpdateAllNormals();
+  std::cout << "toto3" << std::endl;
+  std::cout << "CGrid::Load\t\t...Loading constraints complete" << std::endl;
+
+  if (c.cFormat == 'L') {
+    std::cout << "CGrid::Load\t\tRead the max and current resolution" << std::endl;
+    g_iBaseLevel = c.iBaseLevel;
+    g_iMaxLevel = c.iMaxLevel;
+  }
+
+  g_bHighRes = 0;
+  std::cout << "CGrid::Load\t\tInitialize()..." << std::endl;
+  g.Initialize(LoadLevel(g_iMaxLevel), 1, c.x0, c.y0, c.x1, c.y1);
+  std::cout << "CGrid::Load\t\t...Initialize() complete" << std::endl;
+
+  std::cout << "CGrid::Load\t\tRead the quad tree structure..." << std::endl;
+  g.m_iNbIter = -1;
+  g.Next_Operation = 0;
+  std::istringstream tree(c.sTree);
+  g.m_pSaveQuadT->ReadInFile(tree);
+  std::cout << "CGrid::Load\t\t... quad tree structure successfully read" << std::endl;
+
+  std::cout << "CGrid::Load\t\tConstruction of matrixes + new order..." << std::endl;
+  g.SetDiscMap();
+  std::cout << "CGrid::Load\t\tMatrixes succesfully created" << std::endl;
+
+  if (c.cFormat == 'Q') {
+    std::cout << "CGrid::Load\t\tOld format detected." << std::endl;
+    g_iBaseLevel = 5;
+    g_iMaxLevel = 7;
+    std::cout << "\t\t\tThe default base resolution level is set to 5" << std::endl;
+    std::cout << "\t\t\tThe default max resolution level is set to 7" << std::endl;
+    std::cout << "\t\t\tNo height field is loaded" << std::endl;
+    return;
+  }
+
+  if (c.bHasHeights) {
+    std::cout << "CGrid::Load\t\tReading the height field..." << std::endl;
+    std::cout << "CGrid::Load\t\tm_iNbActivePoints = " << g.m_iNbAPoints << std::endl;
+    for (auto* v : {&g.m_pfHeightGrid, &g.m_pfHeightGridOther, &g.m_pfHeights, &g.m_pfWaveCoef,
+                    &g.m_pfWaveCoefOther, &g.m_pfWaveCoefGrid})
+      std::fill(v->begin(), v->end(), 0.0);
+    // The heights were checked against this numbering before the model was
+    // touched; the bound only guards against a numbering that disagrees.
+    const int n = std::min(g.m_iNbAPoints, static_cast<int>(c.vHeights.size()));
+    for (int k = 0; k < n; ++k) {
+      g.m_pfHeights[k] = c.vHeights[k];
+      const int i = static_cast<int>(g.m_pfHPoints[2 * k]);
+      const int j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
+      g.m_pfHeightGrid[g.Index(i, j)] = c.vHeights[k];
+    }
+    std::cout << "CGrid::Load\t\t... Height field read" << std::endl;
+    g.m_iWaveMode = WAVE_NEW;
+    std::cout << "CGrid::Load\t\tWavelet transformation to get the coefficients..." << std::endl;
+    g.WTimes(g.m_pfHeights.data(), g.m_pfWaveCoef.data());
+    g.m_pQuadTree->ScatterHeights();
+    std::cout << "CGrid::Load\t\t... Wavelet transformation done" << std::endl;
+    std::cout << "CGrid::Load\t\tCopy the wavelet coefficients to the coefficient matrix "
+                 "(m_pfWaveCoefGrid)..."
+              << std::endl;
+    g.ComputeMinMaxHeights();
+    g.UpdatePointCstrHeights();
+  }
+
+  if (c.bHasPointOrder) {
+    std::cout << "CGrid::Load\t\tSkipping the current point order " << std::endl;
+    std::cout << "\t\t(reconstructed from the quad tree by BuildHNumerotation)" << std::endl;
+  }
+
+  std::cout << "c = " << c.cEnd << std::endl;
+  if (c.cEnd == 'E') {
+    std::cout << "CGrid::Load\t\tNo lighting is activated." << std::endl;
+    std::cout << "CGrid::Load\t\tNo high res version was saved" << std::endl;
+  } else {
+    std::cout << "CGrid::Load\t\tLoading the light sources..." << std::endl;
+    std::copy(c.aRemoved, c.aRemoved + kNbLights, g.m_pRemovedLights);
+    std::copy(c.aAdded, c.aAdded + kNbLights, g.m_pAddedLights);
+    g.Host().ReloadLightPanel();
+    std::cout << "CGrid::Load\t\t...Lightsources loaded." << std::endl;
+  }
+
+  g.Host().RelayoutWindow();
+  g.Host().ResetCamera();
+  g.Host().RedrawImageView();
+  g.Host().RedrawGridView();
+  g.m_iNbIter = 0;
+}
+
+}  // namespace
+
+bool CGrid::LoadFromMemory(const char* data, size_t size, const char* name) {
+  std::istringstream is(std::string(data, size));
+  CGridFileContent content;
+  std::string error;
+  if (!ParseGridFile(is, g_iMaxLevel, content, error)) {
+    std::cout << content.sListTrace << std::flush;
+    ReportLoadError(*this, name, error);
+    return false;
+  }
+  if (content.bHasHeights) {
+    const int points = CountPointsOf(content);
+    if (points != static_cast<int>(content.vHeights.size())) {
+      ReportLoadError(*this, name,
+                      "section heights: " + std::to_string(content.vHeights.size()) +
+                          " heights for the " + std::to_string(points) +
+                          " active points of the subdivision record");
+      return false;
+    }
+  }
+  Replace(*this, content);
+  return true;
+}
+
+bool CGrid::Load(const char* file) {
+  std::cout << "toto1" << std::endl;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cout << "Error opening the file " << file << std::endl;
+    Host().Message((std::string("The grid file ") + file + " cannot be opened").c_str());
+    return false;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    ReportLoadError(*this, file, "the file cannot be read");
+    return false;
+  }
+  return LoadFromMemory(text.data(), text.size(), file);
+}

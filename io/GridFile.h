@@ -1,0 +1,49 @@
+// The grid file read into memory and checked before anything of the model is
+// touched. CGrid::Load parses a whole file into a CGridFileContent and
+// only then replaces the model by it; a file that fails to parse leaves the
+// model as it was.
+#pragma once
+
+#include <iosfwd>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "illumination/LightSource.h"
+#include "solver/Contour.h"
+#include "solver/PointCstr.h"
+
+// Levels a grid file may set (g_iBaseLevel, g_iMaxLevel).
+constexpr int kGridFileMinLevel = 1;
+constexpr int kGridFileMaxLevel = 10;
+
+struct CGridFileContent {
+  double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+  int iPointLead = 0, iCurveLead = 0, iRegionLead = 0;
+  PointCstrList lstPoints;
+  std::list<std::unique_ptr<CCntrCtrl>> lstCurves;
+  RegionList lstRegions;
+  // Console lines the record readers wrote while the lists were parsed.
+  std::string sListTrace;
+  // 'Q' old format (no levels, nothing read after the tree) or 'L'.
+  char cFormat = 0;
+  int iBaseLevel = 0, iMaxLevel = 0;
+  // The subdivision record, rewritten canonically ("N", "b...v...e").
+  std::string sTree;
+  bool bHasHeights = false;
+  std::vector<double> vHeights;
+  bool bHasPointOrder = false;
+  int iNbOrderPoints = 0;
+  // 'E' no lights, 'I' lights read; 0 for the old format.
+  char cEnd = 0;
+  CLightSource aRemoved[kNbLights];
+  CLightSource aAdded[kNbLights];
+};
+
+// Reads and checks a whole grid file. `maxLevelInForce` is the max level an
+// old-format file (which has no level section) is read with. On failure
+// returns false and says in `error` what was wrong and where (a line number
+// and the section).
+bool ParseGridFile(std::istream& is, int maxLevelInForce, CGridFileContent& out,
+                   std::string& error);

@@ -1,0 +1,281 @@
+#include "tools/Batch.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "grid/Grid.h"
+#include "grid/GridGlobals.h"
+#include "grid/GridHost.h"
+#include "grid/QuadT.h"
+#include "grid/RunControl.h"
+#include "io/Bmp.h"
+#include "scissors/ScissorsCommand.h"
+
+namespace {
+
+struct CBatchOptions {
+  bool bSeed = false;
+  unsigned uSeed = 0;
+  int iLevel = -1;
+  std::string sLoad, sImage, sSave, sVrml, sHeightField;
+  int iBasis = -1;
+  bool bHighRes = false;
+  int iTicks = -1, iConverge = -1;
+  std::vector<std::pair<double, double>> vProbes;
+  bool bSaveLights = false;
+  int iFieldW = 0, iFieldH = 0;
+  bool bStats = false;
+  bool bScissors = false;
+  std::string sScissorsImage;
+  int aiScissors[4] = {0, 0, 0, 0};
+  bool bHelp = false;
+};
+
+// Answers the lights question and keeps the last message for the error line.
+class CBatchHost : public CGridHost {
+public:
+  int Ask(const char* /*question*/) override { return m_bYes ? 1 : 0; }
+  void Message(const char* text) override { m_sLast = text; }
+  bool m_bYes = false;
+  std::string m_sLast;
+};
+
+class CArgs {
+public:
+  CArgs(int argc, const char* const* argv) : m_iArgc(argc), m_pArgv(argv) {}
+  bool More() const { return m_iNext < m_iArgc; }
+  std::string Next() { return m_pArgv[m_iNext++]; }
+  // The value after option `opt`; false with a message when it is missing.
+  bool Value(const std::string& opt, std::string& v, std::string& error) {
+    if (!More()) {
+      error = "missing value for " + opt;
+      return false;
+    }
+    v = Next();
+    return true;
+  }
+  bool Int(const std::string& opt, int& v, std::string& error, long lo = INT_MIN, long hi = INT_MAX) {
+    std::string s;
+    if (!Value(opt, s, error)) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long l = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || errno != 0 || l < lo || l > hi) {
+      error = "bad value for " + opt + ": " + s;
+      return false;
+    }
+    v = static_cast<int>(l);
+    return true;
+  }
+  bool Double(const std::string& opt, double& v, std::string& error) {
+    std::string s;
+    if (!Value(opt, s, error)) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtod(s.c_str(), &end);
+    if (s.empty() || *end != '\0' || errno != 0) {
+      error = "bad value for " + opt + ": " + s;
+      return false;
+    }
+    return true;
+  }
+
+private:
+  int m_iArgc;
+  const char* const* m_pArgv;
+  int m_iNext = 1;
+};
+
+bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::string& error) {
+  CArgs a(argc, argv);
+  while (a.More()) {
+    const std::string opt = a.Next();
+    if (opt == "--help" || opt == "-h") {
+      o.bHelp = true;
+    } else if (opt == "--seed") {
+      int s = 0;
+      if (!a.Int(opt, s, error, 0, INT_MAX)) return false;
+      o.bSeed = true;
+      o.uSeed = static_cast<unsigned>(s);
+    } else if (opt == "--level") {
+      if (!a.Int(opt, o.iLevel, error, 1, 10)) return false;
+    } else if (opt == "--load") {
+      if (!a.Value(opt, o.sLoad, error)) return false;
+    } else if (opt == "--image") {
+      if (!a.Value(opt, o.sImage, error)) return false;
+    } else if (opt == "--basis") {
+      std::string b;
+      if (!a.Value(opt, b, error)) return false;
+      if (b == "none") o.iBasis = WAVE_NONE;
+      else if (b == "simple") o.iBasis = WAVE_SIMPLE;
+      else if (b == "new") o.iBasis = WAVE_NEW;
+      else {
+        error = "bad value for --basis: " + b + " (none, simple or new)";
+        return false;
+      }
+    } else if (opt == "--hr") {
+      o.bHighRes = true;
+    } else if (opt == "--ticks") {
+      if (!a.Int(opt, o.iTicks, error, 0)) return false;
+    } else if (opt == "--converge") {
+      if (!a.Int(opt, o.iConverge, error, 0)) return false;
+    } else if (opt == "--probe") {
+      double x = 0, y = 0;
+      if (!a.Double(opt, x, error) || !a.Double(opt, y, error)) return false;
+      o.vProbes.emplace_back(x, y);
+    } else if (opt == "--save") {
+      if (!a.Value(opt, o.sSave, error)) return false;
+    } else if (opt == "--save-lights") {
+      o.bSaveLights = true;
+    } else if (opt == "--vrml") {
+      if (!a.Value(opt, o.sVrml, error)) return false;
+    } else if (opt == "--heightfield") {
+      if (!a.Value(opt, o.sHeightField, error) || !a.Int(opt, o.iFieldW, error, 1, 100000) ||
+          !a.Int(opt, o.iFieldH, error, 1, 100000))
+        return false;
+    } else if (opt == "--stats") {
+      o.bStats = true;
+    } else if (opt == "--scissors") {
+      if (!a.Value(opt, o.sScissorsImage, error)) return false;
+      for (int& v : o.aiScissors)
+        if (!a.Int(opt, v, error)) return false;
+      o.bScissors = true;
+    } else {
+      error = "unknown option " + opt;
+      return false;
+    }
+  }
+  if (o.iLevel >= 0 && !o.sLoad.empty()) {
+    error = "--level and --load exclude each other";
+    return false;
+  }
+  if (o.iTicks >= 0 && o.iConverge >= 0) {
+    error = "--ticks and --converge exclude each other";
+    return false;
+  }
+  return true;
+}
+
+int Fail(std::ostream& err, const std::string& what, const CBatchHost& host) {
+  err << "photorelief-batch: " << what;
+  if (!host.m_sLast.empty()) err << ": " << host.m_sLast;
+  err << std::endl;
+  return 2;
+}
+
+bool LoadImage(CGrid& grid, const std::string& path) {
+  unsigned char* data = nullptr;
+  int w = 0, h = 0;
+  if (!Global::LoadBMP(path.c_str(), &data, &w, &h, 1)) return false;
+  std::free(data);
+  auto pow2 = [](int n) {
+    int p = 1;
+    while (p < n) p *= 2;
+    return p;
+  };
+  grid.m_iImageWidth = w;
+  grid.m_iImageHeight = h;
+  grid.m_iTexWidth = pow2(w);
+  grid.m_iTexHeight = pow2(h);
+  return true;
+}
+
+}  // namespace
+
+void PrintBatchHelp(std::ostream& out) {
+  out << "Usage: photorelief-batch [options]\n"
+         "Solves and exports a scene without a window. Options are carried out in this\n"
+         "order, whatever their order on the line:\n"
+         "  --seed N              seed the random generator (default: the time of day)\n"
+         "                        (the start-up grid is always made: level 5, 0...100)\n"
+         "  --level L             then a new grid at level L (1...10) over 0...100\n"
+         "  --load FILE.grid      or load a grid file\n"
+         "  --image FILE.bmp      load a 24-bit BMP photograph (no textures)\n"
+         "  --basis none|simple|new   the solver's basis\n"
+         "  --hr                  switch to high resolution, transmitting the solution\n"
+         "  --ticks N             run N solver ticks\n"
+         "  --converge MAXTICKS   or run ticks until the solver converges (at most MAXTICKS)\n"
+         "  --probe X Y           print 'probe X Y H', H the height at world (X, Y); repeatable\n"
+         "  --save FILE.grid      save the grid file (lights only with --save-lights)\n"
+         "  --save-lights         answer yes to the lighting question of --save\n"
+         "  --vrml FILE.wrl       export the mesh as VRML 2.0\n"
+         "  --heightfield FILE W H  export a W x H height field\n"
+         "  --scissors IMAGE.bmp C0 R0 C1 R1  print the live-wire path from pixel (C1, R1)\n"
+         "                        to the seed (C0, R0)\n"
+         "  --stats               print 'stats points=P cells=C constraints=K iterations=I\n"
+         "                        ticks=T converged=0|1'\n"
+         "  --help                this text\n"
+         "The model's console trace goes to standard output. Exit status 0 on success, 2\n"
+         "with a one-line message on standard error for an unknown option, a missing or\n"
+         "bad value, or a file that cannot be read or written.\n";
+}
+
+int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CBatchOptions o;
+  std::string error;
+  CBatchHost host;
+  if (!ParseOptions(argc, argv, o, error)) return Fail(err, error, host);
+  if (o.bHelp) {
+    PrintBatchHelp(out);
+    return 0;
+  }
+  host.m_bYes = o.bSaveLights;
+
+  std::srand(o.bSeed ? o.uSeed : static_cast<unsigned>(std::time(nullptr)));
+  CGrid grid;
+  grid.SetHost(&host);
+  grid.Reset();
+  if (o.iLevel >= 0) {
+    grid.Initialize(o.iLevel, 0, 0.0, 0.0, 100.0, 100.0);
+    grid.Reset();
+  } else if (!o.sLoad.empty()) {
+    if (!grid.Load(o.sLoad.c_str())) return Fail(err, "cannot load " + o.sLoad, host);
+  }
+  if (!o.sImage.empty() && !LoadImage(grid, o.sImage))
+    return Fail(err, "cannot read the image " + o.sImage, host);
+  if (o.iBasis >= 0) grid.SetBasisMode(o.iBasis);
+  if (o.bHighRes) grid.Post(OP_TO_HR_TRANSMIT);
+
+  int ticks = 0;
+  if (o.iTicks >= 0) {
+    for (; ticks < o.iTicks; ++ticks) grid.UpdateGrid();
+  } else if (o.iConverge >= 0) {
+    while (ticks < o.iConverge && grid.m_bRunSolver) {
+      grid.UpdateGrid();
+      ++ticks;
+    }
+  }
+
+  for (const auto& p : o.vProbes)
+    out << "probe " << p.first << ' ' << p.second << ' '
+        << grid.GetHeightAt(grid.WorldToU(p.first), grid.WorldToV(p.second)) << std::endl;
+
+  if (!o.sSave.empty() && !grid.Save(o.sSave.c_str()))
+    return Fail(err, "cannot write " + o.sSave, host);
+  if (!o.sVrml.empty()) {
+    if (grid.m_iImageWidth < 0) std::cout << "can't save as VRML without texture file" << std::endl;
+    if (!grid.SaveVRML(o.sVrml.c_str(), o.sImage.c_str()))
+      return Fail(err, "cannot write " + o.sVrml, host);
+  }
+  if (!o.sHeightField.empty() &&
+      !grid.WriteHeightField(o.sHeightField.c_str(), o.iFieldW, o.iFieldH))
+    return Fail(err, "cannot write " + o.sHeightField, host);
+  if (o.bScissors) {
+    const int rc = RunScissorsCommand(o.sScissorsImage.c_str(), o.aiScissors[0], o.aiScissors[1],
+                                      o.aiScissors[2], o.aiScissors[3], out);
+    if (rc != 0) return rc;
+  }
+  if (o.bStats) {
+    const int converged = grid.m_bRunSolver == 0 && g_iSolverState == SOLVER_CONVERGED;
+    out << "stats points=" << grid.m_iNbAPoints << " cells=" << grid.m_pQuadTree->CountLeaves()
+        << " constraints=" << grid.m_iNbConstraints << " iterations=" << grid.m_iNbIter
+        << " ticks=" << ticks << " converged=" << converged << std::endl;
+  }
+  grid.SetHost(nullptr);
+  return 0;
+}
