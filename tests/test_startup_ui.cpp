@@ -1,0 +1,174 @@
+// Start-up under an X display: the start-up sequence in process, then the
+// real program driven from outside (console, Escape, closing the window).
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "app/Startup.h"
+#include "grid/QuadT.h"
+#include "grid/RunControl.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const char* const kStartupLines =
+    " 1.5 + 2 = 3.5\n"
+    " 2 + 1.5 = 3.5\n"
+    " 3 * 1.5 = 4.5\n"
+    " 1.5 * 3 = 4.5\n"
+    " 3 / 1.4 = 2.14286\n"
+    " 1.5 / 3 = 0.5\n"
+    "3 / 2 = 1\n"
+    "0, 0, 100, 100\n"
+    "CGrid::Initialize\t\t\tlevel : 5\n";
+
+bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Sends WM_DELETE_WINDOW to the shown top-level window with this title, as
+// a window manager does when the user closes it. False when no such window.
+bool CloseWindowNamed(const char* title) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  bool sent = false;
+  if (XQueryTree(d, root, &root, &parent, &children, &n)) {
+    for (unsigned k = 0; k < n && !sent; ++k) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(d, children[k], &attributes) || attributes.map_state != IsViewable)
+        continue;
+      char* name = nullptr;
+      if (XFetchName(d, children[k], &name) && name) {
+        if (strcmp(name, title) == 0) {
+          XEvent e;
+          memset(&e, 0, sizeof e);
+          e.xclient.type = ClientMessage;
+          e.xclient.window = children[k];
+          e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+          e.xclient.format = 32;
+          e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+          e.xclient.data.l[1] = CurrentTime;
+          XSendEvent(d, children[k], False, NoEventMask, &e);
+          XFlush(d);
+          sent = true;
+        }
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(d);
+  return sent;
+}
+
+TEST(StartupTest, TheStartupSequenceBuildsTheGridAndArmsThePump) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+  CGlobalsGuard guard;
+  CConsoleCapture console;
+  std::unique_ptr<CApplication> app = StartApplication(1);
+  const std::string text = console.Text();
+  EXPECT_EQ(text.rfind(kStartupLines, 0), 0u) << text.substr(0, 400);
+  const size_t reset = text.find("Reset the grid\n");
+  EXPECT_NE(reset, std::string::npos);
+  EXPECT_GT(reset, text.find("CGrid::Initialize"));
+
+  CGrid& grid = *app->m_pGrid;
+  EXPECT_EQ(grid.m_iGridSize, 129);
+  EXPECT_EQ(grid.m_pQuadTree->CountLeaves(), 1024);
+  EXPECT_EQ(grid.m_iNbAPoints, 1089);
+  EXPECT_EQ(g_bUINotReady, 0);
+  EXPECT_EQ(g_bSolverTimerArmed, 1);
+  EXPECT_EQ(grid.Next_Operation, OP_REBUILD_DISCMAP);
+  EXPECT_STREQ(app->m_pUI->m_pMainWindow->label(), "Image View");
+  EXPECT_TRUE(app->m_pUI->m_pMainWindow->shown());
+  EXPECT_EQ(app->m_pUI->m_iNbCells, 1024);
+  EXPECT_EQ(app->m_pUI->m_iNbPoints, 1089);
+
+  // The pump ticks inside the event loop.
+  console.Clear();
+  for (int k = 0; k < 50 && console.Count("CImageViewUI::SetNumberIter(") < 3; ++k) Fl::wait(0.05);
+  EXPECT_GE(console.Count("CImageViewUI::SetNumberIter("), 3);
+  EXPECT_EQ(console.Count("CGrid::SetDiscMap()"), 1);
+  EXPECT_EQ(grid.Next_Operation, OP_NONE);
+
+  // Escape reaches the window as a shortcut and does not close it.
+  Fl::e_keysym = FL_Escape;
+  Fl::handle(FL_SHORTCUT, app->m_pUI->m_pMainWindow);
+  EXPECT_TRUE(app->m_pUI->m_pMainWindow->shown());
+
+  // Leave the process as we found it: no armed timer pointing at the grid.
+  grid.m_bRunSolver = 0;
+  for (int k = 0; k < 10 && g_bSolverTimerArmed; ++k) Fl::wait(0.05);
+  EXPECT_EQ(g_bSolverTimerArmed, 0);
+  app->m_pUI->m_pMainWindow->hide();
+  app.reset();
+  Fl::flush();
+}
+
+TEST(StartupTest, TheProgramRunsUntilItsWindowIsClosed) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+  CTempDir dir;
+  const std::string log = dir.File("console.txt");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!freopen(log.c_str(), "w", stdout)) _exit(127);
+    execl(PHOTORELIEF_GUI_EXE, PHOTORELIEF_GUI_EXE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto waitFor = [&](auto done, double seconds) {
+    for (int k = 0; k < seconds * 20; ++k) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+  };
+  auto exited = [&](int* status) { return waitpid(pid, status, WNOHANG) == pid; };
+  EXPECT_TRUE(waitFor([&] { return ReadFile(log).find("CImageViewUI::SetNumberIter(") != std::string::npos; }, 20));
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(text.rfind(kStartupLines, 0), 0u) << text.substr(0, 400);
+  EXPECT_NE(text.find("Reset the grid\n"), std::string::npos);
+
+  // Escape does not close it.
+  EXPECT_EQ(system("xdotool search --name '^Image View$' key --window %1 Escape >/dev/null 2>&1"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int status = 0;
+  EXPECT_FALSE(exited(&status)) << "the program ended on Escape";
+
+  // Closing the window ends it with status 0.
+  EXPECT_TRUE(CloseWindowNamed("Image View"));
+  const bool ended = waitFor([&] { return exited(&status); }, 10);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the program did not end when its window was closed";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
