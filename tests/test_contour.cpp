@@ -202,7 +202,10 @@ TEST(ContourAutoBump, OnlyCurvesOfThreeOrMoreNodesGenerate) {
   };
   for (const Case& k : cases) {
     auto c = MakeCurve(k.pts);
-    c->UpdateNormals(1.0);
+    {
+      CConsoleCapture quiet;
+      c->UpdateNormals(1.0);
+    }
     c->m_iAutoBump = AUTOBUMP_LEFT;
     PointCstrList list;
     CConsoleCapture console;
