@@ -178,14 +178,16 @@ TEST_F(GridTickTest, TheHighResolutionSurfaceComesBackAsItWasLeft) {
   grid->CoefficientsToHeights();
   const std::vector<double> hr = grid->m_pfHeightGrid;
 
-  grid->Post(OP_TO_LR);
-  grid->UpdateGrid();
-  EXPECT_EQ(g_bHighRes, 0);
+  // The switches the tick makes for codes 64 and 32, without a solver slice
+  // in between.
+  g_bHighRes = 0;
+  grid->SwitchResolution(0);
   EXPECT_EQ(grid->m_iNbAPoints, 5 * 5);
-  grid->Post(OP_TO_HR);
-  grid->UpdateGrid();
-  EXPECT_EQ(g_bHighRes, 1);
+  g_bHighRes = 1;
+  grid->SwitchResolution(0);
+  ASSERT_EQ(grid->m_iNbAPoints, 17 * 17);
   for (int k = 0; k < grid->m_iNbAPoints; ++k) EXPECT_DOUBLE_EQ(grid->m_pfWaveCoef[k], 0.25 * k);
+  for (size_t p = 0; p < hr.size(); ++p) EXPECT_DOUBLE_EQ(grid->m_pfHeightGrid[p], hr[p]);
 }
 
 }  // namespace
