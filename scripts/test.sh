@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. Starts a
-# virtual X display when none is set, for the interface tests. With clang
-# present, also runs each fuzz target for a short, bounded time.
+# virtual X display when none is set, for the interface tests; runs the core
+# suites again under the address and undefined-behaviour sanitizers; with
+# clang present, also runs each fuzz target for a short, bounded time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -21,6 +22,13 @@ if [ -z "${DISPLAY:-}" ]; then
 else
   run_tests
 fi
+
+# The core suites once more under AddressSanitizer and UBSan.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHOTORELIEF_SANITIZE=ON \
+  -DPHOTORELIEF_UI=OFF -DPHOTORELIEF_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
 
 if [ -x scripts/run-fuzzers.sh ] && command -v clang++ >/dev/null 2>&1; then
   ./scripts/run-fuzzers.sh "${PHOTORELIEF_FUZZ_SECONDS:-20}"
