@@ -4,6 +4,8 @@
 // the rasteriser tables work in grid coordinates directly.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +16,7 @@
 #include "grid/Grid.h"
 #include "grid/QuadT.h"
 #include "solver/Contour.h"
+#include "solver/PointCstr.h"
 #include "solver/ScanConv.h"
 #include "tests/support/TestSupport.h"
 
@@ -340,6 +343,55 @@ TEST_F(DiscMapTest, TheRebuildResetsTheTreeCountsAndRenumbers) {
   EXPECT_EQ(host.m_iCells, 16);
   EXPECT_EQ(host.m_iPoints, 25);
   EXPECT_EQ(root->m_pChild[2]->m_iMask & 0x400, 0x400);  // the selection survives
+}
+
+// Generated constraints come from the offsets the curve had before the
+// rebuild (here of length 10), then the offsets are made again with 1.1; the
+// tree is refined under every generated constraint.
+TEST_F(DiscMapTest, GeneratedConstraintsUseThePreviousOffsetsAndRefineTheTree) {
+  CCntrCtrl& curve = AddCurve(CURVE_POSITION, {{2, 8.5}, {8, 8.5}, {14, 8.5}});
+  curve.m_iAutoBump = 1 | 2;
+  curve.m_dOrientLeft = curve.m_dOrientRight = 30.0;
+  {
+    CConsoleCapture quiet;
+    curve.UpdateNormals(10.0);
+  }
+  Rebuild();
+  ASSERT_FALSE(grid->m_lstAutoCstr.empty());
+  const double yCurve = grid->VToWorld(8.5);
+  for (const auto& c : grid->m_lstAutoCstr) {
+    EXPECT_NEAR(std::fabs(c->m_dY - yCurve), 10.0, 1e-9) << c->m_dX;
+    EXPECT_EQ(c->m_iFlags & CSTR_INVALID, 0);
+    CQuadT* leaf = grid->m_pQuadTree->FindLeafAt(c->m_dX, c->m_dY);
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->m_iLevel, 0) << c->m_dX << ", " << c->m_dY;
+  }
+  const CCntrNode& middle = **std::next(curve.m_lstNodes.begin());
+  EXPECT_NEAR(std::hypot(middle.m_vRightCorner.x, middle.m_vRightCorner.y), 1.1, 1e-9);
+  // Two rows per generated normal constraint.
+  EXPECT_EQ(grid->m_iNbConstraints, 2 * static_cast<int>(grid->m_lstAutoCstr.size()));
+}
+
+// The constraints are validated against the new gap before the rebuild of
+// the system: one in the gap gives no row.
+TEST_F(DiscMapTest, AConstraintInTheGapIsInvalidAndGivesNoRow) {
+  AddCurve(CURVE_POSITION, {{-1, 8.5}, {17, 8.5}});
+  for (double v : {8.5, 4.0}) {
+    auto r = std::make_unique<CPointCstr>();
+    r->m_dX = grid->UToWorld(6.5);
+    r->m_dY = grid->VToWorld(v);
+    r->m_iFlags = CSTR_POSITION;
+    grid->m_lstPointCstr.push_back(std::move(r));
+  }
+  Rebuild();
+  EXPECT_EQ(grid->m_lstPointCstr.front()->m_iFlags & CSTR_INVALID, CSTR_INVALID);
+  EXPECT_EQ(grid->m_lstPointCstr.back()->m_iFlags & CSTR_INVALID, 0);
+  EXPECT_EQ(grid->m_iNbConstraints, 1);
+  // Without the curve it is valid again.
+  grid->m_lstCurves.clear();
+  Rebuild();
+  EXPECT_EQ(grid->m_lstPointCstr.front()->m_iFlags & CSTR_INVALID, 0);
+  EXPECT_EQ(grid->m_iNbConstraints, 2);
 }
 
 TEST_F(DiscMapTest, SetGridCellMask2ChangesOnlyALeafOfTheFinestLevel) {
