@@ -10,36 +10,38 @@ CNodeHeap::CNodeHeap()
     Resize(1);
 }
 
+// One slot more than the capacity is allocated, all of them initialised, so
+// that SinkFrom may read the slot after the last entry without a branch.
 void CNodeHeap::Resize(int capacity)
 {
-    std::unique_ptr<CScissorNode*[]> nodes(new CScissorNode*[capacity]);
-    std::copy(m_apNodes.get(), m_apNodes.get() + m_iCount, nodes.get());
-    m_apNodes = std::move(nodes);
+    std::unique_ptr<Entry[]> entries(new Entry[capacity + 1]());
+    std::copy(m_aEntries.get(), m_aEntries.get() + m_iCount, entries.get());
+    m_aEntries = std::move(entries);
     m_iCapacity = capacity;
 }
 
-inline void CNodeHeap::Place(CScissorNode* node, int k)
+inline void CNodeHeap::Place(const Entry& entry, int k)
 {
-    m_apNodes[k] = node;
-    node->m_iHeapIndex = k;
+    m_aEntries[k] = entry;
+    entry.m_pNode->m_iHeapIndex = k;
 }
 
 void CNodeHeap::Push(CScissorNode* node)
 {
     if (m_iCount == m_iCapacity)
         Resize(2 * m_iCapacity);
-    Place(node, m_iCount);
+    m_aEntries[m_iCount] = Entry{node->m_fTotalCost, node};
     ++m_iCount;
     RaiseFrom(m_iCount - 1);
 }
 
 CScissorNode* CNodeHeap::RemoveMin()
 {
-    CScissorNode* root = m_apNodes[0];
+    CScissorNode* root = m_aEntries[0].m_pNode;
     --m_iCount;
     if (m_iCount > 0)
     {
-        Place(m_apNodes[m_iCount], 0);
+        m_aEntries[0] = m_aEntries[m_iCount];
         SinkFrom(0);
     }
     if (m_iCapacity > 1 && 4 * m_iCount <= m_iCapacity)
@@ -51,56 +53,48 @@ CScissorNode* CNodeHeap::RemoveMin()
 void CNodeHeap::Update(CScissorNode* node)
 {
     const int k = node->m_iHeapIndex;
+    m_aEntries[k].m_fCost = node->m_fTotalCost;
     if (SinkFrom(k) == k)
         RaiseFrom(k);
 }
 
-// The moving node is held aside and written once at its final place; the
-// nodes it passes shift by one level.
+// The moving entry is held aside and written once at its final place; the
+// entries it passes shift by one level. A node rises only while it is
+// strictly cheaper than its parent.
 int CNodeHeap::RaiseFrom(int k)
 {
-    CScissorNode* node = m_apNodes[k];
-    const float cost = node->m_fTotalCost;
+    const Entry moving = m_aEntries[k];
     while (k > 0)
     {
         const int parent = (k + 1) / 2 - 1;
-        CScissorNode* above = m_apNodes[parent];
-        if (!(cost < above->m_fTotalCost))
+        if (!(moving.m_fCost < m_aEntries[parent].m_fCost))
             break;
-        Place(above, k);
+        Place(m_aEntries[parent], k);
         k = parent;
     }
-    Place(node, k);
+    Place(moving, k);
     return k;
 }
 
+// A sinking node swaps with its cheaper child only if that child is strictly
+// cheaper; the left child wins a tie between the two. The choice of child is
+// computed without a branch: it is a coin toss the processor cannot predict.
 int CNodeHeap::SinkFrom(int k)
 {
-    CScissorNode* node = m_apNodes[k];
-    const float cost = node->m_fTotalCost;
+    const Entry moving = m_aEntries[k];
+    const Entry* entries = m_aEntries.get();
     for (;;)
     {
-        const int left = 2 * k + 1;
-        if (left >= m_iCount)
+        int child = 2 * k + 1;
+        if (child >= m_iCount)
             break;
-        int child = left;
-        float childCost = m_apNodes[left]->m_fTotalCost;
-        const int right = left + 1;
-        if (right < m_iCount)
-        {
-            // The left child wins a tie.
-            const float rightCost = m_apNodes[right]->m_fTotalCost;
-            if (rightCost < childCost)
-            {
-                child = right;
-                childCost = rightCost;
-            }
-        }
-        if (!(childCost < cost))
+        const int right = child + 1;
+        child += (right < m_iCount) & (entries[right].m_fCost < entries[child].m_fCost);
+        if (!(m_aEntries[child].m_fCost < moving.m_fCost))
             break;
-        Place(m_apNodes[child], k);
+        Place(m_aEntries[child], k);
         k = child;
     }
-    Place(node, k);
+    Place(moving, k);
     return k;
 }

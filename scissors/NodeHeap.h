@@ -1,7 +1,9 @@
 // Priority queue of the live-wire search: a binary min-heap of node pointers
 // ordered on m_fTotalCost. Every move of a node writes its new position into
 // the node's m_iHeapIndex, so a cost decrease is repaired in O(log N) at the
-// node's own position instead of searching the heap for it.
+// node's own position instead of searching the heap for it. Each slot keeps a
+// copy of its node's cost beside the pointer, so that comparisons read the
+// heap array only and never the scattered nodes.
 #pragma once
 
 #include <memory>
@@ -17,7 +19,7 @@ public:
     int Count() const { return m_iCount; }
     int Capacity() const { return m_iCapacity; }
     // The node at heap position k (0 is the root); k < Count().
-    CScissorNode* At(int k) const { return m_apNodes[k]; }
+    CScissorNode* At(int k) const { return m_aEntries[k].m_pNode; }
 
     // Adds a node and lets it rise while it is strictly cheaper than its
     // parent. Doubles the capacity when the array is full.
@@ -33,13 +35,19 @@ public:
     void Update(CScissorNode* node);
 
 private:
+    struct Entry
+    {
+        float m_fCost;  // the node's m_fTotalCost when it was last placed
+        CScissorNode* m_pNode;
+    };
+
     void Resize(int capacity);
-    // Both return the node's final position.
+    // Both move the entry at k to its place and return that position.
     int RaiseFrom(int k);
     int SinkFrom(int k);
-    void Place(CScissorNode* node, int k);
+    void Place(const Entry& entry, int k);
 
-    std::unique_ptr<CScissorNode*[]> m_apNodes;
+    std::unique_ptr<Entry[]> m_aEntries;
     int m_iCount = 0;
     int m_iCapacity = 0;
 };

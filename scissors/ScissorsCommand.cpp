@@ -2,6 +2,7 @@
 #include "scissors/ScissorsCommand.h"
 
 #include "io/Bmp.h"
+#include "scissors/ScissorNodeBuffer.h"
 #include "scissors/iScissor.h"
 
 #include <cstdio>
@@ -62,17 +63,23 @@ int RunScissorsCommand(const char* bmpPath, int c0, int r0, int c1, int r1, std:
 
     const std::vector<unsigned char> image = TopRowFirst(pixels, width, height);
     owner.reset();
-    std::vector<CScissorNode> nodes(static_cast<size_t>(width) * height);
-    ComputeLinkCosts(nodes.data(), image.data(), width, height);
+    CScissorNodeBuffer nodes(width, height);
+    if (nodes.IsEmpty())
+    {
+        std::cerr << "scissors: not enough memory for a " << width << " x " << height << " image"
+                  << std::endl;
+        return 2;
+    }
+    ComputeLinkCosts(nodes.Data(), image.data(), width, height);
 
     char line[64];
     std::snprintf(line, sizeof line, "current seed position: ( %4d , %4d ).", c0, r0);
     std::cout << line << std::endl;
-    ComputePathTree(c0, r0, nodes.data(), width, height, width * height);
+    ComputePathTree(c0, r0, nodes.Data(), width, height, width * height);
     std::cout << "minimun path tree is finished" << std::endl;
 
     CScissorPath path;
-    GetMinimumPath(path, c1, r1, nodes.data(), width, height);
+    GetMinimumPath(path, c1, r1, nodes.Data(), width, height);
     out << "path " << path.size() << "\n";
     for (const CScissorNode* node : path)
         out << node->m_sColumn << " " << node->m_sRow << "\n";

@@ -21,11 +21,10 @@ constexpr int SCISSOR_NB_LINKS = 8;
 constexpr int g_aiLinkDX[SCISSOR_NB_LINKS] = {+1, +1, 0, -1, -1, -1, 0, +1};
 constexpr int g_aiLinkDY[SCISSOR_NB_LINKS] = {0, -1, -1, -1, 0, +1, +1, +1};
 
-// One pixel of the image as a graph node. The fields fill exactly one 64-byte
-// cache line, and the buffer is allocated on that boundary by the caller's
-// choice of allocator (std::vector keeps 16); either way one node never spans
-// more than two lines.
-struct CScissorNode
+// One pixel of the image as a graph node. The fields fill one 64-byte cache
+// line and the type is aligned on it, so the search touches one line per
+// node.
+struct alignas(64) CScissorNode
 {
     int16_t m_sColumn = 0;                      // column i of the pixel
     int16_t m_sRow = 0;                         // row j of the pixel

@@ -2,6 +2,7 @@
 // and positions, the minimum path tree and the command-line path.
 #include "io/Bmp.h"
 #include "scissors/NodeHeap.h"
+#include "scissors/ScissorNodeBuffer.h"
 #include "scissors/ScissorsCommand.h"
 #include "scissors/iScissor.h"
 
@@ -121,7 +122,12 @@ TEST(ScissorsLinkCosts, MatchHandComputedDerivatives)
     struct Probe
     {
         int i, j;
-        float costs[SCISSOR_NB_LINKS];
+        std::vector<float> costs;
+        Probe(int i_, int j_, std::vector<float> costs_) : i(i_), j(j_), costs(std::move(costs_)) {}
+        Probe(int i_, int j_, const float (&costs_)[SCISSOR_NB_LINKS])
+            : Probe(i_, j_, std::vector<float>(costs_, costs_ + SCISSOR_NB_LINKS))
+        {
+        }
     };
     struct Case
     {
@@ -133,10 +139,18 @@ TEST(ScissorsLinkCosts, MatchHandComputedDerivatives)
     //    0 40 80
     //    0  0 20      D0..D7 = 30 10 25 20 10 0 5 10, maxD = 30
     //    0  0  0
-    auto hand = [](int i, int j) {
+    auto handAt = [](int i, int j, int ci, int cj) {
         const int values[3][3] = {{0, 40, 80}, {0, 0, 20}, {0, 0, 0}};
-        return (i >= 1 && i <= 3 && j >= 1 && j <= 3) ? values[j - 1][i - 1] : 0;
+        const int x = i - ci + 1, y = j - cj + 1;
+        return (x >= 0 && x <= 2 && y >= 0 && y <= 2) ? values[y][x] : 0;
     };
+    auto hand = [&](int i, int j) { return handAt(i, j, 2, 2); };
+    const float handCosts[SCISSOR_NB_LINKS] = {
+        0, 20, float(5 / kRoot2), 10, float(20 / kRoot2), 30, float(25 / kRoot2), 20};
+    const float flatCosts[SCISSOR_NB_LINKS] = {float(30 / kRoot2), 30, float(30 / kRoot2), 30,
+                                               float(30 / kRoot2), 30, float(30 / kRoot2), 30};
+    const float flat40[SCISSOR_NB_LINKS] = {float(40 / kRoot2), 40, float(40 / kRoot2), 40,
+                                            float(40 / kRoot2), 40, float(40 / kRoot2), 40};
     const double r3 = std::sqrt(3.0);
     // Vertical step between columns 3 and 4 of an 8 x 6 image: maxD = 100.
     auto step = [](int i, int) { return i >= 4 ? 200 : 0; };
@@ -144,25 +158,30 @@ TEST(ScissorsLinkCosts, MatchHandComputedDerivatives)
     const Case cases[] = {
         {"uniform image: every link costs 0",
          Gray(6, 6, [](int, int) { return 100; }),
-         {{2, 2, {0, 0, 0, 0, 0, 0, 0, 0}}, {0, 0, {0, 0, 0, 0, 0, 0, 0, 0}}}},
+         {Probe(2, 2, std::vector<float>(8, 0.0f)), Probe(0, 0, std::vector<float>(8, 0.0f))}},
         {"diagonal divisor 2, straight links times 1/sqrt(2), border band at the maximum",
          Gray(5, 5, hand),
-         {{2, 2,
-           {0, 20, float(5 / kRoot2), 10, float(20 / kRoot2), 30, float(25 / kRoot2), 20}},
-          {0, 0, {float(30 / kRoot2), 30, float(30 / kRoot2), 30, float(30 / kRoot2), 30,
-                  float(30 / kRoot2), 30}},
-          {4, 3, {float(30 / kRoot2), 30, float(30 / kRoot2), 30, float(30 / kRoot2), 30,
-                  float(30 / kRoot2), 30}}}},
+         {Probe(2, 2, handCosts), Probe(0, 0, flatCosts), Probe(4, 3, flatCosts)}},
+        // Many pixels and few distinct derivatives, so that costs come from a
+        // table of sums. Here the pixels around the pattern are interior too:
+        // the one right of the centre has D1 = D3 = 80 / 2 = 40 = maxD.
+        {"the same neighbourhood in a large flat image",
+         Gray(300, 200, [&](int i, int j) { return handAt(i, j, 150, 90); }),
+         {Probe(150, 90,
+                {float(10 / kRoot2), 30, float(15 / kRoot2), 20, float(30 / kRoot2), 40,
+                 float(35 / kRoot2), 30}),
+          Probe(151, 90, {float(20 / kRoot2), 0, float(30 / kRoot2), 0, float(10 / kRoot2), 40,
+                          float(40 / kRoot2), 40}),
+          Probe(20, 20, flat40), Probe(299, 0, flat40), Probe(297, 197, flat40)}},
         {"root mean square over the channels",
          Image(5, 5, [&](int i, int j, int c) { return c == 0 ? hand(i, j) : 0; }),
-         {{2, 2,
-           {0, float(20 / r3), float(5 / kRoot2 / r3), float(10 / r3), float(20 / kRoot2 / r3),
-            float(30 / r3), float(25 / kRoot2 / r3), float(20 / r3)}}}},
+         {Probe(2, 2,
+                {0, float(20 / r3), float(5 / kRoot2 / r3), float(10 / r3), float(20 / kRoot2 / r3),
+                 float(30 / r3), float(25 / kRoot2 / r3), float(20 / r3)})}},
         {"vertical step edge: links along it cheap, across it dear",
          Gray(8, 6, step),
-         {{3, 2, {s, 0, 0, 100, s, 100, 0, 0}},
-          {4, 3, {s, 100, 0, 0, s, 0, 0, 100}},
-          {2, 2, {s, 100, s, 100, s, 100, s, 100}}}},
+         {Probe(3, 2, {s, 0, 0, 100, s, 100, 0, 0}), Probe(4, 3, {s, 100, 0, 0, s, 0, 0, 100}),
+          Probe(2, 2, {s, 100, s, 100, s, 100, s, 100})}},
     };
     for (const Case& c : cases)
     {
@@ -186,6 +205,27 @@ TEST(ScissorsLinkCosts, ZeroSizeDoesNothing)
 {
     ComputeLinkCosts(nullptr, nullptr, 0, 7);
     ComputeLinkCosts(nullptr, nullptr, 7, 0);
+}
+
+TEST(ScissorsNodeBuffer, HoldsInitialisedNodesOnCacheLines)
+{
+    // 1000 x 600 nodes take more than a huge page.
+    for (const auto& size : {std::pair<int, int>{3, 2}, std::pair<int, int>{1000, 600}})
+    {
+        CScissorNodeBuffer buffer(size.first, size.second);
+        ASSERT_EQ(buffer.Size(), size_t(size.first) * size.second);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.Data()) % 64, 0u);
+        for (size_t p = 0; p < buffer.Size(); p += 997)
+        {
+            EXPECT_EQ(buffer.Data()[p].m_pPrevNode, nullptr);
+            EXPECT_EQ(buffer.Data()[p].m_cState, NODE_UNVISITED);
+        }
+        CScissorNodeBuffer moved = std::move(buffer);
+        EXPECT_TRUE(buffer.IsEmpty());
+        EXPECT_EQ(moved.Size(), size_t(size.first) * size.second);
+    }
+    EXPECT_TRUE(CScissorNodeBuffer(0, 5).IsEmpty());
+    EXPECT_EQ(sizeof(CScissorNode), 64u);
 }
 
 // Checks the heap order and that every node knows its position.

@@ -1,0 +1,252 @@
+// Solver benchmark: on the default grid (max level 7, base level 5, world
+// 0..100) and on the fully refined one (level 7, the high resolution's
+// subdivision), with 10 and 100 random point constraints (half position,
+// half normal), each basis mode iterates from the start-up scene's small
+// random values until the constraint rows are met to 1e-6 of the height
+// range and the heights are within 1e-6 of the height range of the exact
+// solution. It prints the iterations and the time of the iterations alone
+// (the convergence test between iterations is not timed), and the time of an
+// exact sparse direct solve (Eigen's SparseLU on the same saddle-point
+// system) when Eigen was found at configure time. Last, it ticks the default
+// start-up scene (no constraints) and tells when "|r_rr| is too small " fires.
+//
+// Usage: bench_solver [MAX_ITERATIONS [MAX_TICKS]]   (20000 and 20000)
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef PHOTORELIEF_HAVE_EIGEN
+#include <Eigen/Sparse>
+#include <Eigen/SparseLU>
+#endif
+
+#include "grid/Grid.h"
+#include "grid/GridGlobals.h"
+#include "grid/RunControl.h"
+#include "solver/PointCstr.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// Silences the model's console trace while alive.
+class CQuiet {
+public:
+  CQuiet() : m_pOld(std::cout.rdbuf(m_Sink.rdbuf())) {}
+  ~CQuiet() { std::cout.rdbuf(m_pOld); }
+  std::string Text() const { return m_Sink.str(); }
+
+private:
+  std::ostringstream m_Sink;
+  std::streambuf* m_pOld;
+};
+
+double Uniform(double lo, double hi) { return lo + (hi - lo) * (rand() / (RAND_MAX + 1.0)); }
+
+// A grid in the start-up state with `count` random constraints, the system
+// assembled, the multipliers sized and the iteration about to restart.
+std::unique_ptr<CGrid> MakeScene(int baseLevel, int count, unsigned seed) {
+  CQuiet quiet;
+  g_iMaxLevel = 7;
+  g_iBaseLevel = baseLevel;
+  srand(seed);
+  auto grid = std::make_unique<CGrid>();
+  grid->Reset();
+  for (int k = 0; k < count; ++k) {
+    auto r = std::make_unique<CPointCstr>();
+    r->m_dX = Uniform(5.0, 95.0);
+    r->m_dY = Uniform(5.0, 95.0);
+    if (k % 2 == 0) {
+      r->m_iFlags = CSTR_POSITION;
+      r->m_dHeight = Uniform(0.0, 20.0);
+    } else {
+      r->m_iFlags = CSTR_NORMAL;
+      r->m_dGradX = Uniform(-0.3, 0.3);
+      r->m_dGradY = Uniform(-0.3, 0.3);
+    }
+    grid->m_lstPointCstr.push_back(std::move(r));
+  }
+  grid->Next_Operation = OP_NONE;  // the rebuild Reset posts is done here
+  grid->SetDiscMap();
+  grid->ResizeLambda();
+  grid->m_iNbIter = 0;
+  return grid;
+}
+
+struct CExact {
+  std::vector<double> heights;
+  double seconds = -1.0;  // < 0: no exact solve available
+};
+
+// Exact heights of [H G'; G 0] [h; mu] = [0; b].
+CExact ExactSolve(const CGrid& g) {
+  CExact r;
+#ifdef PHOTORELIEF_HAVE_EIGEN
+  const int n = g.m_iNbAPoints, m = g.m_iNbConstraints, N = n + m;
+  const auto t0 = Clock::now();
+  std::vector<Eigen::Triplet<double>> t;
+  for (int i = 0; i < n; ++i)
+    for (const CSparseEntry& e : g.m_SparseH[i].m_vEntries) t.emplace_back(i, e.m_iColumn, e.m_dValue);
+  Eigen::VectorXd b = Eigen::VectorXd::Zero(N);
+  for (int k = 0; k < m; ++k) {
+    for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) {
+      t.emplace_back(n + k, e.m_iColumn, e.m_dValue);
+      t.emplace_back(e.m_iColumn, n + k, e.m_dValue);
+    }
+    b[n + k] = g.m_pfCstrValues[k];
+  }
+  Eigen::SparseMatrix<double> A(N, N);
+  A.setFromTriplets(t.begin(), t.end());
+  Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
+  lu.compute(A);
+  const Eigen::VectorXd x = lu.solve(b);
+  r.seconds = Seconds(t0, Clock::now());
+  if (lu.info() != Eigen::Success) {
+    r.seconds = -1.0;
+    return r;
+  }
+  r.heights.assign(x.data(), x.data() + n);
+#else
+  (void)g;
+#endif
+  return r;
+}
+
+double Range(const std::vector<double>& h) {
+  const auto mm = std::minmax_element(h.begin(), h.end());
+  return std::max(*mm.second - *mm.first, 1e-300);
+}
+
+struct CRun {
+  int iterations = 0;
+  double seconds = 0.0;
+  double cstrError = 0.0, heightError = 0.0;  // relative to the height range
+  bool met = false;
+  std::string stop;  // the solver's own stop message, if any
+};
+
+CRun Iterate(CGrid& g, const CExact& exact, int maxIterations) {
+  CRun run;
+  const int n = g.m_iNbAPoints, m = g.m_iNbConstraints;
+  std::vector<double> h(n);
+  g.m_iNbIterPerStep = 0;  // one iteration per call: the test runs between them
+  g.m_bRunSolver = 1;
+  CQuiet quiet;
+  while (g.m_iNbIter < maxIterations) {
+    const auto t0 = Clock::now();
+    g.IterateSolver();
+    run.seconds += Seconds(t0, Clock::now());
+    run.iterations = g.m_iNbIter;
+    std::copy(g.m_pfWaveCoef.begin(), g.m_pfWaveCoef.begin() + n, h.begin());
+    g.invWTimes(h.data());
+    const double range = Range(exact.heights.empty() ? h : exact.heights);
+    run.cstrError = 0.0;
+    for (int k = 0; k < m; ++k)
+      run.cstrError = std::max(run.cstrError,
+                               std::fabs(g.m_SparseC[k].Dot(h.data()) - g.m_pfCstrValues[k]) / g.m_dCstrScale);
+    run.cstrError /= range;
+    run.heightError = 0.0;
+    for (size_t i = 0; i < exact.heights.size(); ++i)
+      run.heightError = std::max(run.heightError, std::fabs(h[i] - exact.heights[i]));
+    run.heightError /= range;
+    run.met = run.cstrError <= 1e-6 && (exact.heights.empty() || run.heightError <= 1e-6);
+    if (run.met || !g.m_bRunSolver) break;
+  }
+  run.stop = quiet.Text();
+  if (!run.stop.empty() && run.stop.back() == '\n') run.stop.pop_back();
+  return run;
+}
+
+const char* ModeName(int mode) {
+  return mode == WAVE_NONE ? "WAVE_NONE" : mode == WAVE_SIMPLE ? "WAVE_SIMPLE" : "WAVE_NEW";
+}
+
+void Table(int maxIterations) {
+  std::printf("%-22s %5s %6s %6s %-11s %10s %10s %9s %9s  %s\n", "grid", "cstr", "rows", "points",
+              "mode", "iterations", "time [s]", "cstr err", "h err", "exact [s] / stop");
+  for (int baseLevel : {5, 7})
+    for (int count : {10, 100}) {
+      const unsigned seed = 1000u + static_cast<unsigned>(baseLevel * 1000 + count);
+      std::unique_ptr<CGrid> probe = MakeScene(baseLevel, count, seed);
+      const CExact exact = ExactSolve(*probe);
+      probe.reset();
+      for (int mode : {WAVE_NONE, WAVE_SIMPLE, WAVE_NEW}) {
+        std::unique_ptr<CGrid> g = MakeScene(baseLevel, count, seed);
+        {
+          CQuiet quiet;
+          g->SetBasisMode(mode);
+        }
+        const CRun r = Iterate(*g, exact, maxIterations);
+        char label[64];
+        std::snprintf(label, sizeof label, "M=7 level %d%s", baseLevel,
+                      baseLevel == 7 ? " (full)" : "");
+        char tail[160];
+        if (!r.met)
+          std::snprintf(tail, sizeof tail, "NOT MET%s%s", r.stop.empty() ? "" : ": ", r.stop.c_str());
+        else if (exact.seconds >= 0)
+          std::snprintf(tail, sizeof tail, "%.4f", exact.seconds);
+        else
+          std::snprintf(tail, sizeof tail, "no exact solve (Eigen not found)");
+        std::printf("%-22s %5d %6d %6d %-11s %10d %10.4f %9.2e %9.2e  %s\n", label, count,
+                    g->m_iNbConstraints, g->m_iNbAPoints, ModeName(mode), r.iterations, r.seconds,
+                    r.cstrError, r.heightError, tail);
+        std::fflush(stdout);
+      }
+    }
+}
+
+// The default start-up scene: a grid made with the defaults, Reset(), then
+// ticks until the solver stops itself.
+void StartupTicks(int maxTicks) {
+  g_iMaxLevel = 7;
+  g_iBaseLevel = 5;
+  srand(1);
+  std::unique_ptr<CGrid> grid;
+  std::ostringstream console;
+  std::streambuf* old = std::cout.rdbuf(console.rdbuf());
+  grid = std::make_unique<CGrid>();
+  grid->Reset();
+  int ticks = 0;
+  const auto t0 = Clock::now();
+  while (ticks < maxTicks && grid->m_bRunSolver) {
+    grid->UpdateGrid();
+    ++ticks;
+  }
+  const double s = Seconds(t0, Clock::now());
+  std::cout.rdbuf(old);
+  const std::string text = console.str();
+  const size_t at = text.find("|r_rr| is too small ");
+  const size_t pp = text.find("|pp_pp| is too small ");
+  std::printf("\nstart-up scene (M=7, level 5, no constraints), %d ticks in %.2f s, %d iterations, "
+              "height range %.3g:\n",
+              ticks, s, grid->m_iNbIter, grid->m_dMaxHeight - grid->m_dMinHeight);
+  if (at != std::string::npos)
+    std::printf("  \"%s\" after %d ticks\n", text.substr(at, text.find('\n', at) - at).c_str(), ticks);
+  else if (pp != std::string::npos)
+    std::printf("  \"|r_rr| is too small \" never fired; \"%s\" stopped it after %d ticks\n",
+                text.substr(pp, text.find('\n', pp) - pp).c_str(), ticks);
+  else
+    std::printf("  \"|r_rr| is too small \" did not fire within %d ticks (m_dRAR = %g)\n", ticks,
+                grid->m_dRAR);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int maxIterations = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const int maxTicks = argc > 2 ? std::atoi(argv[2]) : 20000;
+  Table(maxIterations);
+  StartupTicks(maxTicks);
+  return 0;
+}
