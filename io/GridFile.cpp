@@ -277,6 +277,7 @@ bool CParser::Heights() {
   const long long n = (1LL << m_Out.iMaxLevel) + 1;
   const size_t maxPoints = static_cast<size_t>(n * n);
   m_Out.bHasHeights = true;
+  m_Out.iHeightsLine = LineAt(m_Is, m_Text);
   while (StartsNumber(PeekNonSpace(m_Is))) {
     double h = 0.0;
     if (!ReadFinite(m_Is, h)) return Fail("heights", "a height is not a number");
@@ -603,7 +604,8 @@ bool CGrid::LoadFromMemory(const char* data, size_t size, const char* name) {
     const int points = CountPointsOf(content);
     if (points != static_cast<int>(content.vHeights.size())) {
       ReportLoadError(*this, name,
-                      "section heights: " + std::to_string(content.vHeights.size()) +
+                      "line " + std::to_string(content.iHeightsLine) + " (heights): " +
+                          std::to_string(content.vHeights.size()) +
                           " heights for the " + std::to_string(points) +
                           " active points of the subdivision record");
       return false;

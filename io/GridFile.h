@@ -32,6 +32,7 @@ struct CGridFileContent {
   // The subdivision record, rewritten canonically ("N", "b...v...e").
   std::string sTree;
   bool bHasHeights = false;
+  int iHeightsLine = 0;  // where the height section starts
   std::vector<double> vHeights;
   bool bHasPointOrder = false;
   int iNbOrderPoints = 0;
