@@ -7,6 +7,7 @@
 
 #include "grid/GridGlobals.h"
 #include "grid/RunControl.h"
+#include "grid/ViewSettings.h"
 
 int CConsoleCapture::Count(const std::string& text) const {
   const std::string s = Text();
@@ -66,7 +67,8 @@ int CRecordingHost::CountCalls(const std::string& prefix) const {
 CGlobalsGuard::CGlobalsGuard()
     : m_iHighRes(g_bHighRes), m_iBaseLevel(g_iBaseLevel), m_iMaxLevel(g_iMaxLevel),
       m_iSolverState(g_iSolverState), m_iArmed(g_bSolverTimerArmed), m_iPlay(g_iNbPlayTimeouts),
-      m_iUINotReady(g_bUINotReady), m_dInterval(g_dTimerInterval) {}
+      m_iUINotReady(g_bUINotReady), m_dInterval(g_dTimerInterval), m_dZoom2D(g_dZoom2D),
+      m_dPanX2D(g_dPanX2D), m_dPanY2D(g_dPanY2D), m_dPickRadius(g_dPickRadius) {}
 
 CGlobalsGuard::~CGlobalsGuard() {
   g_bHighRes = m_iHighRes;
@@ -77,6 +79,10 @@ CGlobalsGuard::~CGlobalsGuard() {
   g_iNbPlayTimeouts = m_iPlay;
   g_bUINotReady = m_iUINotReady;
   g_dTimerInterval = m_dInterval;
+  g_dZoom2D = m_dZoom2D;
+  g_dPanX2D = m_dPanX2D;
+  g_dPanY2D = m_dPanY2D;
+  g_dPickRadius = m_dPickRadius;
 }
 
 CTempDir::CTempDir() {

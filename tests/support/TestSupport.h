@@ -67,7 +67,7 @@ public:
 
 private:
   int m_iHighRes, m_iBaseLevel, m_iMaxLevel, m_iSolverState, m_iArmed, m_iPlay, m_iUINotReady;
-  double m_dInterval;
+  double m_dInterval, m_dZoom2D, m_dPanX2D, m_dPanY2D, m_dPickRadius;
 };
 
 // A fresh temporary folder, removed with its contents at the end.
