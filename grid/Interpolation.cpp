@@ -80,6 +80,11 @@ void ClearStencil(int numbers[8], double weights[8]) {
 
 }  // namespace
 
+// Written so that a coordinate that is not a number is outside every cell.
+int CQuadT::Contains(double u, double v) const {
+  return u >= m_iI0 && u <= m_iI1 && v >= m_iJ0 && v <= m_iJ1;
+}
+
 int CQuadT::GetCenterStencil(int numbers[6], double weights[6]) const {
   const int ic = CenterI(), jc = CenterJ();
   // The eight boundary points in stencil order; side k owns points 2k (its
@@ -125,7 +130,7 @@ int CQuadT::GetBilinearInterpolation(double x, double y, int numbers[8], double 
                                      int debug) {
   CGrid& g = *m_pGrid;
   const double u = g.WorldToU(x), v = g.WorldToV(y);
-  if (u < m_iI0 || u > m_iI1 || v < m_iJ0 || v > m_iJ1) return 0;
+  if (!Contains(u, v)) return 0;
   if (!IsLeaf()) {
     if (!HasChildren()) return 0;
     for (CQuadT* c : m_pChild)
@@ -163,7 +168,7 @@ int CQuadT::GetBilinearInterpolation(double x, double y, int numbers[8], double 
 
 CQuadT* CQuadT::GetBilinearInterpolation2(double u, double v, int* numberA, int* numberB,
                                           double* wA, double* wB, double* wC) {
-  if (u < m_iI0 || u > m_iI1 || v < m_iJ0 || v > m_iJ1) return nullptr;
+  if (!Contains(u, v)) return nullptr;
   CQuadT* c = this;
   while (!c->IsLeaf()) {
     if (!c->HasChildren()) return nullptr;

@@ -105,6 +105,8 @@ public:
   // all four triangles marked, and a point with no unmarked triangle around
   // it, get (0, 0, 1).
   void ComputeNormals();
+  // 1 when grid point (u, v) lies in this cell's rectangle (borders included).
+  int Contains(double u, double v) const;
 
   // The child containing grid point (u, v) of a cell centred on (ic, jc): a
   // point on a centre line goes to the right or upper child.

@@ -203,7 +203,7 @@ TEST_F(InterpolationTest, SpecialPointsGetTheirExactWeights) {
 TEST_F(InterpolationTest, PointsOutsideTheGridHaveNoStencilAndHeightZero) {
   auto g = MakeGrid(kGridCases[1]);
   SetHeights(*g, [](int, int) { return 7.0; });
-  for (const auto& p : std::vector<std::array<double, 2>>{{-0.01, 4}, {8.01, 4}, {4, -1e-9}, {4, 9}}) {
+  for (const auto& p : std::vector<std::array<double, 2>>{{-0.01, 4}, {8.01, 4}, {4, -1e-9}, {4, 9}, {NAN, 4}, {4, NAN}}) {
     int nb[8];
     double w[8];
     EXPECT_EQ(g->m_pQuadTree->GetInterpolationCoefs(g->UToWorld(p[0]), g->VToWorld(p[1]), nb, w, 0), 0);
