@@ -276,9 +276,13 @@ void CGrid::ResizeLambda() {
   m_iNbLambda = m_iNbConstraints;
 }
 
-void CGrid::CoefficientsToHeights() {
+void CGrid::ComputeHeights() {
   std::copy(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + m_iNbAPoints, m_pfHeights.begin());
   if (m_iWaveMode != WAVE_NONE) invWTimes(m_pfHeights.data());
+}
+
+void CGrid::CoefficientsToHeights() {
+  ComputeHeights();
   m_pQuadTree->ScatterHeights();
 }
 
@@ -351,8 +355,7 @@ void CGrid::UpdateGrid() {
   ResizeLambda();
   IterateSolver();
   CheckEvents();
-  std::copy(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + m_iNbAPoints, m_pfHeights.begin());
-  if (m_iWaveMode != WAVE_NONE) invWTimes(m_pfHeights.data());
+  ComputeHeights();
   CheckEvents();
   m_pQuadTree->ScatterHeights();
   CheckEvents();

@@ -52,7 +52,9 @@ public:
   // Resizes m_pfLambda to m_iNbConstraints, keeping old values and drawing
   // new ones uniformly in [0, 1 / m_iNbAPoints].
   void ResizeLambda();
-  // Coefficients to heights (m_pfHeights), then both onto the grid.
+  // Coefficients to heights by point number (m_pfHeights).
+  void ComputeHeights();
+  // The same, then both vectors onto the grid.
   void CoefficientsToHeights();
   void SubdivideSelected();
   void MergeSelected();
