@@ -105,8 +105,8 @@ void CGrid::SetDiagonalMarks() {
 void CGrid::RefineAtGeneratedConstraints() {
   const int cells = m_iGridSize - 1;
   for (const auto& c : m_lstAutoCstr)
-    MarkGridCell(m_pQuadTree, static_cast<int>(WorldToU(c->m_dX)), static_cast<int>(WorldToV(c->m_dY)),
-                 0, cells, cells);
+    MarkGridCell(m_pQuadTree, TruncClamp(WorldToU(c->m_dX), -1, cells),
+                 TruncClamp(WorldToV(c->m_dY), -1, cells), 0, cells, cells);
 }
 
 void CGrid::SetEdgeGapFlags() {

@@ -7,6 +7,13 @@
 
 #include "grid/QuadT.h"
 
+int TruncClamp(double v, int lo, int hi) {
+  const double t = std::trunc(v);
+  if (!(t >= lo)) return lo;
+  if (t > hi) return hi;
+  return static_cast<int>(t);
+}
+
 int TriangleOfPoint(double x, double y, int i, int j) {
   const double a = x - (i + 0.5), b = y - (j + 0.5);
   if (b <= a) return b <= -a ? TRI_Y0 : TRI_X1;
@@ -28,8 +35,6 @@ CQuadT* MarkGridCell(CQuadT* root, int i, int j, int m, int W, int H) {
 }
 
 namespace {
-
-int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 // The walk of a position gap over the cells crossed by one segment, in a
 // frame where the major axis a always increases (x for the x walk, y for the
@@ -67,10 +72,10 @@ public:
     const int amin = m_bYMajor ? m_pRoot->m_iJ0 : m_pRoot->m_iI0;
     const int bmax = (m_bYMajor ? m_pRoot->m_iI1 : m_pRoot->m_iJ1) - 1;
     const int bmin = m_bYMajor ? m_pRoot->m_iI0 : m_pRoot->m_iJ0;
-    const int a0 = Clamp(static_cast<int>(Major(m_p0)), amin, amax);
-    const int b0 = Clamp(static_cast<int>(Minor(m_p0)), bmin, bmax);
-    const int a1 = Clamp(static_cast<int>(Major(m_p1)), amin, amax);
-    const int b1 = Clamp(static_cast<int>(Minor(m_p1)), bmin, bmax);
+    const int a0 = TruncClamp(Major(m_p0), amin, amax);
+    const int b0 = TruncClamp(Minor(m_p0), bmin, bmax);
+    const int a1 = TruncClamp(Major(m_p1), amin, amax);
+    const int b1 = TruncClamp(Minor(m_p1), bmin, bmax);
     const int S = Tri(m_p0, a0, b0);
     const int E = Tri(m_p1, a1, b1);
     if (a0 == a1)
@@ -220,8 +225,9 @@ void scan_conv_line0_y(const double g0[2], const double g1[2], int W, int H, CQu
 
 void scan_conv_line(const double g0[2], const double g1[2], int* pointMask, int bit, int W, int H,
                     CQuadT* root) {
-  MarkGridCell(root, static_cast<int>(g0[0]), static_cast<int>(g0[1]), 0, W, H);
-  MarkGridCell(root, static_cast<int>(g1[0]), static_cast<int>(g1[1]), 0, W, H);
+  // Indices beyond the window stay beyond it and are skipped.
+  MarkGridCell(root, TruncClamp(g0[0], -1, W), TruncClamp(g0[1], -1, H), 0, W, H);
+  MarkGridCell(root, TruncClamp(g1[0], -1, W), TruncClamp(g1[1], -1, H), 0, W, H);
   if (std::fabs(g1[0] - g0[0]) > std::fabs(g1[1] - g0[1]))
     scan_conv_line_x(g0, g1, pointMask, bit, W, H, root);
   else
@@ -236,9 +242,9 @@ void scan_conv_line_x(const double g0[2], const double g1[2], int* pointMask, in
   }
   if (g0[0] > g1[0]) std::swap(g0, g1);
   const double x0 = g0[0], y0 = g0[1], x1 = g1[0], y1 = g1[1];
-  const int ia = Clamp(static_cast<int>(x0 + 0.5), root->m_iI0, root->m_iI1);
-  const int ja = Clamp(static_cast<int>(y0 + 0.5), root->m_iJ0, root->m_iJ1);
-  const int ib = Clamp(static_cast<int>(x1 + 0.5), root->m_iI0, root->m_iI1);
+  const int ia = TruncClamp(x0 + 0.5, root->m_iI0, root->m_iI1);
+  const int ja = TruncClamp(y0 + 0.5, root->m_iJ0, root->m_iJ1);
+  const int ib = TruncClamp(x1 + 0.5, root->m_iI0, root->m_iI1);
   const double bias = 1.0 / (2.0 * (x1 - x0));
   const double slope = (y1 - y0) / (x1 - x0);
   int j = ja;
@@ -271,9 +277,9 @@ void scan_conv_line_y(const double g0[2], const double g1[2], int* pointMask, in
   }
   if (g0[1] > g1[1]) std::swap(g0, g1);
   const double x0 = g0[0], y0 = g0[1], x1 = g1[0], y1 = g1[1];
-  const int ia = Clamp(static_cast<int>(x0 + 0.5), root->m_iI0, root->m_iI1);
-  const int ja = Clamp(static_cast<int>(y0 + 0.5), root->m_iJ0, root->m_iJ1);
-  const int jb = Clamp(static_cast<int>(y1 + 0.5), root->m_iJ0, root->m_iJ1);
+  const int ia = TruncClamp(x0 + 0.5, root->m_iI0, root->m_iI1);
+  const int ja = TruncClamp(y0 + 0.5, root->m_iJ0, root->m_iJ1);
+  const int jb = TruncClamp(y1 + 0.5, root->m_iJ0, root->m_iJ1);
   const double bias = 1.0 / (2.0 * (y1 - y0));
   const double slope = (x1 - x0) / (y1 - y0);
   int i = ia;

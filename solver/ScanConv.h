@@ -11,6 +11,10 @@ class CQuadT;
 // and x0 side.
 enum { TRI_Y0 = 1, TRI_X1 = 2, TRI_Y1 = 4, TRI_X0 = 8, TRI_ALL = 15 };
 
+// trunc(v) (toward zero) limited to [lo, hi]; NaN gives lo. Curve nodes come
+// from files and drags, so no coordinate is cast to int unchecked.
+int TruncClamp(double v, int lo, int hi);
+
 // The triangle (TRI_*) of finest cell (i, j) that holds grid point (x, y),
 // by the offsets (a, b) of the point from the cell centre.
 int TriangleOfPoint(double x, double y, int i, int j);

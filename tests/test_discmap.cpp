@@ -245,6 +245,24 @@ TEST_F(DiscMapTest, NormalSegmentsMarkTheRoundedPointsAndTheirDiagonals) {
   }
 }
 
+// Nodes come from files and drags: far outside the grid the segment is cut
+// to the grid, and a node that is not a number stops nothing.
+TEST_F(DiscMapTest, SegmentsReachingFarOutsideTheGridStayInsideIt) {
+  AddCurve(CURVE_POSITION, {{-1e300, 8.5}, {1e300, 8.5}});
+  AddCurve(CURVE_NORMAL, {{3, -1e300}, {3, 1e300}});
+  Rebuild();
+  CellMarks m = Marks();
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(m[std::make_pair(i, 8)], 15) << i;
+  for (int j = 0; j <= 16; ++j) EXPECT_TRUE(grid->GetGridPointMask(3, j, 1)) << j;
+
+  grid->m_lstCurves.clear();
+  const double nan = std::nan("");
+  AddCurve(CURVE_POSITION, {{nan, 2}, {5, 5}, {nan, nan}});
+  AddCurve(CURVE_NORMAL, {{nan, 2}, {5, 5}, {nan, nan}});
+  Rebuild();
+  EXPECT_EQ(grid->m_iNbCells, grid->m_pQuadTree->CountLeaves());
+}
+
 TEST_F(DiscMapTest, AZeroLengthNormalSegmentOnlyRefinesAtItsEnd) {
   const double p[2] = {6.5, 9.5};
   grid->m_pQuadTree->BuildFromSaveQuadT();
