@@ -19,6 +19,8 @@
 #endif
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -120,18 +122,44 @@ long StatusBytes(const char* field)
     return -1;
 }
 
-// Peak growth of the resident set while work runs, or -1 when the kernel
-// does not let the high-water mark be reset.
-long PeakExtraBytes(const std::function<void()>& work)
+// Peak growth of the resident set while work runs after prepare, measured in a child
+// process so that its allocator settings do not touch the timed runs: there
+// large blocks always come from and go back to the system, so that the
+// resident set follows what the work allocates. -1 when the kernel does not
+// let the high-water mark be reset.
+long PeakExtraBytes(const std::function<void()>& prepare, const std::function<void()>& work)
 {
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5" << std::flush;
-    if (!reset)
+    int fds[2];
+    if (pipe(fds) != 0)
         return -1;
-    reset.close();
-    const long before = StatusBytes("VmRSS:");
-    work();
-    return StatusBytes("VmHWM:") - before;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(fds[0]);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        prepare();
+        long peak = -1;
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5" << std::flush;
+        if (reset)
+        {
+            reset.close();
+            const long before = StatusBytes("VmRSS:");
+            work();
+            peak = StatusBytes("VmHWM:") - before;
+        }
+        const ssize_t written = write(fds[1], &peak, sizeof peak);
+        _exit(written == sizeof peak ? 0 : 1);
+    }
+    close(fds[1]);
+    long peak = -1;
+    if (child < 0 || read(fds[0], &peak, sizeof peak) != sizeof peak)
+        peak = -1;
+    close(fds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return peak;
 }
 
 struct Measure
@@ -156,86 +184,103 @@ uint64_t TreeChecksum(const CScissorNodeBuffer& nodes)
     return hash;
 }
 
-Measure MeasureOurs(const std::vector<unsigned char>& image, int width, int height, int runs,
-                    uint64_t* checksum)
+// Medians of runs of a two-step job; step(build, search) times one run.
+void TimeRuns(int runs, const std::function<void(double*, double*)>& step, Measure* m)
 {
-    const int seedColumn = width / 2, seedRow = height / 2;
-    std::ostringstream sink;  // the search's console line
-    std::streambuf* console = std::cout.rdbuf(sink.rdbuf());
-    auto once = [&](double* build, double* search, uint64_t* sum) {
-        CScissorNodeBuffer nodes;
-        *build = Seconds([&] {
-            nodes = CScissorNodeBuffer(width, height);
-            ComputeLinkCosts(nodes.Data(), image.data(), width, height);
-        });
-        *search = Seconds([&] {
-            ComputePathTree(seedColumn, seedRow, nodes.Data(), width, height, width * height);
-        });
-        if (sum)
-            *sum = TreeChecksum(nodes);
-    };
-    Measure m;
-    double b, s;
-    const long peak = PeakExtraBytes([&] { once(&b, &s, checksum); });
-    m.bytesPerPixel = peak < 0 ? -1 : double(peak) / (double(width) * height);
     std::vector<double> builds, searches, totals;
     for (int r = 0; r < runs; ++r)
     {
-        once(&b, &s, nullptr);
+        double b = 0, s = 0;
+        step(&b, &s);
         builds.push_back(b);
         searches.push_back(s);
         totals.push_back(b + s);
     }
-    std::cout.rdbuf(console);
-    m.build = Median(builds);
-    m.search = Median(searches);
-    m.total = Median(totals);
-    return m;
+    m->build = Median(builds);
+    m->search = Median(searches);
+    m->total = Median(totals);
 }
 
-#ifdef PHOTORELIEF_HAVE_OPENCV
-Measure MeasureOpenCV(const std::string& path, const std::vector<unsigned char>& image, int width,
-                      int height, int runs)
+double PerPixel(long bytes, int width, int height)
 {
-    const cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
-    if (bgr.cols != width || bgr.rows != height)
-    {
-        std::cerr << "bench_scissors: OpenCV read " << path << " as " << bgr.cols << " x "
-                  << bgr.rows << std::endl;
-        std::exit(1);
-    }
-    // Same pixels as ours, same orientation.
-    for (int j = 0; j < height; j += height / 7)
-        for (int i = 0; i < width; i += width / 9)
-            for (int c = 0; c < 3; ++c)
-                if (bgr.at<cv::Vec3b>(j, i)[2 - c] != image[(size_t(j) * width + i) * 3 + c])
-                {
-                    std::cerr << "bench_scissors: OpenCV's pixels differ" << std::endl;
-                    std::exit(1);
-                }
-    const cv::Point seed(width / 2, height / 2);
-    auto once = [&](double* build, double* search) {
-        cv::segmentation::IntelligentScissorsMB tool;
-        *build = Seconds([&] { tool.applyImage(bgr); });
-        *search = Seconds([&] { tool.buildMap(seed); });
-    };
-    Measure m;
-    double b, s;
-    const long peak = PeakExtraBytes([&] { once(&b, &s); });
-    m.bytesPerPixel = peak < 0 ? -1 : double(peak) / (double(width) * height);
-    std::vector<double> builds, searches, totals;
-    for (int r = 0; r < runs; ++r)
-    {
-        once(&b, &s);
-        builds.push_back(b);
-        searches.push_back(s);
-        totals.push_back(b + s);
-    }
-    m.build = Median(builds);
-    m.search = Median(searches);
-    m.total = Median(totals);
-    return m;
+    return bytes < 0 ? -1 : double(bytes) / (double(width) * height);
 }
+
+// Our live wire as the scissors window runs it: node buffer and link costs
+// once per image, then the full search from the centre.
+class OurScissors
+{
+public:
+    OurScissors(const std::vector<unsigned char>& image, int width, int height)
+        : m_Image(image), m_iWidth(width), m_iHeight(height)
+    {
+    }
+
+    void Run(double* build, double* search, uint64_t* checksum = nullptr) const
+    {
+        std::ostringstream sink;  // the search's console line
+        std::streambuf* console = std::cout.rdbuf(sink.rdbuf());
+        CScissorNodeBuffer nodes;
+        *build = Seconds([&] {
+            nodes = CScissorNodeBuffer(m_iWidth, m_iHeight);
+            ComputeLinkCosts(nodes.Data(), m_Image.data(), m_iWidth, m_iHeight);
+        });
+        *search = Seconds([&] {
+            ComputePathTree(m_iWidth / 2, m_iHeight / 2, nodes.Data(), m_iWidth, m_iHeight,
+                            m_iWidth * m_iHeight);
+        });
+        std::cout.rdbuf(console);
+        if (checksum)
+            *checksum = TreeChecksum(nodes);
+    }
+
+private:
+    const std::vector<unsigned char>& m_Image;
+    int m_iWidth, m_iHeight;
+};
+
+#ifdef PHOTORELIEF_HAVE_OPENCV
+// OpenCV's intelligent scissors on the same file: applyImage is its cost
+// build, buildMap its search from the centre.
+class OpenCVScissors
+{
+public:
+    OpenCVScissors(const std::string& path, const std::vector<unsigned char>& image, int width,
+                   int height)
+        : m_Path(path), m_Image(image), m_iWidth(width), m_iHeight(height)
+    {
+    }
+
+    void Load()
+    {
+        m_Bgr = cv::imread(m_Path, cv::IMREAD_COLOR);
+        bool same = m_Bgr.cols == m_iWidth && m_Bgr.rows == m_iHeight;
+        // Same pixels as ours, same orientation.
+        for (int j = 0; same && j < m_iHeight; j += 97)
+            for (int i = 0; same && i < m_iWidth; i += 89)
+                for (int c = 0; c < 3; ++c)
+                    same = same && m_Bgr.at<cv::Vec3b>(j, i)[2 - c] ==
+                                       m_Image[(size_t(j) * m_iWidth + i) * 3 + c];
+        if (!same)
+        {
+            std::cerr << "bench_scissors: OpenCV reads " << m_Path << " differently" << std::endl;
+            std::exit(1);
+        }
+    }
+
+    void Run(double* build, double* search) const
+    {
+        cv::segmentation::IntelligentScissorsMB tool;
+        *build = Seconds([&] { tool.applyImage(m_Bgr); });
+        *search = Seconds([&] { tool.buildMap(cv::Point(m_iWidth / 2, m_iHeight / 2)); });
+    }
+
+private:
+    std::string m_Path;
+    const std::vector<unsigned char>& m_Image;
+    int m_iWidth, m_iHeight;
+    cv::Mat m_Bgr;
+};
 #endif
 
 void PrintRow(const char* who, int width, int height, const Measure& m)
@@ -243,20 +288,22 @@ void PrintRow(const char* who, int width, int height, const Measure& m)
     char memory[32] = "n/a";
     if (m.bytesPerPixel >= 0)
         std::snprintf(memory, sizeof memory, "%.1f", m.bytesPerPixel);
-    std::printf("%-8s %4d x %-5d %10.1f %10.1f %10.1f %12s\n", who, width, height, 1e3 * m.build,
+    std::printf("%-11s %4d x %-5d %10.1f %10.1f %10.1f %12s\n", who, width, height, 1e3 * m.build,
                 1e3 * m.search, 1e3 * m.total, memory);
 }
+
+struct Picture
+{
+    int width, height;
+    std::string path;
+    std::vector<unsigned char> image;
+};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    // Large blocks always come from and go back to the system, so that the
-    // resident set follows what each run allocates.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-
     std::string pattern = (fs::temp_directory_path() / "bench_scissors_XXXXXX").string();
     if (!mkdtemp(pattern.data()))
     {
@@ -265,37 +312,69 @@ int main(int argc, char** argv)
     }
     const fs::path dir = pattern;
 
-    std::printf("median of %d runs; times in ms; memory = peak resident growth per pixel (bytes)\n",
-                runs);
-    std::printf("%-8s %-12s %10s %10s %10s %12s\n", "", "image", "cost build", "search", "total",
-                "bytes/pixel");
-    const int sizes[][2] = {{1024, 768}, {2048, 1536}};
-    for (const auto& size : sizes)
+    std::vector<Picture> pictures;
+    for (const auto& size : {std::pair<int, int>{1024, 768}, std::pair<int, int>{2048, 1536}})
     {
-        const int width = size[0], height = size[1];
-        const std::string path =
-            (dir / ("synthetic_" + std::to_string(width) + "x" + std::to_string(height) + ".bmp"))
-                .string();
-        std::vector<unsigned char> image;
-        {
-            std::ostringstream sink;
-            std::streambuf* console = std::cout.rdbuf(sink.rdbuf());
-            image = RoundTripThroughBmp(MakePicture(width, height), width, height, path);
-            std::cout.rdbuf(console);
-        }
-        uint64_t checksum = 0;
-        const Measure ours = MeasureOurs(image, width, height, runs, &checksum);
-        PrintRow("ours", width, height, ours);
+        Picture p{size.first, size.second, "", {}};
+        p.path = (dir / ("synthetic_" + std::to_string(p.width) + "x" + std::to_string(p.height) +
+                         ".bmp"))
+                     .string();
+        std::ostringstream sink;  // LoadBMP's console line
+        std::streambuf* console = std::cout.rdbuf(sink.rdbuf());
+        p.image = RoundTripThroughBmp(MakePicture(p.width, p.height), p.width, p.height, p.path);
+        std::cout.rdbuf(console);
+        pictures.push_back(std::move(p));
+    }
+
+    // Memory first, each run in a child process, before this process starts
+    // any of OpenCV's threads.
+    std::vector<Measure> ours(pictures.size()), theirs(pictures.size()), theirs1(pictures.size());
+    for (size_t k = 0; k < pictures.size(); ++k)
+    {
+        const Picture& p = pictures[k];
+        const OurScissors mine(p.image, p.width, p.height);
+        double b, s;
+        ours[k].bytesPerPixel =
+            PerPixel(PeakExtraBytes([] {}, [&] { mine.Run(&b, &s); }), p.width, p.height);
 #ifdef PHOTORELIEF_HAVE_OPENCV
-        const Measure cv = MeasureOpenCV(path, image, width, height, runs);
-        PrintRow("OpenCV", width, height, cv);
-        std::printf("%-8s %4d x %-5d %10.2f %10.2f %10.2f %12.2f\n", "ratio", width, height,
-                    ours.build / cv.build, ours.search / cv.search, ours.total / cv.total,
-                    ours.bytesPerPixel > 0 && cv.bytesPerPixel > 0
-                        ? ours.bytesPerPixel / cv.bytesPerPixel
-                        : 0.0);
+        OpenCVScissors cv(p.path, p.image, p.width, p.height);
+        theirs[k].bytesPerPixel = PerPixel(
+            PeakExtraBytes([&] { cv.Load(); }, [&] { cv.Run(&b, &s); }), p.width, p.height);
+        theirs1[k].bytesPerPixel = theirs[k].bytesPerPixel;
 #endif
-        std::printf("tree checksum %dx%d: %016llx\n", width, height,
+    }
+
+    std::printf("median of %d runs; times in ms; memory: peak resident growth per pixel (bytes)\n",
+                runs);
+    std::printf("%-11s %-12s %10s %10s %10s %12s\n", "", "image", "cost build", "search", "total",
+                "bytes/pixel");
+    for (size_t k = 0; k < pictures.size(); ++k)
+    {
+        const Picture& p = pictures[k];
+        const OurScissors mine(p.image, p.width, p.height);
+        uint64_t checksum = 0;
+        double b, s;
+        mine.Run(&b, &s, &checksum);
+        TimeRuns(runs, [&](double* build, double* search) { mine.Run(build, search); }, &ours[k]);
+        PrintRow("ours", p.width, p.height, ours[k]);
+#ifdef PHOTORELIEF_HAVE_OPENCV
+        OpenCVScissors cv(p.path, p.image, p.width, p.height);
+        cv.Load();
+        cv::setNumThreads(-1);
+        TimeRuns(runs, [&](double* build, double* search) { cv.Run(build, search); }, &theirs[k]);
+        PrintRow("OpenCV", p.width, p.height, theirs[k]);
+        cv::setNumThreads(1);
+        TimeRuns(runs, [&](double* build, double* search) { cv.Run(build, search); }, &theirs1[k]);
+        cv::setNumThreads(-1);
+        PrintRow("OpenCV 1t", p.width, p.height, theirs1[k]);
+        const Measure& o = ours[k];
+        const Measure& t = theirs[k];
+        std::printf("%-11s %4d x %-5d %10.2f %10.2f %10.2f %12.2f\n", "ours/OpenCV", p.width,
+                    p.height, o.build / t.build, o.search / t.search, o.total / t.total,
+                    o.bytesPerPixel > 0 && t.bytesPerPixel > 0 ? o.bytesPerPixel / t.bytesPerPixel
+                                                               : 0.0);
+#endif
+        std::printf("tree checksum %dx%d: %016llx\n", p.width, p.height,
                     static_cast<unsigned long long>(checksum));
         std::fflush(stdout);
     }
