@@ -4,8 +4,9 @@
 // half normal), each basis mode iterates from the start-up scene's small
 // random values until the constraint rows are met to 1e-6 of the height
 // range and the heights are within 1e-6 of the height range of the exact
-// solution. It prints the iterations and the time of the iterations alone
-// (the convergence test between iterations is not timed), and the time of an
+// solution. It prints the iterations (in slices of 10, as the GUI ticks run
+// them) and the time of the slices alone (the convergence test between
+// slices is not timed), and the time of an
 // exact sparse direct solve (Eigen's SparseLU on the same saddle-point
 // system) when Eigen was found at configure time. Last, it ticks the default
 // start-up scene (no constraints) and tells when "|r_rr| is too small " fires.
@@ -140,7 +141,9 @@ CRun Iterate(CGrid& g, const CExact& exact, int maxIterations) {
   CRun run;
   const int n = g.m_iNbAPoints, m = g.m_iNbConstraints;
   std::vector<double> h(n);
-  g.m_iNbIterPerStep = 0;  // one iteration per call: the test runs between them
+  // Slices of the default budget (10 iterations), as the GUI ticks run them;
+  // the test between slices is not timed, so counts are multiples of 10.
+  g.m_iNbIterPerStep = 9;
   g.m_bRunSolver = 1;
   CQuiet quiet;
   while (g.m_iNbIter < maxIterations) {

@@ -235,6 +235,15 @@ public:
   void SetBasisMode(int mode);
   // Debugging: coefficients to heights and back, shown as a height field.
   void TestWInvW();
+  // The predicting parents of every point as flat arrays, for the basis mode
+  // in force. IterateSolver builds them at its start and drops them at its
+  // end; while they are valid for the current mode the three transforms run
+  // on them (the same arithmetic in the same order as the tree walks,
+  // without chasing cells and edges).
+  void BuildPredictionTable();
+  std::vector<int> m_piPredParents;  // 4 point numbers per point, -1 unused
+  std::vector<int> m_piPredCount;    // number of usable parents per point
+  int m_iPredMode = 0;               // mode the table is valid for; 0 none
 
   // --- files (io/) ----------------------------------------------------------------
   // The 2D view's file commands the tick dispatches (io/GridCommands.cpp):

@@ -55,8 +55,25 @@ void CGrid::SystemTimesCurrent(double* out) {
   KTimes(*this, m_pfWaveCoef.data(), m_pfLambda.data(), out);
 }
 
+namespace {
+
+// Holds the flat prediction table for the length of one solver call.
+class CPredictionScope {
+public:
+  explicit CPredictionScope(CGrid& g) : m_Grid(g) { g.BuildPredictionTable(); }
+  ~CPredictionScope() { m_Grid.m_iPredMode = 0; }
+  CPredictionScope(const CPredictionScope&) = delete;
+  CPredictionScope& operator=(const CPredictionScope&) = delete;
+
+private:
+  CGrid& m_Grid;
+};
+
+}  // namespace
+
 void CGrid::IterateSolver() {
   CheckEvents();
+  CPredictionScope table(*this);
   const int n = m_iNbAPoints, m = m_iNbConstraints;
   if (static_cast<int>(m_pfLambda.size()) != m) ResizeLambda();
   // Vectors of another size than the system (nothing kept yet, or a system

@@ -124,8 +124,55 @@ int UsableParents(const CGrid& g, int x, int y, int code, int* parents) {
 
 }  // namespace
 
+// --- the flat table: point numbers ascend from coarse to fine, so every
+// point's parents are final before it is predicted; the sums run over the
+// parents in the order of the tree walks' sides, giving the same roundings.
+
+void CGrid::BuildPredictionTable() {
+  const int n = m_iNbAPoints;
+  m_iPredMode = 0;
+  if (m_iWaveMode == WAVE_NONE) return;
+  m_piPredParents.assign(4 * static_cast<size_t>(n), -1);
+  m_piPredCount.assign(n, 0);
+  int prev = 1000;
+  for (int k = n - 1; k >= 4; --k) {
+    const int x = static_cast<int>(m_pfHPoints[2 * k]);
+    const int y = static_cast<int>(m_pfHPoints[2 * k + 1]);
+    const int code = m_piHLevelCode[Index(x, y)];
+    if (std::abs(code) > std::abs(prev))
+      std::cout << "CGrid::invWTransposeTimes Error : level not decreasing" << prev << ", " << code
+                << std::endl;
+    prev = code;
+    m_piPredCount[k] = UsableParents(*this, x, y, code, &m_piPredParents[4 * static_cast<size_t>(k)]);
+  }
+  m_iPredMode = m_iWaveMode;
+}
+
+namespace {
+
+bool TableValid(const CGrid& g) {
+  return g.m_iPredMode != 0 && g.m_iPredMode == g.m_iWaveMode &&
+         g.m_piPredCount.size() == static_cast<size_t>(g.m_iNbAPoints);
+}
+
+double ParentSum(const CGrid& g, int k, const double* v) {
+  const int* p = &g.m_piPredParents[4 * static_cast<size_t>(k)];
+  double s = 0.0;
+  for (int q = 0; q < g.m_piPredCount[k]; ++q) s += v[p[q]];
+  return s;
+}
+
+}  // namespace
+
+// --- the transforms ------------------------------------------------------------
+
 void CGrid::invWTimes(double* v) {
   if (m_iWaveMode == WAVE_NONE) return;
+  if (TableValid(*this)) {
+    for (int k = 4; k < m_iNbAPoints; ++k)
+      if (const int cnt = m_piPredCount[k]) v[k] = v[k] + ParentSum(*this, k, v) / cnt;
+    return;
+  }
   ClearVisited(*this);
   SynthesisWalk(*this, m_pQuadTree, v);
 }
@@ -136,14 +183,29 @@ void CGrid::WTimes(const double* h, double* c) {
     std::copy(h, h + n, c);
     return;
   }
-  ClearVisited(*this);
   std::copy(h, h + std::min(n, 4), c);
+  if (TableValid(*this)) {
+    for (int k = 4; k < n; ++k) {
+      const int cnt = m_piPredCount[k];
+      c[k] = cnt ? h[k] - ParentSum(*this, k, h) / cnt : h[k];
+    }
+    return;
+  }
+  ClearVisited(*this);
   AnalysisWalk(*this, m_pQuadTree, h, c);
 }
 
 void CGrid::invWTransposeTimes(double* v) {
   const int n = m_iNbAPoints;
   if (m_iWaveMode == WAVE_NONE || n <= 4) return;
+  if (TableValid(*this)) {
+    for (int k = n - 1; k >= 4; --k) {
+      const int cnt = m_piPredCount[k];
+      const int* p = &m_piPredParents[4 * static_cast<size_t>(k)];
+      for (int q = 0; q < cnt; ++q) v[p[q]] += v[k] / cnt;
+    }
+    return;
+  }
   int prev = 1000;
   int parents[4];
   for (int k = n - 1; k >= 4; --k) {

@@ -178,6 +178,34 @@ TEST_F(TransformTest, WithoutGapsTheNewBasisIsTheSimpleOne) {
   }
 }
 
+// The solver's flat table of parents reproduces the tree walks bit for bit,
+// and only for the mode it was built in.
+TEST_F(TransformTest, TheFlatTableGivesTheTreeWalksResults) {
+  for (const GridCase& c : Cases()) {
+    Build(c);
+    const std::vector<double> u = Random(8);
+    grid->m_iWaveMode = WAVE_SIMPLE;
+    const auto simple = S(u);
+    for (int mode : {WAVE_SIMPLE, WAVE_NEW}) {
+      SCOPED_TRACE(c.name + ", mode " + std::to_string(mode));
+      grid->m_iWaveMode = mode;
+      const auto s = S(u), w = W(u), st = ST(u);
+      grid->BuildPredictionTable();
+      EXPECT_EQ(grid->m_iPredMode, mode);
+      EXPECT_EQ(S(u), s);
+      EXPECT_EQ(W(u), w);
+      EXPECT_EQ(ST(u), st);
+      grid->m_iWaveMode = WAVE_SIMPLE + WAVE_NEW - mode;
+      if (c.gap) {
+        EXPECT_NE(S(u), s);  // the other mode's walk, not the table
+      }
+      grid->m_iPredMode = 0;
+    }
+    grid->m_iWaveMode = WAVE_SIMPLE;
+    EXPECT_EQ(S(u), simple);
+  }
+}
+
 // A plane is predicted exactly, so only the four corners carry coefficients;
 // this pins the choice of parents, not only the consistency of the three.
 TEST_F(TransformTest, APlaneHasCoefficientsOnlyAtTheCorners) {
