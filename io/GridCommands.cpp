@@ -5,6 +5,7 @@
 #include <string>
 
 #include "grid/Grid.h"
+#include "grid/GridGlobals.h"
 #include "grid/GridHost.h"
 #include "grid/RunControl.h"
 
@@ -30,6 +31,13 @@ bool CGrid::NewGrid(int level, double dx, double dy) {
   if (!(dx > 0.0 && dy > 0.0 && std::isfinite(dx / dy) && std::isfinite(dy / dx))) {
     std::cout << "Error CImageView::NewGrid()\t\tthe rectangle needs two positive extents" << std::endl;
     Host().Message("A new grid needs a rectangle with a positive width and height.");
+    return false;
+  }
+  // A start level below the tree's bottom cannot be represented.
+  if (level < 0 || level > g_iMaxLevel) {
+    std::cout << "Error CImageView::NewGrid()\t\tthe start level is outside 0 ... " << g_iMaxLevel
+              << std::endl;
+    Host().Message("The start level of a new grid must not exceed the max level.");
     return false;
   }
   // The shorter side measures 100; the rectangle keeps the proportions asked.

@@ -526,7 +526,9 @@ TEST_F(GridFileTest, NewGridKeepsTheProportionsWithTheShorterSideAt100) {
   EXPECT_EQ(G().m_dYMax, 100.0);
   EXPECT_EQ(G().m_iNbAPoints, 9);
   EXPECT_FALSE(G().NewGrid(1, 10.0, 0.0));
+  EXPECT_FALSE(G().NewGrid(3, 10.0, 10.0));  // deeper than the max level 2
   EXPECT_EQ(G().m_dXMax, 150.0);
+  EXPECT_EQ(m_Host.m_vMessages.size(), 2u);
 }
 
 }  // namespace
