@@ -42,7 +42,7 @@ CScissorNode* CNodeHeap::RemoveMin()
     if (m_iCount > 0)
     {
         m_aEntries[0] = m_aEntries[m_iCount];
-        SinkFrom(0);
+        SinkRootFromBottom();
     }
     if (m_iCapacity > 1 && 4 * m_iCount <= m_iCapacity)
         Resize(m_iCapacity / 2);
@@ -97,4 +97,37 @@ int CNodeHeap::SinkFrom(int k)
     }
     Place(moving, k);
     return k;
+}
+
+// The same placement as SinkFrom(0), found the other way round: the hole
+// walks down along the cheaper children to the bottom, then the moving entry
+// rises back above every entry on that path that is not strictly cheaper.
+// The path's costs never decrease downwards, so it stops where SinkFrom
+// would have. The entry that replaces the root is the heap's last, which
+// usually belongs near the bottom: this takes one comparison per level
+// instead of two.
+void CNodeHeap::SinkRootFromBottom()
+{
+    Entry* entries = m_aEntries.get();
+    const int count = m_iCount;
+    const Entry moving = entries[0];
+    int hole = 0;
+    for (;;)
+    {
+        int child = 2 * hole + 1;
+        if (child >= count)
+            break;
+        child += (child + 1 < count) & (entries[child + 1].m_fCost < entries[child].m_fCost);
+        Place(entries[child], hole);
+        hole = child;
+    }
+    while (hole > 0)
+    {
+        const int parent = (hole + 1) / 2 - 1;
+        if (entries[parent].m_fCost < moving.m_fCost)
+            break;
+        Place(entries[parent], hole);
+        hole = parent;
+    }
+    Place(moving, hole);
 }

@@ -45,6 +45,7 @@ private:
     // Both move the entry at k to its place and return that position.
     int RaiseFrom(int k);
     int SinkFrom(int k);
+    void SinkRootFromBottom();
     void Place(const Entry& entry, int k);
 
     std::unique_ptr<Entry[]> m_aEntries;
