@@ -211,10 +211,10 @@ void Table(int maxIterations) {
 
 // The default start-up scene: a grid made with the defaults, Reset(), then
 // ticks until the solver stops itself.
-void StartupTicks(int maxTicks) {
+void StartupTicks(int maxTicks, unsigned seed) {
   g_iMaxLevel = 7;
   g_iBaseLevel = 5;
-  srand(1);
+  srand(seed);
   std::unique_ptr<CGrid> grid;
   std::ostringstream console;
   std::streambuf* old = std::cout.rdbuf(console.rdbuf());
@@ -231,9 +231,8 @@ void StartupTicks(int maxTicks) {
   const std::string text = console.str();
   const size_t at = text.find("|r_rr| is too small ");
   const size_t pp = text.find("|pp_pp| is too small ");
-  std::printf("\nstart-up scene (M=7, level 5, no constraints), %d ticks in %.2f s, %d iterations, "
-              "height range %.3g:\n",
-              ticks, s, grid->m_iNbIter, grid->m_dMaxHeight - grid->m_dMinHeight);
+  std::printf("start-up scene, seed %u: %d ticks in %.2f s, %d iterations, height range %.3g:\n",
+              seed, ticks, s, grid->m_iNbIter, grid->m_dMaxHeight - grid->m_dMinHeight);
   if (at != std::string::npos)
     std::printf("  \"%s\" after %d ticks\n", text.substr(at, text.find('\n', at) - at).c_str(), ticks);
   else if (pp != std::string::npos)
@@ -250,6 +249,7 @@ int main(int argc, char** argv) {
   const int maxIterations = argc > 1 ? std::atoi(argv[1]) : 20000;
   const int maxTicks = argc > 2 ? std::atoi(argv[2]) : 20000;
   Table(maxIterations);
-  StartupTicks(maxTicks);
+  std::printf("\nthe start-up scene: defaults (M=7, level 5, no constraints), Reset(), ticks\n");
+  for (unsigned seed = 1; seed <= 5; ++seed) StartupTicks(maxTicks, seed);
   return 0;
 }

@@ -128,9 +128,9 @@ protected:
     grid->m_iNbIterPerStep = 199;
     grid->m_bRunSolver = 1;
     while (grid->m_bRunSolver && grid->m_iNbIter < maxIterations) grid->IterateSolver();
-    last = quiet.Text();
+    stopMessage = quiet.Text();
   }
-  std::string last;
+  std::string stopMessage;  // what the last Solve wrote
 
   std::vector<double> Heights() const {
     std::vector<double> h(grid->m_pfWaveCoef.begin(), grid->m_pfWaveCoef.begin() + grid->m_iNbAPoints);
@@ -401,7 +401,8 @@ TEST_F(SolverTest, NonPlanarConstraintsMatchAnExactSolve) {
       ASSERT_EQ(grid->m_iNbConstraints, 6);
       Solve(20000);
       const std::vector<double> exact = ExactHeights(), h = Heights();
-      EXPECT_LT(MaxDiff(h, exact), 1e-6 * Range(exact)) << grid->m_iNbIter << " iterations, running " << grid->m_bRunSolver << last;
+      EXPECT_LT(MaxDiff(h, exact), 1e-6 * Range(exact))
+          << grid->m_iNbIter << " iterations; " << stopMessage;
     }
 }
 
