@@ -225,8 +225,8 @@ TEST_F(GridFileTest, FileWithoutLightsKeepsTheLightsAndTracesTheLoad) {
                          "CGrid::Load\t\t... Height field read\n",
                          "CGrid::Load\t\tWavelet transformation to get the coefficients...\n",
                          "CGrid::Load\t\t... Wavelet transformation done\n",
-                         "CGrid::Load\t\tCopy the wavelet coefficients to the coefficient matrix "
-                         "(m_pfWaveCoefGrid)...\n",
+                         ("CGrid::Load\t\tCopy the wavelet coefficients to the coefficient matrix "
+                          "(m_pfWaveCoefGrid)...\n"),
                          "CGrid::Load\t\tSkipping the current point order \n",
                          "\t\t(reconstructed from the quad tree by BuildHNumerotation)\n",
                          "c = E\n",
