@@ -3,6 +3,8 @@
 // thinning of traced contours and the text form of a curve.
 #include "solver/Contour.h"
 
+#include "io/TextInput.h"
+
 #include <cctype>
 #include <cmath>
 #include <iostream>
@@ -321,37 +323,6 @@ void WriteContour(std::ostream& os, const CCntrCtrl& c) {
 
 namespace {
 
-bool ReadNumber(std::istream& is, double& value) {
-  is >> value;
-  return !is.fail();
-}
-
-// An integer must end at white space or at the end of the input, so that
-// "1.5" is refused rather than split into two values.
-bool ReadNumber(std::istream& is, int& value) {
-  is >> value;
-  if (is.fail()) return false;
-  const int next = is.peek();
-  if (next == std::char_traits<char>::eof()) {
-    is.clear(is.rdstate() & ~std::ios_base::failbit);
-    return true;
-  }
-  return std::isspace(static_cast<unsigned char>(next)) != 0;
-}
-
-// Characters left in the stream, or -1 when the stream cannot tell.
-long long RemainingChars(std::istream& is) {
-  if (is.eof()) return 0;
-  std::streambuf* sb = is.rdbuf();
-  if (!sb || !is.good()) return -1;
-  const std::streampos here = sb->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-  if (here == std::streampos(-1)) return -1;
-  const std::streampos end = sb->pubseekoff(0, std::ios_base::end, std::ios_base::in);
-  sb->pubseekpos(here, std::ios_base::in);
-  if (end == std::streampos(-1)) return -1;
-  return static_cast<long long>(end - here);
-}
-
 // Numbers per node line and after the nodes.
 constexpr long long kNodeTokens = 10;
 constexpr long long kTrailerTokens = 6;
@@ -360,11 +331,11 @@ constexpr long long kTrailerTokens = 6;
 
 bool ReadContour(std::istream& is, CCntrCtrl& curve, std::string& error) {
   int closed = 0, count = 0;
-  if (!ReadNumber(is, closed)) {
+  if (!ReadValue(is, closed)) {
     error = "curve: the closed flag is missing or not an integer";
     return false;
   }
-  if (!ReadNumber(is, count)) {
+  if (!ReadValue(is, count)) {
     error = "curve: the node count is missing or not an integer";
     return false;
   }
@@ -386,7 +357,7 @@ bool ReadContour(std::istream& is, CCntrCtrl& curve, std::string& error) {
     bool ok = ReadPointCstr(is, *n, why);
     if (ok) {
       double* weights[] = {&n->m_dCurvLeft, &n->m_dTorsLeft, &n->m_dCurvRight, &n->m_dTorsRight};
-      for (double* w : weights) ok = ok && ReadNumber(is, *w);
+      for (double* w : weights) ok = ok && ReadValue(is, *w);
       if (!ok) why = "a weight is missing or not a number";
     }
     if (!ok) {
@@ -409,7 +380,7 @@ bool ReadContour(std::istream& is, CCntrCtrl& curve, std::string& error) {
                           {"left spacing", nullptr, &distLeft},
                           {"right spacing", nullptr, &distRight}};
   for (const Field& f : fields) {
-    if (!(f.i ? ReadNumber(is, *f.i) : ReadNumber(is, *f.d))) {
+    if (!(f.i ? ReadValue(is, *f.i) : ReadValue(is, *f.d))) {
       error = std::string("curve: the ") + f.name + " is missing or not a number";
       return false;
     }

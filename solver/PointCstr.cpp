@@ -4,25 +4,14 @@
 // hold before any record is made.
 #include "solver/PointCstr.h"
 
+#include "io/TextInput.h"
+
 #include <cctype>
 #include <istream>
 #include <ostream>
 #include <streambuf>
 
 namespace {
-
-// Characters left in the stream, or -1 when the stream cannot tell.
-long long RemainingChars(std::istream& is) {
-  std::streambuf* sb = is.rdbuf();
-  if (is.eof()) return 0;
-  if (!sb || !is.good()) return -1;
-  const std::streampos here = sb->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-  if (here == std::streampos(-1)) return -1;
-  const std::streampos end = sb->pubseekoff(0, std::ios_base::end, std::ios_base::in);
-  sb->pubseekpos(here, std::ios_base::in);
-  if (end == std::streampos(-1)) return -1;
-  return static_cast<long long>(end - here);
-}
 
 // Whether `count` items of at least `tokensEach` whitespace-separated
 // numbers (plus `tokensExtra` more) can fit in what is left of the input:
@@ -33,24 +22,6 @@ bool CountFits(std::istream& is, long long count, long long tokensEach, long lon
   if (remaining < 0) return true;  // unknown: records are made only as they are read
   const long long maxTokens = (remaining + 1) / 2;
   return count <= (maxTokens - tokensExtra) / tokensEach;
-}
-
-bool ReadValue(std::istream& is, double& value) {
-  is >> value;
-  return !is.fail();
-}
-
-// An integer must end at white space or at the end of the input, so that a
-// number like "1.5" is refused rather than split into two values.
-bool ReadValue(std::istream& is, int& value) {
-  is >> value;
-  if (is.fail()) return false;
-  const int next = is.peek();
-  if (next == std::char_traits<char>::eof()) {
-    is.clear(is.rdstate() & ~std::ios_base::failbit);
-    return true;
-  }
-  return std::isspace(static_cast<unsigned char>(next)) != 0;
 }
 
 // Reads a count and checks it; `what` names the items for the message.
