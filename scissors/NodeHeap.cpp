@@ -4,6 +4,7 @@
 #include "scissors/iScissor.h"
 
 #include <algorithm>
+#include <limits>
 
 CNodeHeap::CNodeHeap()
 {
@@ -105,29 +106,31 @@ int CNodeHeap::SinkFrom(int k)
 // The path's costs never decrease downwards, so it stops where SinkFrom
 // would have. The entry that replaces the root is the heap's last, which
 // usually belongs near the bottom: this takes one comparison per level
-// instead of two.
+// instead of two. The slot after the last entry holds an infinite cost, so a
+// missing right child is never chosen and needs no test.
 void CNodeHeap::SinkRootFromBottom()
 {
     Entry* entries = m_aEntries.get();
-    const int count = m_iCount;
+    const size_t count = static_cast<size_t>(m_iCount);
+    entries[count] = Entry{std::numeric_limits<float>::infinity(), nullptr};
     const Entry moving = entries[0];
-    int hole = 0;
-    for (;;)
+    size_t hole = 0;
+    for (size_t child = 1; child < count; child = 2 * hole + 1)
     {
-        int child = 2 * hole + 1;
-        if (child >= count)
-            break;
-        child += (child + 1 < count) & (entries[child + 1].m_fCost < entries[child].m_fCost);
-        Place(entries[child], hole);
+        child += entries[child + 1].m_fCost < entries[child].m_fCost;
+        entries[hole] = entries[child];
+        entries[hole].m_pNode->m_iHeapIndex = static_cast<int>(hole);
         hole = child;
     }
     while (hole > 0)
     {
-        const int parent = (hole + 1) / 2 - 1;
+        const size_t parent = (hole - 1) / 2;
         if (entries[parent].m_fCost < moving.m_fCost)
             break;
-        Place(entries[parent], hole);
+        entries[hole] = entries[parent];
+        entries[hole].m_pNode->m_iHeapIndex = static_cast<int>(hole);
         hole = parent;
     }
-    Place(moving, hole);
+    entries[hole] = moving;
+    moving.m_pNode->m_iHeapIndex = static_cast<int>(hole);
 }
