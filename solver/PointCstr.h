@@ -23,6 +23,9 @@ public:
   int m_iSelect = 0;       // SELECT_* bits
 
   bool Has(int type) const { return (m_iFlags & type) != 0; }
+  // A normal record shows the surface's height at its place; a record that
+  // also pins the position keeps its target height.
+  bool FollowsSurface() const { return Has(CSTR_NORMAL) && !Has(CSTR_POSITION); }
   bool IsSelected() const { return (m_iSelect & SELECT_SELECTED) != 0; }
   void Select() { m_iSelect |= SELECT_SELECTED; }
   void Deselect() { m_iSelect &= ~SELECT_SELECTED; }

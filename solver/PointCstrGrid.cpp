@@ -127,7 +127,7 @@ void CGrid::MoveSelectedPointCstr(double dx, double dy) {
   if (!r) return;
   r->m_dX += dx;
   r->m_dY += dy;
-  if (r->Has(CSTR_NORMAL)) r->m_dHeight = SurfaceHeightAt(r->m_dX, r->m_dY);
+  if (r->FollowsSurface()) r->m_dHeight = SurfaceHeightAt(r->m_dX, r->m_dY);
   ValidatePointCstr(*r);
   PostEdit(*this, OP_UPDATE_CONSTRAINTS);
   ResumeSolverIfConverged(*this);
@@ -151,7 +151,7 @@ void CGrid::ChangeSelectedGradient(double dgx, double dgy) {
   if (r) {
     r->m_dGradX += dgx;
     r->m_dGradY += dgy;
-    r->m_dHeight = SurfaceHeightAt(r->m_dX, r->m_dY);
+    if (r->FollowsSurface()) r->m_dHeight = SurfaceHeightAt(r->m_dX, r->m_dY);
   }
   PostEdit(*this, OP_UPDATE_CONSTRAINTS);
   if (r) ResumeSolverIfConverged(*this);
@@ -217,7 +217,7 @@ void CGrid::ValidateAllPointCstrs() {
 void CGrid::UpdatePointCstrHeights() {
   for (auto* list : {&m_lstPointCstr, &m_lstAutoCstr})
     for (auto& r : *list)
-      if (r->Has(CSTR_NORMAL)) r->m_dHeight = SurfaceHeightAt(r->m_dX, r->m_dY);
+      if (r->FollowsSurface()) r->m_dHeight = SurfaceHeightAt(r->m_dX, r->m_dY);
 }
 
 double CGrid::SurfaceHeightAt(double x, double y) {

@@ -383,16 +383,18 @@ TEST_F(PointCstrTest, NormalConstraintsFollowTheSurfaceAndPositionsKeepTheirTarg
   CPointCstr* n = Append(N, 30, 20, true);
   CPointCstr* p = Append(P, 40, 40);
   CPointCstr* out = Append(N, 130, 20);
+  CPointCstr* both = Append(P | N, 60, 60);  // pins its height: does not follow
   auto gen = std::make_unique<CPointCstr>();
   gen->m_iFlags = N;
   gen->m_dX = 70;
   gen->m_dY = 80;
   CPointCstr* g = gen.get();
   grid->m_lstAutoCstr.push_back(std::move(gen));
-  for (CPointCstr* r : {n, p, out, g}) r->m_dHeight = -7;
+  for (CPointCstr* r : {n, p, out, both, g}) r->m_dHeight = -7;
 
   grid->UpdatePointCstrHeights();
   EXPECT_EQ(p->m_dHeight, -7);
+  EXPECT_EQ(both->m_dHeight, -7);
   EXPECT_EQ(out->m_dHeight, 0.0);  // outside the grid: no stencil
   for (CPointCstr* r : {n, g}) {
     EXPECT_EQ(r->m_dHeight, grid->GetHeightAt(grid->WorldToU(r->m_dX), grid->WorldToV(r->m_dY)));
