@@ -30,6 +30,10 @@ public:
   virtual std::string ChooseFile(const char* /*title*/, const char* /*pattern*/) { return std::string(); }
   // A message the user must see (errors of file commands).
   virtual void Message(const char* /*text*/) {}
+  // The "Grid Initial Parameters" dialog: start level and the extents whose
+  // proportions the new rectangle takes, filled with the current values;
+  // 1 on OK, 0 on Cancel.
+  virtual int AskGridParameters(int& /*level*/, double& /*dx*/, double& /*dy*/) { return 0; }
   // The 2D view forgets the curve points clicked so far.
   virtual void DropClickedCurvePoints() {}
   // After a grid file is loaded: re-lay out the window, reset the 3D camera,

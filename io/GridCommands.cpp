@@ -51,7 +51,8 @@ bool CGrid::NewGrid(int level, double dx, double dy) {
 
 void CGrid::NewGridCommand() {
   PauseSolver(*this);
-  // The grid-parameters dialog lives in the interface; until the host can
-  // run it, a new grid is made through NewGrid by the interface itself.
+  int level = m_iLevel;
+  double dx = m_dXMax - m_dXMin, dy = m_dYMax - m_dYMin;
+  if (Host().AskGridParameters(level, dx, dy)) NewGrid(level, dx, dy);
   ResumeSolverIfPaused(*this);
 }

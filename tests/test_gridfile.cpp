@@ -539,4 +539,21 @@ TEST_F(GridFileTest, NewGridKeepsTheProportionsWithTheShorterSideAt100) {
   EXPECT_EQ(m_Host.m_vMessages.size(), 2u);
 }
 
+TEST_F(GridFileTest, NewGridCommandAsksForTheParametersAndKeepsTheGridOnCancel) {
+  G().m_bRunSolver = 1;
+  G().NewGridCommand();  // no answer queued: Cancel
+  EXPECT_EQ(m_Host.CountCalls("AskGridParameters 2 100.000000 100.000000"), 1);
+  EXPECT_EQ(G().m_iNbAPoints, 25);
+  EXPECT_EQ(G().m_bRunSolver, 1);
+
+  m_Host.m_qGridParams.push_back({1, 50.0, 100.0});
+  G().NewGridCommand();
+  EXPECT_EQ(G().m_iLevel, 1);
+  EXPECT_EQ(G().m_dXMax, 100.0);
+  EXPECT_EQ(G().m_dYMax, 200.0);
+  EXPECT_EQ(G().m_iNbAPoints, 9);
+  EXPECT_EQ(m_Host.CountCalls("RelayoutWindow"), 1);
+  EXPECT_EQ(G().m_bRunSolver, 1);
+}
+
 }  // namespace

@@ -52,6 +52,17 @@ std::string CRecordingHost::ChooseFile(const char* title, const char* pattern) {
   return f;
 }
 
+int CRecordingHost::AskGridParameters(int& level, double& dx, double& dy) {
+  m_vCalls.push_back("AskGridParameters " + std::to_string(level) + " " + std::to_string(dx) + " " +
+                     std::to_string(dy));
+  if (m_qGridParams.empty()) return 0;
+  level = m_qGridParams.front().level;
+  dx = m_qGridParams.front().dx;
+  dy = m_qGridParams.front().dy;
+  m_qGridParams.pop_front();
+  return 1;
+}
+
 void CRecordingHost::Message(const char* text) {
   m_vCalls.push_back(std::string("Message ") + text);
   m_vMessages.push_back(text);

@@ -41,6 +41,7 @@ public:
   int Ask(const char* question) override;
   std::string ChooseFile(const char* title, const char* pattern) override;
   void Message(const char* text) override;
+  int AskGridParameters(int& level, double& dx, double& dy) override;
   void DropClickedCurvePoints() override { m_vCalls.push_back("DropClickedCurvePoints"); }
   void RelayoutWindow() override { m_vCalls.push_back("RelayoutWindow"); }
   void ResetCamera() override { m_vCalls.push_back("ResetCamera"); }
@@ -51,6 +52,12 @@ public:
   std::vector<std::string> m_vCalls;
   std::deque<int> m_qAnswers;
   std::deque<std::string> m_qFiles;
+  // Answers of the grid-parameters dialog: level, dx, dy (empty: Cancel).
+  struct CGridParams {
+    int level;
+    double dx, dy;
+  };
+  std::deque<CGridParams> m_qGridParams;
   std::vector<std::string> m_vMessages;
   int m_iLastIter = -100;
   int m_iCells = -1, m_iPoints = -1;
