@@ -13,14 +13,18 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 
-run_tests() {
-  ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
-}
+# three.js's VRML loader reads our exports in a test; the test skips when it
+# cannot be installed (no npm or no registry).
+if command -v npm >/dev/null 2>&1 && [ ! -d build/node_modules/three ]; then
+  npm install --prefix build --no-audit --no-fund --silent three@0.187.0 >/dev/null 2>&1 ||
+    echo "three.js could not be installed: the VRML reader test will skip"
+fi
+
+ctest_args=(--test-dir build --output-on-failure -j"$jobs" --timeout 600)
 if [ -z "${DISPLAY:-}" ]; then
-  export -f run_tests
-  xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' bash -c run_tests
+  xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' ctest "${ctest_args[@]}"
 else
-  run_tests
+  ctest "${ctest_args[@]}"
 fi
 
 # The core suites once more under AddressSanitizer and UBSan.
