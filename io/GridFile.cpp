@@ -13,6 +13,7 @@
 
 #include "grid/Grid.h"
 #include "grid/GridGlobals.h"
+#include "io/TextInput.h"
 #include "grid/GridHost.h"
 #include "grid/QuadT.h"
 #include "grid/RunControl.h"
@@ -41,24 +42,11 @@ int PeekNonSpace(std::istream& is) {
 
 bool ReadFinite(std::istream& is, double& value) {
   double v = 0.0;
-  if (!(is >> v) || !std::isfinite(v)) return false;
+  if (!ReadValue(is, v) || !std::isfinite(v)) return false;
   value = v;
   return true;
 }
 
-// An integer that ends at white space or at the end of the input.
-bool ReadInt(std::istream& is, int& value) {
-  int v = 0;
-  if (!(is >> v)) return false;
-  const int next = is.peek();
-  if (next == std::char_traits<char>::eof()) {
-    is.clear(is.rdstate() & ~std::ios_base::failbit);
-  } else if (!std::isspace(next)) {
-    return false;
-  }
-  value = v;
-  return true;
-}
 
 bool StartsNumber(int c) {
   return c != std::char_traits<char>::eof() &&
@@ -111,16 +99,6 @@ bool ReadTreeNode(std::istream& is, int depth, int maxDepth, std::string& tree,
   return true;
 }
 
-// Characters left in the stream, or -1 when it cannot tell.
-long long RemainingChars(std::istream& is) {
-  std::streambuf* sb = is.rdbuf();
-  if (!sb || !is.good()) return -1;
-  const std::streampos here = sb->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-  const std::streampos end = sb->pubseekoff(0, std::ios_base::end, std::ios_base::in);
-  sb->pubseekpos(here, std::ios_base::in);
-  if (here == std::streampos(-1) || end == std::streampos(-1)) return -1;
-  return static_cast<long long>(end - here);
-}
 
 // The curve list: leading integer, tab, count, line end, then each curve
 // followed by a line end. A curve holds at least eight numbers, so a count
@@ -128,11 +106,11 @@ long long RemainingChars(std::istream& is) {
 bool ReadCurves(std::istream& is, int& leading, std::list<std::unique_ptr<CCntrCtrl>>& list,
                 std::string& why) {
   int lead = 0, count = 0;
-  if (!ReadInt(is, lead)) {
+  if (!ReadValue(is, lead)) {
     why = "curve list: the leading integer is missing or not an integer";
     return false;
   }
-  if (!ReadInt(is, count)) {
+  if (!ReadValue(is, count)) {
     why = "curve list: the curve count is missing or not a number";
     return false;
   }
@@ -250,8 +228,8 @@ bool CParser::Levels() {
     return Fail("levels", "Invalid format: attempting 'Q' or 'L' after region constraints");
   m_Out.cFormat = 'L';
   int base = 0, max = 0;
-  if (!ReadInt(m_Is, base)) return Fail("levels", "the base level is missing or not an integer");
-  if (!ReadInt(m_Is, max)) return Fail("levels", "the max level is missing or not an integer");
+  if (!ReadValue(m_Is, base)) return Fail("levels", "the base level is missing or not an integer");
+  if (!ReadValue(m_Is, max)) return Fail("levels", "the max level is missing or not an integer");
   for (int level : {base, max})
     if (level < kGridFileMinLevel || level > kGridFileMaxLevel)
       return Fail("levels", "the level " + std::to_string(level) + " is outside " +

@@ -32,6 +32,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHOTORELIEF_SANITIZ
   -DPHOTORELIEF_UI=OFF -DPHOTORELIEF_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  PHOTORELIEF_THREE_PREFIX="$here/build" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
 
 if [ -x scripts/run-fuzzers.sh ] && command -v clang++ >/dev/null 2>&1; then
