@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 const std::string kScene = std::string(PHOTORELIEF_TEST_DATA) + "/scene_pcurve.grid";
 
 struct CRun {

@@ -23,17 +23,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 std::string Data(const char* name) { return ReadFile(std::string(PHOTORELIEF_TEST_DATA) + "/" + name); }
 
 // Replaces the one occurrence of `from` (the test fails if it is not unique).

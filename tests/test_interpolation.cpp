@@ -14,36 +14,11 @@
 #include "grid/Edge.h"
 #include "grid/Grid.h"
 #include "grid/QuadT.h"
+#include "tests/support/GridCases.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// A grid with M = 3 (N = 9, world 0..100), uniform at `level`, then the
-// listed cells (grid rectangles) made leaves, then renumbered.
-struct CGridCase {
-  const char* name;
-  int level;
-  std::vector<std::array<int, 4>> leaves;
-};
-
-const std::vector<CGridCase> kGridCases = {
-    {"uniform level 1", 1, {}},
-    {"uniform level 2", 2, {}},
-    {"uniform level 3", 3, {}},
-    {"level 2, one cell split", 2, {{2, 2, 3, 3}}},
-    {"level 1, three sizes", 1, {{0, 0, 2, 2}, {2, 2, 3, 3}}},
-};
-
-std::unique_ptr<CGrid> MakeGrid(const CGridCase& c) {
-  CConsoleCapture quiet;
-  g_iMaxLevel = 3;
-  g_iBaseLevel = c.level;
-  auto g = std::make_unique<CGrid>();
-  for (const auto& r : c.leaves) g->m_pQuadTree->subdiv(r[0], r[1], r[2], r[3], 0);
-  g->m_iNbIter = -1;
-  g->SetSparseH();
-  return g;
-}
 
 // Grid coordinates of a point number.
 double NumU(const CGrid& g, int n) { return g.m_pfHPoints[2 * n]; }

@@ -41,13 +41,6 @@ const char* const kStartupLines =
 
 bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Sends WM_DELETE_WINDOW to the shown top-level window with this title, as
 // a window manager does when the user closes it. False when no such window.
 bool CloseWindowNamed(const char* title) {

@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <fstream>
 #include <random>
 
 #include <unistd.h>
@@ -108,4 +109,15 @@ CTempDir::CTempDir() {
 CTempDir::~CTempDir() {
   std::error_code ec;
   std::filesystem::remove_all(m_Path, ec);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
 }

@@ -77,6 +77,11 @@ private:
   double m_dInterval, m_dZoom2D, m_dPanX2D, m_dPanY2D, m_dPickRadius;
 };
 
+// The whole content of a file (empty when it cannot be read), and a file
+// written with exactly this text.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+
 // A fresh temporary folder, removed with its contents at the end.
 class CTempDir {
 public:
