@@ -268,6 +268,10 @@ public:
   // VRML 2.0 export of the current mesh (io/Vrml.cpp); the texture name is
   // not used (the file refers to picture.jpg). False on a write failure.
   bool SaveVRML(const char* file, const char* texture);
+  // The "Save VRML" command: pauses the solver, warns on the console when no
+  // photograph is loaded (imageFile empty), asks for the file name, writes
+  // it and tells the user to put picture.jpg beside it, then resumes.
+  void SaveVRMLCommand(const char* imageFile);
   // Height-field export (io/HeightField.cpp): asks the host for the file
   // name, then writes H lines of W heights.
   void SaveHeightField(int w, int h);

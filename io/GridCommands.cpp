@@ -26,6 +26,17 @@ void CGrid::SaveGridCommand() {
   ResumeSolverIfPaused(*this);
 }
 
+void CGrid::SaveVRMLCommand(const char* imageFile) {
+  PauseSolver(*this);
+  if (!imageFile || !*imageFile) std::cout << "can't save as VRML without texture file" << std::endl;
+  const std::string name = Host().ChooseFile("please input VRML file name", "*.wrl");
+  if (!name.empty() && SaveVRML(name.c_str(), imageFile))
+    Host().Message(
+        "VRML complete. You need to get a jpeg version of the texture file, named picture.jpg, and "
+        "put it in the same directory as the wrl file.");
+  ResumeSolverIfPaused(*this);
+}
+
 bool CGrid::NewGrid(int level, double dx, double dy) {
   // Equal or missing extents would give an infinite rectangle.
   if (!(dx > 0.0 && dy > 0.0 && std::isfinite(dx / dy) && std::isfinite(dy / dx))) {

@@ -528,6 +528,24 @@ TEST_F(GridFileTest, NewGridKeepsTheProportionsWithTheShorterSideAt100) {
   EXPECT_EQ(m_Host.m_vMessages.size(), 2u);
 }
 
+TEST_F(GridFileTest, SaveVrmlCommandAsksForTheFileAndTellsWhereTheTextureGoes) {
+  G().m_bRunSolver = 1;
+  G().SaveVRMLCommand("");  // no photograph, and the chooser cancelled
+  EXPECT_EQ(m_Console.Count("can't save as VRML without texture file\n"), 1);
+  EXPECT_EQ(m_Host.CountCalls("ChooseFile please input VRML file name *.wrl"), 1);
+  EXPECT_TRUE(m_Host.m_vMessages.empty());
+  EXPECT_EQ(G().m_bRunSolver, 1);
+
+  const std::string path = m_Dir.File("scene.wrl");
+  m_Host.m_qFiles.push_back(path);
+  G().SaveVRMLCommand("photo.bmp");
+  EXPECT_EQ(m_Console.Count("can't save as VRML without texture file\n"), 1);
+  EXPECT_EQ(ReadFile(path).rfind("#VRML V2.0 utf8\n", 0), 0u);
+  ASSERT_EQ(m_Host.m_vMessages.size(), 1u);
+  EXPECT_EQ(m_Host.m_vMessages[0].rfind("VRML complete. You need to get a jpeg version", 0), 0u);
+  EXPECT_EQ(G().m_bRunSolver, 1);
+}
+
 TEST_F(GridFileTest, NewGridCommandAsksForTheParametersAndKeepsTheGridOnCancel) {
   G().m_bRunSolver = 1;
   G().NewGridCommand();  // no answer queued: Cancel
