@@ -319,6 +319,13 @@ bool CParser::Parse(std::string& error) {
       m_Out.cEnd = static_cast<char>(c);
       return c == 'E' || Lights();
     }
+    // After a complete height and point-order section any other mark ends
+    // the file: it is shown and nothing more is read.
+    if (m_Out.bHasHeights && m_Out.bHasPointOrder && c != std::char_traits<char>::eof()) {
+      m_Is.get();
+      m_Out.cEnd = static_cast<char>(c);
+      return true;
+    }
     return Fail("end", "found " + Quoted(c) + " where 'Z', 'N', 'E' or 'I' was expected");
   }();
   if (!ok) error = m_Error;
@@ -552,7 +559,7 @@ void Replace(CGrid& g, CGridFileContent& c) {
   if (c.cEnd == 'E') {
     std::cout << "CGrid::Load\t\tNo lighting is activated." << std::endl;
     std::cout << "CGrid::Load\t\tNo high res version was saved" << std::endl;
-  } else {
+  } else if (c.cEnd == 'I') {
     std::cout << "CGrid::Load\t\tLoading the light sources..." << std::endl;
     std::copy(c.aRemoved, c.aRemoved + kNbLights, g.m_pRemovedLights);
     std::copy(c.aAdded, c.aAdded + kNbLights, g.m_pAddedLights);

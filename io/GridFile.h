@@ -36,7 +36,8 @@ struct CGridFileContent {
   std::vector<double> vHeights;
   bool bHasPointOrder = false;
   int iNbOrderPoints = 0;
-  // 'E' no lights, 'I' lights read; 0 for the old format.
+  // 'E' no lights, 'I' lights read, another mark read and shown; 0 for the
+  // old format.
   char cEnd = 0;
   CLightSource aRemoved[kNbLights];
   CLightSource aAdded[kNbLights];

@@ -232,6 +232,22 @@ TEST_F(GridFileTest, FileWithoutLightsKeepsTheLightsAndTracesTheLoad) {
   EXPECT_EQ(m_Console.Count("Error"), 0);
 }
 
+TEST_F(GridFileTest, AnUnknownEndMarkIsShownAndLoadsNoLights) {
+  const std::string good = Data("golden_nolights.grid");
+  ASSERT_EQ(good.substr(good.size() - 2), "E\n");
+  G().m_pAddedLights[2].m_bActive = 1;
+  m_Console.Clear();
+  ASSERT_TRUE(LoadText(good.substr(0, good.size() - 2) + "X\n"));
+  EXPECT_EQ(m_Console.Count("c = X\n"), 1);
+  EXPECT_EQ(m_Console.Count("No lighting is activated."), 0);
+  EXPECT_EQ(m_Console.Count("Loading the light sources..."), 0);
+  EXPECT_EQ(G().m_pAddedLights[2].m_bActive, 1);
+  EXPECT_EQ(m_Host.CountCalls("ReloadLightPanel"), 0);
+  EXPECT_EQ(m_Host.CountCalls("RelayoutWindow"), 1);
+  EXPECT_EQ(G().m_iNbAPoints, 14);
+  EXPECT_EQ(G().m_iNbIter, 0);
+}
+
 // --- round trips ----------------------------------------------------------------------
 
 TEST_F(GridFileTest, SaveOfALoadGivesTheSameBytes) {
