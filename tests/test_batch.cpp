@@ -143,6 +143,7 @@ TEST(BatchTest, BadCommandLinesAndFilesExitWithStatusTwoAndOneLine) {
       {{"--probe", "1"}, "missing value for --probe"},
       {{"--basis", "fancy"}, "bad value for --basis"},
       {{"--level", "0"}, "bad value for --level"},
+      {{"--level", "8"}, "the level must lie between 1 and 7"},  // deeper than the tree
       {{"--ticks", "1", "--converge", "2"}, "exclude each other"},
       {{"--load", missing}, "cannot load " + missing},
       {{"--level", "1", "--image", missing}, "cannot read the image"},

@@ -193,7 +193,7 @@ void PrintBatchHelp(std::ostream& out) {
          "order, whatever their order on the line:\n"
          "  --seed N              seed the random generator (default: the time of day)\n"
          "                        (the start-up grid is always made: level 5, 0...100)\n"
-         "  --level L             then a new grid at level L (1...10) over 0...100\n"
+         "  --level L             then a new grid at level L (1 ... the max level, 7) over 0...100\n"
          "  --load FILE.grid      or load a grid file\n"
          "  --image FILE.bmp      load a 24-bit BMP photograph (no textures)\n"
          "  --basis none|simple|new   the solver's basis\n"
@@ -231,8 +231,9 @@ int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream&
   grid.SetHost(&host);
   grid.Reset();
   if (o.iLevel >= 0) {
-    grid.Initialize(o.iLevel, 0, 0.0, 0.0, 100.0, 100.0);
-    grid.Reset();
+    // The tree has g_iMaxLevel levels: a deeper start level cannot be made.
+    if (!grid.NewGrid(o.iLevel, 100.0, 100.0))
+      return Fail(err, "the level must lie between 1 and " + std::to_string(g_iMaxLevel), host);
   } else if (!o.sLoad.empty()) {
     if (!grid.Load(o.sLoad.c_str())) return Fail(err, "cannot load " + o.sLoad, host);
   }
