@@ -29,10 +29,16 @@ void AddToTerm(CTerm& v, int number, double coef) {
 }
 
 // Adds w * v * v' to the rows: the squares on the diagonal, each mixed
-// product once into each of its two symmetric positions.
+// product once into each of its two symmetric positions. Each mixed product
+// is computed once, so the matrix stays exactly symmetric.
 void AddOuterProduct(std::vector<CSparseRow>& rows, const CTerm& v, double w) {
-  for (const auto& a : v)
-    for (const auto& b : v) rows[a.first].Add(b.first, w * a.second * b.second);
+  for (const auto& a : v) rows[a.first].Add(a.first, w * a.second * a.second);
+  for (size_t p = 0; p < v.size(); ++p)
+    for (size_t q = p + 1; q < v.size(); ++q) {
+      const double m = w * v[p].second * v[q].second;
+      rows[v[p].first].Add(v[q].first, m);
+      rows[v[q].first].Add(v[p].first, m);
+    }
 }
 
 // An interpolation stencil: the valid pairs (number >= 0, weight != 0) of the

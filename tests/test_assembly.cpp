@@ -188,7 +188,7 @@ TEST_F(AssemblyTest, EnergyMatrixIsSymmetricAndBlindToPlanes) {
     for (int r = 0; r < g->m_iNbAPoints; ++r)
       for (const CSparseEntry& e : H[r].m_vEntries) {
         largest = std::max(largest, std::fabs(e.m_dValue));
-        EXPECT_NEAR(H[e.m_iColumn].Get(r), e.m_dValue, 1e-12 * std::fabs(e.m_dValue))
+        EXPECT_EQ(H[e.m_iColumn].Get(r), e.m_dValue)
             << "at " << r << "," << e.m_iColumn;
       }
     ASSERT_GT(largest, 0.0);
@@ -363,6 +363,15 @@ TEST_F(FairnessTest, ReversedSegmentWithExchangedWeightsGivesTheSameMatrix) {
       changed = std::max(changed, std::fabs(forward[r][c] - none[r][c]));
     }
   EXPECT_GT(changed, 0.0);
+}
+
+// A closed curve crossing cells at odd places: its terms mix many stencil
+// entries with arbitrary weights, and the matrix stays exactly symmetric.
+TEST_F(FairnessTest, CurveTermsKeepTheMatrixExactlySymmetric) {
+  SetCurve({{11.3, 37.1, 1.3}, {83.7, 52.9, 4.7}, {40.1, 88.3, 0.7}}, CURVE_FAIRNESS, 1);
+  for (int r = 0; r < g->m_iNbAPoints; ++r)
+    for (const CSparseEntry& e : g->m_SparseH[r].m_vEntries)
+      EXPECT_EQ(g->m_SparseH[e.m_iColumn].Get(r), e.m_dValue) << "at " << r << "," << e.m_iColumn;
 }
 
 // A position row applied to the heights gives the interpolated height; its
