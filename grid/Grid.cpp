@@ -169,7 +169,9 @@ void CGrid::FreeAll() {
 void CGrid::Reset() {
   std::cout << "Reset the grid" << std::endl;
   const int n2 = m_iGridSize * m_iGridSize;
-  const double s = 10.0 / static_cast<int>(n2 * 32767);
+  // The product is formed in floating point: from max level 8 on it no
+  // longer fits an int.
+  const double s = 10.0 / (static_cast<double>(n2) * 32767);
   for (int p = 0; p < n2; ++p) {
     m_pfWaveCoef[p] = Rand15() * s;
     m_pfHeights[p] = Rand15() * s;
@@ -271,7 +273,7 @@ void CGrid::ResizeLambda() {
     return;
   }
   m_pfLambda.resize(m_iNbConstraints);
-  const double s = 1.0 / static_cast<int>(m_iNbAPoints * 32767);
+  const double s = 1.0 / (static_cast<double>(m_iNbAPoints) * 32767);
   for (int k = old; k < m_iNbConstraints; ++k) m_pfLambda[k] = Rand15() * s;
   m_iNbLambda = m_iNbConstraints;
 }

@@ -131,6 +131,35 @@ TEST_F(GridTickTest, ResetStartsFromSmallRandomHeightsAndPostsARebuild) {
   EXPECT_EQ(host.m_iLastIter, grid->m_iNbIter);
 }
 
+// From max level 8 on (a grid file may ask for up to 10) the point counts
+// times 32767 no longer fit an int; the random values must still be small
+// and non-negative.
+TEST(RandomScales, StayInRangeOnGridsBeyondAnIntProduct) {
+  CGlobalsGuard guard;
+  g_iMaxLevel = 8;  // N = 257: N^2 * 32767 > 2^31
+  g_iBaseLevel = 2;
+  std::unique_ptr<CGrid> grid;
+  {
+    CConsoleCapture quiet;
+    grid = std::make_unique<CGrid>();
+    grid->m_iNbConstraints = 0;
+    grid->Reset();
+  }
+  const double bound = 10.0 / (257.0 * 257.0);
+  for (double c : grid->m_pfWaveCoefGrid) {
+    ASSERT_GE(c, 0.0);
+    ASSERT_LE(c, bound);
+  }
+  // As many active points as the high resolution of this grid has.
+  grid->m_iNbAPoints = 257 * 257;
+  grid->m_iNbConstraints = 20;
+  grid->ResizeLambda();
+  for (double l : grid->m_pfLambda) {
+    ASSERT_GE(l, 0.0);
+    ASSERT_LE(l, 1.0 / grid->m_iNbAPoints);
+  }
+}
+
 TEST_F(GridTickTest, RunStatesFollowTheirTransitions) {
   g_bSolverTimerArmed = 0;
   g_iSolverState = SOLVER_RUNNING;
