@@ -3,7 +3,7 @@
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
 
-int g_iSolverState = SOLVER_RUNNING;
+int g_iSolverState = SOLVER_STOPPED;
 int g_bSolverTimerArmed = 0;
 int g_iNbPlayTimeouts = 0;
 double g_dTimerInterval = 0.02;

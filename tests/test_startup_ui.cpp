@@ -95,6 +95,9 @@ TEST(StartupTest, TheStartupSequenceBuildsTheGridAndArmsThePump) {
   EXPECT_EQ(grid.m_iNbAPoints, 1089);
   EXPECT_EQ(g_bUINotReady, 0);
   EXPECT_EQ(g_bSolverTimerArmed, 1);
+  // The pump runs, but no run-control step has set a state yet.
+  EXPECT_EQ(grid.m_bRunSolver, 1);
+  EXPECT_EQ(g_iSolverState, SOLVER_STOPPED);
   EXPECT_EQ(grid.Next_Operation, OP_REBUILD_DISCMAP);
   EXPECT_STREQ(app->m_pUI->m_pMainWindow->label(), "Image View");
   EXPECT_TRUE(app->m_pUI->m_pMainWindow->shown());
