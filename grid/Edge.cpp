@@ -92,7 +92,11 @@ int CEdge::TransformNumbers(int* mid, int* n0, int* n1) const {
   return *mid >= 0 && *n0 >= 0 && *n1 >= 0;
 }
 
-double CEdge::GetMidValue(const double* v) const { return v[PointNumber(MidX(), MidY())]; }
+double CEdge::GetMidValue(const double* v) const {
+  // A midpoint that is not a numbered point has no entry in v.
+  const int n = PointNumber(MidX(), MidY());
+  return n >= 0 ? v[n] : 0.0;
+}
 
 void CEdge::ComputeEdgeIfNeeded(double* v) {
   if (m_bStop) {

@@ -39,7 +39,7 @@ public:
   void ComputeEdgeIfNeeded(double* v);
   // Analysis step at the midpoint (heights h to coefficients c).
   void ComputeEdgeIfNeeded_W(const double* h, double* c);
-  // v at the midpoint's point number.
+  // v at the midpoint's point number; 0 when the midpoint has none.
   double GetMidValue(const double* v) const;
 
   double Length() const;

@@ -195,6 +195,7 @@ TEST_F(EdgeTest, TransformStepsAtTheMidpoint) {
   ASSERT_EQ(grid->m_piHNumber[grid->Index(2, 2)], -1);
   inner->ComputeEdgeIfNeeded(v.data());
   EXPECT_EQ(Mask(2, 2, 64), 0);
+  EXPECT_EQ(inner->GetMidValue(v.data()), 0.0);
 }
 
 TEST_F(EdgeTest, LengthDistanceAndArea) {
