@@ -63,29 +63,29 @@ void CGrid::RasteriseCurves() {
   for (const auto& curve : m_lstCurves) {
     const bool position = (curve->m_iType & CURVE_POSITION) != 0;
     const bool normal = !position && (curve->m_iType & CURVE_NORMAL) != 0;
-    if (!position && !normal) continue;
     if (curve->m_lstNodes.empty()) continue;
-    if (curve->m_lstNodes.size() == 1) {
+    if ((position || normal) && curve->m_lstNodes.size() == 1) {
       if (position)
         std::cout << "Error : there shouldn't be a one point curve\t\t'BIG' PROBLEM" << std::endl;
       else
         std::cout << "Error : There shouldn't be a one point curve (Normal discontinuity)" << std::endl;
-      continue;
+    } else if (position || normal) {
+      auto segment = [&](const CCntrNode& a, const CCntrNode& b) {
+        const double g0[2] = {WorldToU(a.m_dX), WorldToV(a.m_dY)};
+        const double g1[2] = {WorldToU(b.m_dX), WorldToV(b.m_dY)};
+        if (position)
+          scan_conv_line0(g0, g1, cells, cells, m_pQuadTree);
+        else
+          scan_conv_line(g0, g1, m_piPointMask.data(), 1, m_iGridSize, m_iGridSize, m_pQuadTree);
+      };
+      const CCntrNode* prev = nullptr;
+      for (const auto& node : curve->m_lstNodes) {
+        if (prev) segment(*prev, *node);
+        prev = node.get();
+      }
+      if (curve->m_bClosed) segment(*curve->m_lstNodes.back(), *curve->m_lstNodes.front());
     }
-    auto segment = [&](const CCntrNode& a, const CCntrNode& b) {
-      const double g0[2] = {WorldToU(a.m_dX), WorldToV(a.m_dY)};
-      const double g1[2] = {WorldToU(b.m_dX), WorldToV(b.m_dY)};
-      if (position)
-        scan_conv_line0(g0, g1, cells, cells, m_pQuadTree);
-      else
-        scan_conv_line(g0, g1, m_piPointMask.data(), 1, m_iGridSize, m_iGridSize, m_pQuadTree);
-    };
-    const CCntrNode* prev = nullptr;
-    for (const auto& node : curve->m_lstNodes) {
-      if (prev) segment(*prev, *node);
-      prev = node.get();
-    }
-    if (curve->m_bClosed) segment(*curve->m_lstNodes.back(), *curve->m_lstNodes.front());
+    // Every curve reached is shown, fairness curves included.
     Host().RedrawImageView();
     Host().RedrawGridView();
   }

@@ -286,6 +286,19 @@ TEST_F(DiscMapTest, SetDiscMapRasterisesCurvesByType) {
   EXPECT_EQ(Finest(5, 12)->IsLeaf(), 0);  // the fairness line refined nothing
 }
 
+TEST_F(DiscMapTest, BothViewsAreRedrawnAfterEveryCurve) {
+  AddCurve(CURVE_POSITION, {{2.7, 5.5}, {7.3, 5.5}});
+  AddCurve(CURVE_FAIRNESS, {{1, 12}, {12, 12}});
+  AddCurve(CURVE_NORMAL, {{2, 3}, {10, 6}});
+  grid->m_pQuadTree->BuildFromSaveQuadT();
+  host.m_vCalls.clear();
+  grid->RasteriseCurves();
+  const std::vector<std::string> pair = {"RedrawImageView", "RedrawGridView"};
+  std::vector<std::string> expected;
+  for (int k = 0; k < 3; ++k) expected.insert(expected.end(), pair.begin(), pair.end());
+  EXPECT_EQ(host.m_vCalls, expected);
+}
+
 TEST_F(DiscMapTest, OnlyAClosedCurveMarksItsClosingSegment) {
   // The closing segment runs from (2.5, 9.5) down column 2 to (2.5, 2.5).
   CCntrCtrl& curve = AddCurve(CURVE_POSITION, {{2.5, 2.5}, {10.5, 2.5}, {10.5, 9.5}, {2.5, 9.5}});
