@@ -114,13 +114,17 @@ struct CSample {
 
 // Samples of the segment A -> B, one leaf's smaller side apart; the step
 // that reaches or passes B is replaced by B. A sample outside the grid ends
-// the list (it and everything after it give no terms).
+// the list (it and everything after it give no terms). The list never holds
+// more samples than the grid has positions: a grid of reasonable proportions
+// needs far fewer (about 2^M per crossing), while a world rectangle of
+// absurd proportions (a damaged file) would otherwise ask for billions.
 std::vector<CSample> SampleSegment(CGrid& g, CSample A, CSample B) {
   std::vector<CSample> s{A};
   const double len = std::hypot(B.x - A.x, B.y - A.y);
   if (len == 0.0 || !std::isfinite(len)) return s;
   const double ux = (B.x - A.x) / len, uy = (B.y - A.y) / len;
-  for (;;) {
+  const size_t limit = static_cast<size_t>(g.m_iGridSize) * g.m_iGridSize;
+  while (s.size() < limit) {
     const CSample cur = s.back();
     CQuadT* leaf = g.m_pQuadTree->FindLeafAt(cur.x, cur.y);
     if (!leaf) {
@@ -136,6 +140,7 @@ std::vector<CSample> SampleSegment(CGrid& g, CSample A, CSample B) {
     }
     s.push_back(next);
   }
+  return s;
 }
 
 // w * (second derivative along the arc)^2 * arc element at the middle sample.

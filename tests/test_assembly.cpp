@@ -374,6 +374,17 @@ TEST_F(FairnessTest, CurveTermsKeepTheMatrixExactlySymmetric) {
       EXPECT_EQ(g->m_SparseH[e.m_iColumn].Get(r), e.m_dValue) << "at " << r << "," << e.m_iColumn;
 }
 
+// A world rectangle of absurd proportions (as a damaged file may give) with a
+// fairness curve along its length: the rebuild returns (the samples stay
+// bounded by the grid's size instead of one per leaf height along 10^12
+// units) and the curve still adds its terms.
+TEST_F(FairnessTest, ASkewedRectangleKeepsTheSamplingBounded) {
+  g->SetBoundingBox(0, 1e12, 0, 1);
+  SetCurve({{0, 0.3, 1}, {1e12, 0.3, 1}}, CURVE_FAIRNESS, 0);
+  const auto h = Field(*g, [](double x, double) { return (x / 1e12) * (x / 1e12); });
+  EXPECT_GT(Energy(g->m_SparseH, h), 0.0);
+}
+
 // A position row applied to the heights gives the interpolated height; its
 // value is the target; both scaled by m_dCstrScale.
 TEST_F(AssemblyTest, PositionRowsReproduceTheInterpolatedHeight) {
