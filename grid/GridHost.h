@@ -20,6 +20,12 @@ public:
   virtual void SetNumberIter(int /*n*/) {}
   // Show the numbers of leaf cells and active points.
   virtual void SetNbActiveCells(int /*cells*/, int /*points*/) {}
+  // Move the radio mark of the basis menu to this WAVE_* mode.
+  virtual void SetWaveletModeMenu(int /*mode*/) {}
+  // The debugging panel's interpolation outputs: the centre weight and the
+  // numbers and weights of the two end points of the sub-edge.
+  virtual void SetInterpolationCoefs(double /*wC*/, int /*nA*/, double /*wA*/, int /*nB*/,
+                                     double /*wB*/) {}
   // Show the run flag in the Stop/Resume pair (1 running).
   virtual void ShowSolverRunning(int /*running*/) {}
   // Arm the solver timer (Fl::add_timeout with g_dTimerInterval).

@@ -6,6 +6,7 @@
 
 #include "grid/Edge.h"
 #include "grid/Grid.h"
+#include "grid/GridHost.h"
 #include "grid/QuadT.h"
 
 namespace {
@@ -157,8 +158,9 @@ int CQuadT::GetBilinearInterpolation(double x, double y, int numbers[8], double 
     return 0;
   }
   if (debug == 1) {
-    // The outputs of the debugging panel are the host's (see the report of
-    // this unit); the end points are highlighted for the 2D view.
+    // The debugging panel shows the weights; the 2D view highlights the end
+    // points.
+    g.Host().SetInterpolationCoefs(loc.wC, loc.nA, loc.wA, loc.nB, loc.wB);
     for (int& m : g.m_piPointMask) m &= ~(16 | 32);
     g.SetGridPointMask(static_cast<int>(loc.a[0]), static_cast<int>(loc.a[1]), 16, 1);
     g.SetGridPointMask(static_cast<int>(loc.b[0]), static_cast<int>(loc.b[1]), 16, 1);

@@ -227,6 +227,7 @@ void CGrid::SetBasisMode(int mode) {
   std::copy(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n, m_pfHeights.begin());
   invWTimes(m_pfHeights.data());
   m_iWaveMode = mode;
+  Host().SetWaveletModeMenu(mode);
   WTimes(m_pfHeights.data(), m_pfWaveCoef.data());
   m_iNbIter = 0;
   // The coefficient grid is what a rebuild reads the solution from: it must

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -231,7 +232,21 @@ TEST_F(InterpolationTest, DebugModeHighlightsTheSubEdgeEnds) {
   g->SetGridPointMask(0, 0, 16 | 32, 1);
   int nb[8];
   double w[8];
+  CRecordingHost host;
+  g->SetHost(&host);
   ASSERT_EQ(g->m_pQuadTree->GetInterpolationCoefs(g->UToWorld(5.8), g->VToWorld(3.1), nb, w, 1), 1);
+  // The debugging panel gets the centre weight and both end points.
+  ASSERT_EQ(host.CountCalls("SetInterpolationCoefs "), 1);
+  std::istringstream shown(host.m_vCalls.back().substr(22));
+  double wC = 0, wA = 0, wB = 0;
+  int nA = -1, nB = -1;
+  shown >> wC >> nA >> wA >> nB >> wB;
+  EXPECT_EQ(nA, nb[6]);
+  EXPECT_EQ(nB, nb[7]);
+  EXPECT_NEAR(wA, w[6], 1e-5);
+  EXPECT_NEAR(wB, w[7], 1e-5);
+  EXPECT_NEAR(wC + wA + wB, 1.0, 1e-5);
+  g->SetHost(nullptr);
   for (int j = 0; j < 9; ++j)
     for (int i = 0; i < 9; ++i) {
       const bool end = (i == 6 && j == 2) || (i == 6 && j == 4);

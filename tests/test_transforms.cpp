@@ -254,7 +254,11 @@ TEST_F(TransformTest, ChangingTheBasisKeepsTheSurfaceAndRestarts) {
   for (int mode : {WAVE_SIMPLE, WAVE_NONE, WAVE_NEW, WAVE_NONE, WAVE_SIMPLE}) {
     SCOPED_TRACE(mode);
     grid->m_iNbIter = 5;
+    CRecordingHost host;
+    grid->SetHost(&host);
     grid->SetBasisMode(mode);
+    grid->SetHost(nullptr);
+    EXPECT_EQ(host.CountCalls("SetWaveletModeMenu " + std::to_string(mode)), 1);
     EXPECT_EQ(grid->m_iWaveMode, mode);
     EXPECT_EQ(grid->m_iNbIter, 0);
     std::vector<double> c(grid->m_pfWaveCoef.begin(), grid->m_pfWaveCoef.begin() + n);

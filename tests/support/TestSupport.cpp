@@ -37,6 +37,12 @@ void CRecordingHost::ShowSolverRunning(int running) {
   m_vCalls.push_back("ShowSolverRunning " + std::to_string(running));
 }
 
+void CRecordingHost::SetInterpolationCoefs(double wC, int nA, double wA, int nB, double wB) {
+  std::ostringstream s;
+  s << "SetInterpolationCoefs " << wC << " " << nA << " " << wA << " " << nB << " " << wB;
+  m_vCalls.push_back(s.str());
+}
+
 int CRecordingHost::Ask(const char* question) {
   m_vCalls.push_back(std::string("Ask ") + question);
   if (m_qAnswers.empty()) return 0;

@@ -37,6 +37,8 @@ public:
   void SetNumberIter(int n) override;
   void SetNbActiveCells(int cells, int points) override;
   void ShowSolverRunning(int running) override;
+  void SetWaveletModeMenu(int mode) override { m_vCalls.push_back("SetWaveletModeMenu " + std::to_string(mode)); }
+  void SetInterpolationCoefs(double wC, int nA, double wA, int nB, double wB) override;
   void ArmSolverTimer(CGrid&) override { m_vCalls.push_back("ArmSolverTimer"); }
   int Ask(const char* question) override;
   std::string ChooseFile(const char* title, const char* pattern) override;
