@@ -122,6 +122,24 @@ int UsableParents(const CGrid& g, int x, int y, int code, int* parents) {
   return count;
 }
 
+// Calls f(k, parents, count) for every point k from the last down to 4 with
+// the parents that predict it, finest first (the order of the transposed
+// transform); reports a numbering whose levels do not decrease on the way.
+template <class F> void ForEachPredictedPoint(const CGrid& g, F&& f) {
+  int prev = 1000;
+  int parents[4];
+  for (int k = g.m_iNbAPoints - 1; k >= 4; --k) {
+    const int x = static_cast<int>(g.m_pfHPoints[2 * k]);
+    const int y = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
+    const int code = g.m_piHLevelCode[g.Index(x, y)];
+    if (std::abs(code) > std::abs(prev))
+      std::cout << "CGrid::invWTransposeTimes Error : level not decreasing" << prev << ", " << code
+                << std::endl;
+    prev = code;
+    f(k, parents, UsableParents(g, x, y, code, parents));
+  }
+}
+
 }  // namespace
 
 // --- the flat table: point numbers ascend from coarse to fine, so every
@@ -134,17 +152,10 @@ void CGrid::BuildPredictionTable() {
   if (m_iWaveMode == WAVE_NONE) return;
   m_piPredParents.assign(4 * static_cast<size_t>(n), -1);
   m_piPredCount.assign(n, 0);
-  int prev = 1000;
-  for (int k = n - 1; k >= 4; --k) {
-    const int x = static_cast<int>(m_pfHPoints[2 * k]);
-    const int y = static_cast<int>(m_pfHPoints[2 * k + 1]);
-    const int code = m_piHLevelCode[Index(x, y)];
-    if (std::abs(code) > std::abs(prev))
-      std::cout << "CGrid::invWTransposeTimes Error : level not decreasing" << prev << ", " << code
-                << std::endl;
-    prev = code;
-    m_piPredCount[k] = UsableParents(*this, x, y, code, &m_piPredParents[4 * static_cast<size_t>(k)]);
-  }
+  ForEachPredictedPoint(*this, [&](int k, const int* parents, int count) {
+    std::copy(parents, parents + count, &m_piPredParents[4 * static_cast<size_t>(k)]);
+    m_piPredCount[k] = count;
+  });
   m_iPredMode = m_iWaveMode;
 }
 
@@ -206,19 +217,9 @@ void CGrid::invWTransposeTimes(double* v) {
     }
     return;
   }
-  int prev = 1000;
-  int parents[4];
-  for (int k = n - 1; k >= 4; --k) {
-    const int x = static_cast<int>(m_pfHPoints[2 * k]);
-    const int y = static_cast<int>(m_pfHPoints[2 * k + 1]);
-    const int code = m_piHLevelCode[Index(x, y)];
-    if (std::abs(code) > std::abs(prev))
-      std::cout << "CGrid::invWTransposeTimes Error : level not decreasing" << prev << ", " << code
-                << std::endl;
-    prev = code;
-    const int count = UsableParents(*this, x, y, code, parents);
+  ForEachPredictedPoint(*this, [&](int k, const int* parents, int count) {
     for (int q = 0; q < count; ++q) v[parents[q]] += v[k] / count;
-  }
+  });
 }
 
 void CGrid::SetBasisMode(int mode) {
