@@ -24,6 +24,7 @@
 #include "app/Startup.h"
 #include "grid/QuadT.h"
 #include "grid/RunControl.h"
+#include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -43,8 +44,8 @@ bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
 // Sends WM_DELETE_WINDOW to the shown top-level window with this title, as
 // a window manager does when the user closes it. False when no such window.
-bool CloseWindowNamed(const char* title) {
-  Display* d = XOpenDisplay(nullptr);
+bool CloseWindowNamed(const char* display, const char* title) {
+  Display* d = XOpenDisplay(display);
   if (!d) return false;
   Window root = DefaultRootWindow(d), parent, *children = nullptr;
   unsigned n = 0;
@@ -126,13 +127,15 @@ TEST(StartupTest, TheStartupSequenceBuildsTheGridAndArmsThePump) {
 }
 
 TEST(StartupTest, TheProgramRunsUntilItsWindowIsClosed) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+  CPrivateDisplay display;
+  if (!display.Ok()) GTEST_SKIP() << "Xvfb could not be started";
   CTempDir dir;
   const std::string log = dir.File("console.txt");
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (!freopen(log.c_str(), "w", stdout)) _exit(127);
+    setenv("DISPLAY", display.Name().c_str(), 1);
     execl(PHOTORELIEF_GUI_EXE, PHOTORELIEF_GUI_EXE, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -150,13 +153,13 @@ TEST(StartupTest, TheProgramRunsUntilItsWindowIsClosed) {
   EXPECT_NE(text.find("Reset the grid\n"), std::string::npos);
 
   // Escape does not close it.
-  EXPECT_EQ(system("xdotool search --name '^Image View$' key --window %1 Escape >/dev/null 2>&1"), 0);
+  EXPECT_EQ(display.Run("xdotool search --name '^Image View$' key --window %1 Escape >/dev/null 2>&1"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int status = 0;
   EXPECT_FALSE(exited(&status)) << "the program ended on Escape";
 
   // Closing the window ends it with status 0.
-  EXPECT_TRUE(CloseWindowNamed("Image View"));
+  EXPECT_TRUE(CloseWindowNamed(display.Name().c_str(), "Image View"));
   const bool ended = waitFor([&] { return exited(&status); }, 10);
   if (!ended) {
     kill(pid, SIGKILL);
