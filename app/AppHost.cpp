@@ -9,6 +9,7 @@
 #include "app/Pump.h"
 #include "grid/Grid.h"
 #include "grid/RunControl.h"
+#include "solver/ContourAttributes.h"
 
 void CAppHost::CheckEvents() { Fl::check(); }
 
@@ -19,6 +20,13 @@ void CAppHost::RedrawGridView() { m_pUI->m_pMainWindow->redraw(); }
 void CAppHost::SetNumberIter(int n) { m_pUI->SetNumberIter(n); }
 
 void CAppHost::SetNbActiveCells(int cells, int points) { m_pUI->SetNbActiveCells(cells, points); }
+
+// The window has no constraint counter, basis menu, debugging panel or
+// Stop/Resume pair yet: there is nothing to update.
+void CAppHost::SetNbConstraints(int) {}
+void CAppHost::SetWaveletModeMenu(int) {}
+void CAppHost::SetInterpolationCoefs(double, int, double, int, double) {}
+void CAppHost::ShowSolverRunning(int) {}
 
 void CAppHost::ArmSolverTimer(CGrid& grid) {
   Fl::add_timeout(g_dTimerInterval, UpdateGridTimeout, &grid);
@@ -32,3 +40,21 @@ std::string CAppHost::ChooseFile(const char* title, const char* pattern) {
 }
 
 void CAppHost::Message(const char* text) { fl_message("%s", text); }
+
+// No parameter dialog yet: the new grid is not made.
+int CAppHost::AskGridParameters(int&, double&, double&) { return 0; }
+
+int CAppHost::EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) {
+  return m_pContourDialog ? m_pContourDialog->Run(curve, values) : CONTOUR_ATTR_CANCEL;
+}
+
+void CAppHost::CloseContourAttributes() {
+  if (m_pContourDialog) m_pContourDialog->Close();
+}
+
+// No 2D view, layout or light panel yet.
+void CAppHost::DropClickedCurvePoints() {}
+void CAppHost::RelayoutWindow() {}
+void CAppHost::ResetCamera() {}
+void CAppHost::ReloadLightPanel() {}
+void CAppHost::LoadImageCommand(CGrid&) {}

@@ -1,10 +1,13 @@
 // The application's host: forwards the model's requests to the main window,
-// the toolkit's event check, its timers and its common dialogs.
+// the toolkit's event check, its timers and its common dialogs. It answers
+// every call of the interface; calls whose widget the window does not have
+// yet are answered here in the way the missing widget would be idle.
 #pragma once
 
 #include "grid/GridHost.h"
 
 class CImageViewUI;
+class CContourAttributesDialog;
 
 class CAppHost : public CGridHost {
 public:
@@ -15,11 +18,28 @@ public:
   void RedrawGridView() override;
   void SetNumberIter(int n) override;
   void SetNbActiveCells(int cells, int points) override;
+  void SetNbConstraints(int n) override;
+  void SetWaveletModeMenu(int mode) override;
+  void SetInterpolationCoefs(double wC, int nA, double wA, int nB, double wB) override;
+  void ShowSolverRunning(int running) override;
   void ArmSolverTimer(CGrid& grid) override;
   int Ask(const char* question) override;
   std::string ChooseFile(const char* title, const char* pattern) override;
   void Message(const char* text) override;
+  int AskGridParameters(int& level, double& dx, double& dy) override;
+  int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
+  void CloseContourAttributes() override;
+  void DropClickedCurvePoints() override;
+  void RelayoutWindow() override;
+  void ResetCamera() override;
+  void ReloadLightPanel() override;
+  void LoadImageCommand(CGrid& grid) override;
+
+  // The "Contour Attributes" dialog window (not owned; null: none yet, the
+  // editor is then cancelled).
+  void SetContourAttributesDialog(CContourAttributesDialog* dialog) { m_pContourDialog = dialog; }
 
 private:
   CImageViewUI* m_pUI;
+  CContourAttributesDialog* m_pContourDialog = nullptr;
 };

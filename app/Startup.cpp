@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/Pump.h"
 #include "grid/RunControl.h"
 
 void WriteStartupLines() {
@@ -32,6 +31,6 @@ std::unique_ptr<CApplication> StartApplication(unsigned seed) {
   app->m_pUI->InitMenus();
   app->m_pGrid->Reset();
   g_bSolverTimerArmed = 1;
-  Fl::add_timeout(g_dTimerInterval, UpdateGridTimeout, app->m_pGrid.get());
+  app->m_pHost->ArmSolverTimer(*app->m_pGrid);
   return app;
 }

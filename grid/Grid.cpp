@@ -18,11 +18,6 @@ int g_bHighRes = 0;
 int g_iBaseLevel = 5;
 int g_iMaxLevel = 7;
 
-CGridHost& HeadlessHost() {
-  static CGridHost host;
-  return host;
-}
-
 CGrid::CGrid()
     : m_bRunSolver(1), m_bRecPlay(0), Next_Operation(0), m_iMaxLevel(g_iMaxLevel),
       m_iGridSize((1 << g_iMaxLevel) + 1), m_iLevel(5), m_iLevelSize(33), m_iNbCells(0),

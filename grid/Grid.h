@@ -151,20 +151,15 @@ public:
   // Makes the generated constraint list anew from the curves.
   void UpdateConstraintsFormCurves();
   // The "Contour Attributes" editor for the curve with a node at (x, y); the
-  // curve takes `type`. Runs the installed dialog (none: as if cancelled).
+  // curve takes `type`. The host shows the dialog (headless: cancelled).
   void RunContourAttributes(double x, double y, int type);
   // The same with the click position and curve type stored below (the tick
   // runs it for OP_CONTOUR_ATTRIBUTES).
   void RunContourAttributes();
-  // Installs the dialog the editor shows (not owned; null: none).
-  void SetContourAttributesDialog(class CContourAttributesDialog* dialog) {
-    m_pContourAttributesDialog = dialog;
-  }
   // Set by the 2D view before it posts OP_CONTOUR_ATTRIBUTES.
   double m_dContourAttribX = 0.0;
   double m_dContourAttribY = 0.0;
   int m_iContourAttribType = 0;
-  class CContourAttributesDialog* m_pContourAttributesDialog = nullptr;
 
   // --- discontinuity map (solver/DiscMap.cpp) ----------------------------------------
   // Rebuilds every discontinuity mark, the refinement along the curves and the

@@ -89,12 +89,11 @@ void CGrid::RunContourAttributes(double x, double y, int type) {
   const int oldAutoBump = curve->m_iAutoBump & kAutoBumpBits;
 
   CContourAttributes values = ContourAttributesOf(*curve, *node);
-  CContourAttributesDialog* dialog = m_pContourAttributesDialog;
-  const int button = dialog ? dialog->Run(*curve, values) : CONTOUR_ATTR_CANCEL;
+  const int button = Host().EditContourAttributes(*curve, values);
 
   if (button != CONTOUR_ATTR_OK && button != CONTOUR_ATTR_EXPORT) {
     curve->m_iAutoBump = (curve->m_iAutoBump & ~kAutoBumpBits) | oldAutoBump;
-    if (dialog) dialog->Close();
+    Host().CloseContourAttributes();
     Host().RedrawImageView();
     return;
   }
@@ -114,7 +113,7 @@ void CGrid::RunContourAttributes(double x, double y, int type) {
     curve->m_iAutoBump &= ~kAutoBumpBits;
   }
 
-  dialog->Close();
+  Host().CloseContourAttributes();
   Host().RedrawImageView();
   Host().RedrawGridView();
 }

@@ -1,6 +1,7 @@
 // The "Contour Attributes" editor of one curve, seen from the model: the
 // values it shows and returns, and the small interface the dialog window
-// implements (in the interface library) or a test fills from a script.
+// implements (in the interface library) or a test fills from a script. The
+// model reaches it only through its host (CGridHost::EditContourAttributes);
 // CGrid::RunContourAttributes does what OK, Cancel and Export mean.
 #pragma once
 

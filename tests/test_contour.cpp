@@ -483,7 +483,7 @@ protected:
     curve = &AddCurve({{20, 20}, {50, 20}, {80, 20}, {80, 60}});
     curve->SetAllNodeWeights(1, 2, 3, 4);
     grid->UpdateAllNormals();  // as after loading
-    grid->SetContourAttributesDialog(&dialog);
+    host.m_pContourDialog = &dialog;
   }
   void Run(double x = 50, double y = 20, int type = CURVE_NORMAL) {
     CConsoleCapture quiet;
@@ -612,7 +612,7 @@ TEST_F(ContourAttributesTest, TheTickUsesTheStoredClickAndNoDialogMeansCancel) {
   EXPECT_EQ(dialog.m_iRuns, 1);
   EXPECT_EQ(curve->m_iType, CURVE_POSITION);
 
-  grid->SetContourAttributesDialog(nullptr);
+  host.m_pContourDialog = nullptr;
   grid->m_iContourAttribType = CURVE_FAIRNESS;
   curve->m_iAutoBump = AUTOBUMP_RIGHT;
   {

@@ -37,7 +37,7 @@ struct CBatchOptions {
 };
 
 // Answers the lights question and keeps the last message for the error line.
-class CBatchHost : public CGridHost {
+class CBatchHost : public CHeadlessHost {
 public:
   int Ask(const char* /*question*/) override { return m_bYes ? 1 : 0; }
   void Message(const char* text) override { m_sLast = text; }

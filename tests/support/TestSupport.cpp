@@ -9,6 +9,7 @@
 #include "grid/GridGlobals.h"
 #include "grid/RunControl.h"
 #include "grid/ViewSettings.h"
+#include "solver/ContourAttributes.h"
 
 int CConsoleCapture::Count(const std::string& text) const {
   const std::string s = Text();
@@ -68,6 +69,16 @@ int CRecordingHost::AskGridParameters(int& level, double& dx, double& dy) {
   dy = m_qGridParams.front().dy;
   m_qGridParams.pop_front();
   return 1;
+}
+
+int CRecordingHost::EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) {
+  m_vCalls.push_back("EditContourAttributes");
+  return m_pContourDialog ? m_pContourDialog->Run(curve, values) : CONTOUR_ATTR_CANCEL;
+}
+
+void CRecordingHost::CloseContourAttributes() {
+  m_vCalls.push_back("CloseContourAttributes");
+  if (m_pContourDialog) m_pContourDialog->Close();
 }
 
 void CRecordingHost::Message(const char* text) {

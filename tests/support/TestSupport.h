@@ -12,6 +12,8 @@
 
 #include "grid/GridHost.h"
 
+class CContourAttributesDialog;
+
 // Captures std::cout while alive.
 class CConsoleCapture {
 public:
@@ -28,8 +30,9 @@ private:
 };
 
 // Records every call the model makes; answers questions and file choosers
-// from queues (empty queue: "no" and "cancel").
-class CRecordingHost : public CGridHost {
+// from queues (empty queue: "no" and "cancel") and runs the "Contour
+// Attributes" dialog a test installs (none: cancelled).
+class CRecordingHost : public CHeadlessHost {
 public:
   void CheckEvents() override;
   void RedrawImageView() override { m_vCalls.push_back("RedrawImageView"); }
@@ -44,6 +47,9 @@ public:
   std::string ChooseFile(const char* title, const char* pattern) override;
   void Message(const char* text) override;
   int AskGridParameters(int& level, double& dx, double& dy) override;
+  int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
+  void CloseContourAttributes() override;
+  void SetNbConstraints(int n) override { m_iNbConstraintsShown = n; }
   void DropClickedCurvePoints() override { m_vCalls.push_back("DropClickedCurvePoints"); }
   void RelayoutWindow() override { m_vCalls.push_back("RelayoutWindow"); }
   void ResetCamera() override { m_vCalls.push_back("ResetCamera"); }
@@ -63,6 +69,9 @@ public:
   std::vector<std::string> m_vMessages;
   int m_iLastIter = -100;
   int m_iCells = -1, m_iPoints = -1;
+  int m_iNbConstraintsShown = -1;
+  // The scripted "Contour Attributes" dialog (not owned).
+  CContourAttributesDialog* m_pContourDialog = nullptr;
   // Called from CheckEvents: lets a test post an operation in mid-tick.
   void (*m_pfnOnCheck)(void*) = nullptr;
   void* m_pOnCheckData = nullptr;
