@@ -11,6 +11,7 @@
 
 #include "grid/GridGlobals.h"
 #include "grid/Operations.h"
+#include "illumination/InterpCoefs.h"
 #include "solver/SparseRow.h"
 
 class CQuadT;
@@ -58,6 +59,52 @@ public:
   void CoefficientsToHeights();
   void SubdivideSelected();
   void MergeSelected();
+
+  // --- photograph, texels and lights (illumination/Texels.cpp, Lights.cpp) ----
+  // Takes the photograph: `rows` holds height rows of rowBytes bytes (bottom
+  // row first, RGB triples). Makes the padded power-of-two texture and its
+  // Kd and re-lit copies, zeroed diffuse coefficients, fresh texel records
+  // and clear gap flags. False (nothing changed) for an empty picture.
+  bool SetPhotograph(const unsigned char* rows, int width, int height, int rowBytes);
+  void InitializeCoordsTexels();
+  // Locates every texel outside the gaps and interpolates its normal.
+  void ComputeCoefsTexels();
+  // Interpolates the texel normals again from their stored locations.
+  void ComputeNormalsOnly();
+  // Marks the texels whose leaf has a triangle in a position gap.
+  void TestTexelsInDiscontinuity();
+  // The normal of texel (x, y), or null outside the photograph.
+  double* GetTexelNormal(int x, int y);
+  // Record `index` (0-3 lights, 4 ambient) of category LIGHT_REMOVED or
+  // LIGHT_ADDED; null (with an error line for a bad category) otherwise.
+  CLightSource* GetLightSource(int index, int category);
+  int GetLightActive(int index, int category);
+  void SetLightActive(int index, int category);
+  void ClearLightActive(int index, int category);
+  int GetLightDraw(int index, int category);
+  void SetLightDraw(int index, int category);
+  void ClearLightDraw(int index, int category);
+  // Direction from Theta (from +z) and Phi (from +x towards +y), in degrees.
+  void SetLightAngles(int index, int category, double theta, double phi);
+  void GetLightAngles(int index, int category, double* theta, double* phi);
+  void GetLightIntensity(int index, int category, double* rgb);
+  void SetLightIntensity(int index, int category, const double* rgb);
+  // Tube colour as bytes (components times 255, truncated).
+  void GetLightColor(int index, int category, unsigned char* rgb);
+  void SetLightColor(int index, int category, const unsigned char* rgb);
+  bool AnyRemovedLightActive() const;
+  bool AnyAddedLightActive() const;
+  // Any of lights 1-4 of either category (the ambient records not counted).
+  bool AnyLightActive() const;
+  // Irradiance of the category's active records at `normal` into s[3];
+  // true when any record of the category is active.
+  bool SumRemovedLights(const double* normal, double* s) const;
+  bool SumAddedLights(const double* normal, double* s) const;
+  // The diffuse map and the re-lit texture from the texel normals; false,
+  // with its message, when there is no photograph or no removed light.
+  bool ComputeKd();
+  // ComputeKd, then the two textures go to the views.
+  void GetKd();
   // The resolution switches of the tick (g_bHighRes already set).
   void SwitchResolution(int transmit);
 
@@ -325,6 +372,12 @@ public:
   CLightSource* m_pAddedLights;
   int m_iDrawTexture;
   int m_iImageWidth, m_iImageHeight, m_iTexWidth, m_iTexHeight;
+  // The padded photograph (m_iTexWidth x m_iTexHeight RGB, white outside
+  // the picture), the diffuse texture and the re-lit texture.
+  std::vector<unsigned char> m_pucTexOriginal, m_pucTexKd, m_pucTexIllum;
+  std::vector<double> m_pfKd;             // 3 diffuse coefficients per texel
+  std::vector<CInterpCoefs> m_pTexels;    // texel (x, y) at y * width + x
+  std::vector<unsigned char> m_pbTexelInDisc;  // 1: the texel lies in a gap
 
   // The basis the solver iterates in (WAVE_*); the 3D view shows it as its
   // option bits.

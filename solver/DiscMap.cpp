@@ -29,10 +29,6 @@ void SetCellEdgeFlags(CQuadT* c) {
   for (CQuadT* child : c->m_pChild) SetCellEdgeFlags(child);
 }
 
-// Call point of the texel refresh that follows every rebuild of the map
-// (which texels lie in a gap); the illumination code fills it in.
-void RefreshTexelsInDiscontinuity(CGrid& /*grid*/) {}
-
 }  // namespace
 
 void CGrid::SetDiscMap() {
@@ -51,7 +47,8 @@ void CGrid::SetDiscMap() {
   ValidateAllPointCstrs();
   m_iNbIter = -1;
   SetSparseH();
-  RefreshTexelsInDiscontinuity(*this);
+  // The texels' gap flags follow the new gaps.
+  TestTexelsInDiscontinuity();
 }
 
 void CGrid::RemoveOnePointCurves() {
