@@ -57,4 +57,6 @@ void CAppHost::DropClickedCurvePoints() {}
 void CAppHost::RelayoutWindow() {}
 void CAppHost::ResetCamera() {}
 void CAppHost::ReloadLightPanel() {}
+// No photograph reaches the window's textures yet, so there is nothing to load.
+void CAppHost::UploadIlluminationTextures() {}
 void CAppHost::LoadImageCommand(CGrid&) {}

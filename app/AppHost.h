@@ -33,6 +33,7 @@ public:
   void RelayoutWindow() override;
   void ResetCamera() override;
   void ReloadLightPanel() override;
+  void UploadIlluminationTextures() override;
   void LoadImageCommand(CGrid& grid) override;
 
   // The "Contour Attributes" dialog window (not owned; null: none yet, the

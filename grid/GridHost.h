@@ -58,6 +58,9 @@ public:
   virtual void RelayoutWindow() = 0;
   virtual void ResetCamera() = 0;
   virtual void ReloadLightPanel() = 0;
+  // The grid's diffuse and re-lit texture buffers changed: load them into the
+  // views' textures.
+  virtual void UploadIlluminationTextures() = 0;
   // The 2D view's file commands (load image); the model cannot do these alone.
   virtual void LoadImageCommand(CGrid& grid) = 0;
 };
@@ -87,6 +90,7 @@ public:
   void RelayoutWindow() override {}
   void ResetCamera() override {}
   void ReloadLightPanel() override {}
+  void UploadIlluminationTextures() override {}
   void LoadImageCommand(CGrid&) override {}
 };
 

@@ -165,5 +165,6 @@ bool CGrid::ComputeKd() {
 
 void CGrid::GetKd() {
   if (!ComputeKd()) return;
+  Host().UploadIlluminationTextures();
   std::cout << "CGrid::GetKd\t\t\t\t...GetKd\tdone" << std::endl;
 }
