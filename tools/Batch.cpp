@@ -13,6 +13,7 @@
 #include "grid/GridHost.h"
 #include "grid/QuadT.h"
 #include "grid/RunControl.h"
+#include "illumination/LightSource.h"
 #include "io/Bmp.h"
 #include "scissors/ScissorsCommand.h"
 
@@ -34,7 +35,46 @@ struct CBatchOptions {
   std::string sScissorsImage;
   int aiScissors[4] = {0, 0, 0, 0};
   bool bHelp = false;
+  // Re-lighting: lights to set (category, index, theta, phi, r, g, b) and
+  // the BMP files of the diffuse map and the re-lit photograph.
+  struct CLight {
+    int category, index;
+    double theta, phi, rgb[3];
+  };
+  std::vector<CLight> vLights;
+  std::string sKd, sRelit;
 };
+
+// "--remove-light L THETA PHI R G B" and "--add-light ...": L is 1 ... 4 or
+// "ambient"; intensities lie in 0 ... 1.
+template <class A>
+bool ParseLight(A& a, const std::string& opt, int category, CBatchOptions& o, std::string& error) {
+  CBatchOptions::CLight l{category, 0, 0, 0, {0, 0, 0}};
+  std::string which;
+  if (!a.Value(opt, which, error)) return false;
+  if (which == "ambient") {
+    l.index = AMBIENT_LIGHT;
+  } else if (which.size() == 1 && which[0] >= '1' && which[0] <= '4') {
+    l.index = which[0] - '1';
+  } else {
+    error = "bad light for " + opt + ": " + which + " (1, 2, 3, 4 or ambient)";
+    return false;
+  }
+  if (!a.Double(opt, l.theta, error) || !a.Double(opt, l.phi, error)) return false;
+  for (double& c : l.rgb)
+    if (!a.Double(opt, c, error)) return false;
+  if (!(l.theta >= 0 && l.theta <= 180) || !(l.phi >= 0 && l.phi <= 360)) {
+    error = "bad angles for " + opt + " (theta 0 ... 180, phi 0 ... 360)";
+    return false;
+  }
+  for (double c : l.rgb)
+    if (!(c >= 0 && c <= 1)) {
+      error = "bad intensity for " + opt + " (0 ... 1)";
+      return false;
+    }
+  o.vLights.push_back(l);
+  return true;
+}
 
 // Answers the lights question and keeps the last message for the error line.
 class CBatchHost : public CHeadlessHost {
@@ -138,6 +178,12 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
       if (!a.Value(opt, o.sHeightField, error) || !a.Int(opt, o.iFieldW, error, 1, 100000) ||
           !a.Int(opt, o.iFieldH, error, 1, 100000))
         return false;
+    } else if (opt == "--remove-light" || opt == "--add-light") {
+      if (!ParseLight(a, opt, opt == "--add-light" ? LIGHT_ADDED : LIGHT_REMOVED, o, error)) return false;
+    } else if (opt == "--kd") {
+      if (!a.Value(opt, o.sKd, error)) return false;
+    } else if (opt == "--relit") {
+      if (!a.Value(opt, o.sRelit, error)) return false;
     } else if (opt == "--stats") {
       o.bStats = true;
     } else if (opt == "--scissors") {
@@ -158,6 +204,10 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
     error = "--ticks and --converge exclude each other";
     return false;
   }
+  if ((!o.sKd.empty() || !o.sRelit.empty()) && o.sImage.empty()) {
+    error = "--kd and --relit need --image";
+    return false;
+  }
   return true;
 }
 
@@ -168,10 +218,16 @@ int Fail(std::ostream& err, const std::string& what, const CBatchHost& host) {
   return 2;
 }
 
-bool LoadImage(CGrid& grid, const std::string& path) {
+bool LoadImage(CGrid& grid, const std::string& path, bool keepPixels) {
   unsigned char* data = nullptr;
   int w = 0, h = 0;
   if (!Global::LoadBMP(path.c_str(), &data, &w, &h, 1)) return false;
+  if (keepPixels) {
+    // Re-lighting needs the pixels and one texel record per pixel.
+    const bool ok = grid.SetPhotograph(data, w, h, 3 * w);
+    std::free(data);
+    return ok;
+  }
   std::free(data);
   auto pow2 = [](int n) {
     int p = 1;
@@ -183,6 +239,28 @@ bool LoadImage(CGrid& grid, const std::string& path) {
   grid.m_iTexWidth = pow2(w);
   grid.m_iTexHeight = pow2(h);
   return true;
+}
+
+// Writes the w x h picture held in the lower rows of a padded texture.
+bool SaveTexture(const CGrid& grid, const std::vector<unsigned char>& tex, const std::string& path) {
+  const size_t w = grid.m_iImageWidth, h = grid.m_iImageHeight, tw = grid.m_iTexWidth;
+  std::vector<unsigned char> rows(3 * w * h);
+  for (size_t y = 0; y < h; ++y)
+    std::copy(&tex[3 * tw * y], &tex[3 * tw * y] + 3 * w, &rows[3 * w * y]);
+  return Global::SaveBMP(path.c_str(), rows.data(), grid.m_iImageWidth, grid.m_iImageHeight, 1);
+}
+
+// Texel normals from the current surface, the diffuse map and the re-lit
+// photograph, written as BMP files. An empty answer on success, else why not.
+std::string Relight(CGrid& grid, const std::string& kdFile, const std::string& relitFile) {
+  if (!grid.AnyRemovedLightActive()) return "re-lighting needs a light to remove (--remove-light)";
+  grid.m_pQuadTree->ComputeNormals();
+  grid.TestTexelsInDiscontinuity();
+  grid.ComputeCoefsTexels();
+  if (!grid.ComputeKd()) return "cannot compute the diffuse map";
+  if (!kdFile.empty() && !SaveTexture(grid, grid.m_pucTexKd, kdFile)) return "cannot write " + kdFile;
+  if (!relitFile.empty() && !SaveTexture(grid, grid.m_pucTexIllum, relitFile)) return "cannot write " + relitFile;
+  return std::string();
 }
 
 }  // namespace
@@ -207,6 +285,16 @@ void PrintBatchHelp(std::ostream& out) {
          "  --heightfield FILE W H  export a W x H height field\n"
          "  --scissors IMAGE.bmp C0 R0 C1 R1  print the live-wire path from pixel (C1, R1)\n"
          "                        to the seed (C0, R0)\n"
+         "  --remove-light L THETA PHI R G B  a light that lit the photograph: L is 1 ... 4\n"
+         "                        or ambient, THETA (0 ... 180) the angle from the viewer's\n"
+         "                        axis, PHI (0 ... 360) the angle in the image plane from +x,\n"
+         "                        R G B its intensity (0 ... 1); repeatable, lights loaded\n"
+         "                        with --load are kept unless set here\n"
+         "  --add-light L THETA PHI R G B  a light to light the photograph anew; repeatable\n"
+         "  --kd FILE.bmp         after solving, write the diffuse map: the photograph divided\n"
+         "                        by the removed lights at each pixel's surface normal\n"
+         "  --relit FILE.bmp      after solving, write the photograph re-lit: the diffuse map\n"
+         "                        times the added lights (both need --image and a removed light)\n"
          "  --stats               print 'stats points=P cells=C constraints=K iterations=I\n"
          "                        ticks=T converged=0|1'\n"
          "  --help                this text\n"
@@ -237,7 +325,13 @@ int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream&
   } else if (!o.sLoad.empty()) {
     if (!grid.Load(o.sLoad.c_str())) return Fail(err, "cannot load " + o.sLoad, host);
   }
-  if (!o.sImage.empty() && !LoadImage(grid, o.sImage))
+  const bool relight = !o.sKd.empty() || !o.sRelit.empty();
+  for (const CBatchOptions::CLight& l : o.vLights) {
+    grid.SetLightActive(l.index, l.category);
+    grid.SetLightAngles(l.index, l.category, l.theta, l.phi);
+    grid.SetLightIntensity(l.index, l.category, l.rgb);
+  }
+  if (!o.sImage.empty() && !LoadImage(grid, o.sImage, relight))
     return Fail(err, "cannot read the image " + o.sImage, host);
   if (o.iBasis >= 0) grid.SetBasisMode(o.iBasis);
   if (o.bHighRes) grid.Post(OP_TO_HR_TRANSMIT);
@@ -255,6 +349,11 @@ int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream&
   for (const auto& p : o.vProbes)
     out << "probe " << p.first << ' ' << p.second << ' '
         << grid.GetHeightAt(grid.WorldToU(p.first), grid.WorldToV(p.second)) << std::endl;
+
+  if (relight) {
+    const std::string why = Relight(grid, o.sKd, o.sRelit);
+    if (!why.empty()) return Fail(err, why, host);
+  }
 
   if (!o.sSave.empty() && !grid.Save(o.sSave.c_str()))
     return Fail(err, "cannot write " + o.sSave, host);
