@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Color_Chooser.H>
 #include <FL/fl_ask.H>
 
 #include "app/ImageViewUI.h"
@@ -40,6 +41,9 @@ std::string CAppHost::ChooseFile(const char* title, const char* pattern) {
 }
 
 void CAppHost::Message(const char* text) { fl_message("%s", text); }
+int CAppHost::ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) {
+  return fl_color_chooser(title, r, g, b);
+}
 
 // No parameter dialog yet: the new grid is not made.
 int CAppHost::AskGridParameters(int&, double&, double&) { return 0; }

@@ -26,6 +26,7 @@ public:
   int Ask(const char* question) override;
   std::string ChooseFile(const char* title, const char* pattern) override;
   void Message(const char* text) override;
+  int ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) override;
   int AskGridParameters(int& level, double& dx, double& dy) override;
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override;

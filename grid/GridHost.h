@@ -40,6 +40,9 @@ public:
   virtual std::string ChooseFile(const char* title, const char* pattern) = 0;
   // A message the user must see (errors of file commands).
   virtual void Message(const char* text) = 0;
+  // The colour chooser, opened with r, g, b; 1 when confirmed (r, g, b then
+  // hold the choice), 0 when cancelled (r, g, b unchanged).
+  virtual int ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) = 0;
   // The "Grid Initial Parameters" dialog: start level and the extents whose
   // proportions the new rectangle takes, filled with the current values;
   // 1 on OK, 0 on Cancel.
@@ -83,6 +86,7 @@ public:
   int Ask(const char*) override { return 0; }
   std::string ChooseFile(const char*, const char*) override { return std::string(); }
   void Message(const char*) override {}
+  int ChooseColor(const char*, unsigned char&, unsigned char&, unsigned char&) override { return 0; }
   int AskGridParameters(int&, double&, double&) override { return 0; }
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override {}

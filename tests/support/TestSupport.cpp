@@ -138,3 +138,13 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
+
+int CRecordingHost::ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) {
+  m_vCalls.push_back(std::string("ChooseColor ") + title);
+  if (m_qColors.empty()) return 0;
+  r = m_qColors.front().r;
+  g = m_qColors.front().g;
+  b = m_qColors.front().b;
+  m_qColors.pop_front();
+  return 1;
+}

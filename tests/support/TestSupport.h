@@ -46,6 +46,8 @@ public:
   int Ask(const char* question) override;
   std::string ChooseFile(const char* title, const char* pattern) override;
   void Message(const char* text) override;
+  // Answers from m_qColors (empty: cancelled); records the title.
+  int ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) override;
   int AskGridParameters(int& level, double& dx, double& dy) override;
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override;
@@ -60,6 +62,10 @@ public:
   std::vector<std::string> m_vCalls;
   std::deque<int> m_qAnswers;
   std::deque<std::string> m_qFiles;
+  struct CColor {
+    unsigned char r, g, b;
+  };
+  std::deque<CColor> m_qColors;
   // Answers of the grid-parameters dialog: level, dx, dy (empty: Cancel).
   struct CGridParams {
     int level;
