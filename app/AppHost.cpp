@@ -11,12 +11,13 @@
 #include "grid/Grid.h"
 #include "grid/RunControl.h"
 #include "solver/ContourAttributes.h"
+#include "views/GridView.h"
 
 void CAppHost::CheckEvents() { Fl::check(); }
 
 void CAppHost::RedrawImageView() { m_pUI->m_pMainWindow->redraw(); }
 
-void CAppHost::RedrawGridView() { m_pUI->m_pMainWindow->redraw(); }
+void CAppHost::RedrawGridView() { m_pUI->m_pGridView->redraw(); }
 
 void CAppHost::SetNumberIter(int n) { m_pUI->SetNumberIter(n); }
 
@@ -56,10 +57,11 @@ void CAppHost::CloseContourAttributes() {
   if (m_pContourDialog) m_pContourDialog->Close();
 }
 
+void CAppHost::ResetCamera() { m_pUI->m_pGridView->ResetView(); }
+
 // No 2D view, layout or light panel yet.
 void CAppHost::DropClickedCurvePoints() {}
 void CAppHost::RelayoutWindow() {}
-void CAppHost::ResetCamera() {}
 void CAppHost::ReloadLightPanel() {}
 // No photograph reaches the window's textures yet, so there is nothing to load.
 void CAppHost::UploadIlluminationTextures() {}

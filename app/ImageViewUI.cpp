@@ -8,6 +8,7 @@
 
 #include "grid/Grid.h"
 #include "grid/RunControl.h"
+#include "views/GridView.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ CImageViewUI::CImageViewUI() : m_pGrid(nullptr), m_iNbIter(0), m_iNbCells(0), m_
   m_pMainWindow = new Fl_Double_Window(870, 660, "Image View");
   m_pMainWindow->user_data(this);
   m_pMainWindow->callback(cb_MainWindow, this);
+  m_pGridView = new CGridView(438, 23, 430, 430);
+  m_pGridView->m_pUI = this;
   m_pMainWindow->end();
 }
 
@@ -32,10 +35,14 @@ void CImageViewUI::show() { m_pMainWindow->show(); }
 
 void CImageViewUI::SetGrid(CGrid* grid) {
   m_pGrid = grid;
+  m_pGridView->SetGrid(grid);
   grid->ShowCounts();
 }
 
-void CImageViewUI::InitMenus() { g_bUINotReady = 0; }
+void CImageViewUI::InitMenus() {
+  m_pGridView->m_bActive = 1;
+  g_bUINotReady = 0;
+}
 
 void CImageViewUI::SetNumberIter(int n) {
   m_iNbIter = n;
@@ -46,3 +53,7 @@ void CImageViewUI::SetNbActiveCells(int cells, int points) {
   m_iNbCells = cells;
   m_iNbPoints = points;
 }
+
+void CImageViewUI::ShowStatusHelp(int) {}
+
+void CImageViewUI::RestoreStatusMessage() {}

@@ -321,6 +321,28 @@ public:
   // Leading integer of the curve list in the grid file (written back as read).
   int m_iCurveLead = 0;
 
+  // --- drawing (grid/Grid_draw.cpp, built into the interface library only) ---------
+  // The whole model for the current view, inside the view's model-view push:
+  // `flags` are the view's DRAW_* bits (views/DrawFlags.h), DRAW_3D for the
+  // 3D view. The items and the GL state each leaves are in Grid_draw.cpp.
+  void Draw(unsigned flags);
+  // Shows the number of active constraint rows through the host.
+  void ShowNbConstraints();
+  void DrawTexturedModel(unsigned flags);
+  void DrawGrid(unsigned flags);
+  void DrawPointCstrs(bool b3D);
+  void DrawContours(unsigned flags);
+  void DrawLights();
+  void DrawFreezeMap();
+  void DrawPointNormals();
+  void DrawNormalsTexels();
+  void DrawNormalProbe();
+  void DrawTexelsInDisc();
+  // A curve in 3D as pieces no longer than `step`; flat 1 lays it in the plane
+  // z = 0.5, flat 0 drapes it 0.5 above the surface.
+  void Draw3DCntr(const CCntrCtrl& curve, double step, int flat);
+  void DrawSegment3D(const double a[2], const double b[2], double step, int flat);
+
   // --- fields, in the model's declaration order ------------------------------------
   int m_bRunSolver;
   int m_bRecPlay;

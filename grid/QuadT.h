@@ -105,6 +105,19 @@ public:
   // all four triangles marked, and a point with no unmarked triangle around
   // it, get (0, 0, 1).
   void ComputeNormals();
+  // --- drawing (grid/QuadT_draw.cpp, built into the interface library only) ---
+  // World coordinates; the views set up the projection. flags are DRAW_* bits.
+  // 2D grid lines of the leaves and selected cells, the marked triangles
+  // (DRAW_DISC_GAP), highlighted cells and crease diagonals.
+  void DrawGrid2D(int flags);
+  // The current sides of every leaf over the surface, in depth colours.
+  void DrawGrid3D();
+  // The four triangle normals of every leaf, from their centroids.
+  void DrawTriangleNormals();
+  // The leaf cells as triangle fans following split sides; on the surface
+  // with DRAW_3D, flat at -2.0 otherwise. Marked triangles leave holes.
+  void DrawTexturedModel(int flags);
+
   // 1 when grid point (u, v) lies in this cell's rectangle (borders included).
   int Contains(double u, double v) const;
 

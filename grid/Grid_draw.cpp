@@ -1,0 +1,297 @@
+// GL drawing of the whole model (members of CGrid): the entry point both
+// views call, and each item it draws in its order. Built into the interface
+// library only; the core stays free of GL. Every frame reads the model and
+// the drawing options afresh; nothing is cached. The GL state an item
+// leaves behind is part of its contract with the items after it.
+#include "grid/Grid.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <iostream>
+
+#include "grid/GridHost.h"
+#include "grid/QuadT.h"
+#include "illumination/LightSource.h"
+#include "solver/Contour.h"
+#include "solver/PointCstr.h"
+#include "views/DrawFlags.h"
+#include "views/DrawingOptions.h"
+#include "views/GridView.h"
+#include "views/ModelDraw.h"
+
+namespace {
+
+// Lights 0..3 of an array (the fifth, ambient, is neither lit nor drawn).
+const int kNbDrawnLights = 4;
+
+bool AnyLightOn(const CLightSource* lights) {
+  if (!lights) return false;
+  for (int k = 0; k < kNbDrawnLights; ++k)
+    if (lights[k].m_bActive) return true;
+  return false;
+}
+
+}  // namespace
+
+void CGrid::Draw(unsigned flags) {
+  glEnable(GL_LINE_SMOOTH);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (m_pfHeightGrid.empty() || !m_pQuadTree) return;
+  ShowNbConstraints();
+  const bool b3D = (flags & DRAW_3D) != 0;
+  if (flags & DRAW_TEXTURE) DrawTexturedModel(flags);
+  if (flags & DRAW_GRID) DrawGrid(flags);
+  if (flags & DRAW_POINT_CSTR) DrawPointCstrs(b3D);
+  if (flags & DRAW_CURVES) DrawContours(flags & (DRAW_3D | DRAW_CURVE_SIDES));
+  if (flags & DRAW_FREEZE_MAP) DrawFreezeMap();
+  if (b3D) DrawLights();
+  if (flags & DRAW_CELL_NORMALS) m_pQuadTree->DrawTriangleNormals();
+  if (flags & DRAW_POINT_NORMALS) DrawPointNormals();
+  if (flags & DRAW_TEXEL_NORMALS) DrawNormalsTexels();
+  if (b3D && g_puImageInterfaceFlags && (*g_puImageInterfaceFlags & IF_NORMAL_TEST)) DrawNormalProbe();
+  if (flags & DRAW_TEXELS_DISC) DrawTexelsInDisc();
+}
+
+void CGrid::ShowNbConstraints() { Host().SetNbConstraints(m_iNbConstraints); }
+
+void CGrid::DrawTexturedModel(unsigned flags) {
+  if (AnyLightOn(m_pRemovedLights) || AnyLightOn(m_pAddedLights)) {
+    glEnable(GL_LIGHTING);
+    for (int k = 0; k < kNbDrawnLights; ++k) {
+      const GLenum light = GL_LIGHT0 + k;
+      if (!m_pAddedLights || !m_pAddedLights[k].m_bActive) {
+        glDisable(light);
+        continue;
+      }
+      const CLightSource& l = m_pAddedLights[k];
+      const GLfloat diffuse[4] = {float(l.m_adIntensity[0]), float(l.m_adIntensity[1]),
+                                  float(l.m_adIntensity[2]), 1};
+      const GLfloat black[4] = {0, 0, 0, 1};
+      const GLfloat position[4] = {float(l.m_adDir[0]), float(l.m_adDir[1]), float(l.m_adDir[2]), 0};
+      const GLfloat spot[3] = {float(-l.m_adDir[0]), float(-l.m_adDir[1]), float(-l.m_adDir[2])};
+      glLightfv(light, GL_DIFFUSE, diffuse);
+      glLightfv(light, GL_AMBIENT, black);
+      glLightfv(light, GL_SPECULAR, black);
+      glLightfv(light, GL_POSITION, position);
+      glLightfv(light, GL_SPOT_DIRECTION, spot);
+      glLightf(light, GL_SPOT_EXPONENT, 90);
+      glLightf(light, GL_SPOT_CUTOFF, 180);
+      glEnable(light);
+    }
+    const GLfloat white[4] = {1, 1, 1, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+  } else {
+    glDisable(GL_LIGHTING);
+  }
+
+  if (!g_puModelTextures || !glIsTexture(g_puModelTextures[TEX_ORIGINAL]) ||
+      !glIsTexture(g_puModelTextures[TEX_ILLUM]))
+    return;
+
+  // A vertex's world (x, y) addresses the photograph's corner of the padded
+  // texture.
+  glEnable(GL_TEXTURE_2D);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glScaled(double(m_iImageWidth) / m_iTexWidth / (m_dXMax - m_dXMin),
+           double(m_iImageHeight) / m_iTexHeight / (m_dYMax - m_dYMin), 1);
+  glTranslated(-m_dXMin, -m_dYMin, 0);
+  // The surface is drawn unlit: re-lighting is baked into the textures.
+  glDisable(GL_LIGHTING);
+  switch (m_iDrawTexture) {
+    case 1: glBindTexture(GL_TEXTURE_2D, g_puModelTextures[TEX_ORIGINAL]); break;
+    case 2: glBindTexture(GL_TEXTURE_2D, g_puModelTextures[TEX_KD]); break;
+    case 3: glBindTexture(GL_TEXTURE_2D, g_puModelTextures[TEX_ILLUM]); break;
+    default: std::cout << "CGrid::DrawTexturedModel\t\t\tInvalid m_iDrawTexture" << std::endl; break;
+  }
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glMatrixMode(GL_MODELVIEW);
+  glColor4d(1, 1, 1, 1);
+  m_pQuadTree->DrawTexturedModel(static_cast<int>(flags));
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glColor4d(1, 1, 1, 1);
+}
+
+void CGrid::DrawGrid(unsigned flags) {
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (flags & DRAW_3D) {
+    glLineWidth(g_fGridWidth3D);
+    m_pQuadTree->DrawGrid3D();
+    if (!m_pGridView) return;
+    const double* t = m_pGridView->m_adTarget;
+    const double L = 0.05 * (m_dXMax - m_dXMin);
+    glBegin(GL_LINES);
+    glColor3d(1, 0, 0);
+    glVertex3d(t[0] - L, t[1], t[2]);
+    glVertex3d(t[0] + L, t[1], t[2]);
+    glColor3d(0, 1, 0);
+    glVertex3d(t[0], t[1] - L, t[2]);
+    glVertex3d(t[0], t[1] + L, t[2]);
+    glColor3d(0, 0, 1);
+    glVertex3d(t[0], t[1], t[2] - L);
+    glVertex3d(t[0], t[1], t[2] + L);
+    glEnd();
+    return;
+  }
+  glDisable(GL_BLEND);
+  glDisable(GL_LINE_SMOOTH);
+  m_pQuadTree->DrawGrid2D(static_cast<int>(flags));
+  glEnable(GL_BLEND);
+  glEnable(GL_LINE_SMOOTH);
+  glEnable(GL_POINT_SMOOTH);
+  for (int j = 0; j < m_iGridSize; ++j)
+    for (int i = 0; i < m_iGridSize; ++i) {
+      const int mask = m_piPointMask[Index(i, j)];
+      if (!(mask & (16 | 32))) continue;
+      glPointSize((mask & 32) ? g_fMarkSizeLarge : g_fMarkSize);
+      glColor3dv(g_adColorGridMarks);
+      glBegin(GL_POINTS);
+      glVertex3d(UToWorld(i), VToWorld(j), 0);
+      glEnd();
+    }
+  glPointSize(1.0f);
+}
+
+void CGrid::DrawPointCstrs(bool b3D) {
+  for (const auto* list : {&m_lstPointCstr, &m_lstAutoCstr})
+    for (const auto& r : *list) b3D ? DrawPointCstr3D(*r) : DrawPointCstr2D(*r);
+}
+
+void CGrid::DrawContours(unsigned flags) {
+  if (!(flags & DRAW_3D)) {
+    for (const auto& c : m_lstCurves) DrawCurve2D(*c);
+    if (flags & DRAW_CURVE_SIDES)
+      for (const auto& c : m_lstCurves) DrawCurveSides(*c);
+    return;
+  }
+  glLineWidth(2.0f);
+  for (const auto& c : m_lstCurves) {
+    if (c->m_iType & CURVE_POSITION) {
+      glColor3dv(g_adColorCurveP);
+      Draw3DCntr(*c, m_dCellSize, 1);
+    } else if (c->m_iType & CURVE_NORMAL) {
+      glColor3dv(g_adColorCurveN);
+      Draw3DCntr(*c, m_dCellSize, 0);
+    } else if (c->m_iType & CURVE_FAIRNESS) {
+      glColor3dv(g_adColorCurveF);
+      Draw3DCntr(*c, m_dCellSize, 0);
+    } else {
+      std::cout << "one unknown type contour founed!" << std::endl;
+    }
+  }
+  glLineWidth(1.0f);
+}
+
+void CGrid::Draw3DCntr(const CCntrCtrl& curve, double step, int flat) {
+  const auto& nodes = curve.m_lstNodes;
+  if (nodes.empty()) {
+    std::cout << "Error CGrid::Draw3DCntr : attempt to draw an empty curve" << std::endl;
+    return;
+  }
+  if (nodes.size() == 1) {
+    std::cout << "Error CGrid::Draw3DCntr : attempt to draw a one-point-curve :" << std::endl;
+    std::cout << "\t\t\t\t\t\t   There should'n be a one-point curve" << std::endl;
+    return;
+  }
+  auto point = [](const CCntrNode& n, double p[2]) {
+    p[0] = n.m_dX;
+    p[1] = n.m_dY;
+  };
+  double a[2], b[2];
+  for (auto it = nodes.begin(); std::next(it) != nodes.end(); ++it) {
+    point(**it, a);
+    point(**std::next(it), b);
+    DrawSegment3D(a, b, step, flat);
+  }
+  if (curve.m_bClosed && nodes.size() >= 3) {
+    point(*nodes.back(), a);
+    point(*nodes.front(), b);
+    DrawSegment3D(a, b, step, flat);
+  }
+}
+
+void CGrid::DrawSegment3D(const double a[2], const double b[2], double step, int flat) {
+  const double dx = b[0] - a[0], dy = b[1] - a[1];
+  const double length = std::sqrt(dx * dx + dy * dy);
+  // A step that is not positive would give no bound on the pieces: one piece.
+  const int n = step > 0 && std::isfinite(length / step) ? static_cast<int>(std::ceil(length / step)) : 1;
+  auto vertex = [&](int k) {
+    const double x = a[0] + dx * k / n, y = a[1] + dy * k / n;
+    glVertex3d(x, y, 0.5 + (flat ? 0.0 : GetHeightAt(WorldToU(x), WorldToV(y))));
+  };
+  glBegin(GL_LINES);
+  for (int k = 1; k <= n; ++k) {
+    vertex(k - 1);
+    vertex(k);
+  }
+  glEnd();
+}
+
+void CGrid::DrawLights() {
+  const double cx = (m_dXMin + m_dXMax) / 2, cy = (m_dYMin + m_dYMax) / 2;
+  const double cz = (m_dMinHeight + m_dMaxHeight) / 2;
+  const double length = (m_dXMax - m_dXMin + m_dYMax - m_dYMin) * 0.25;
+  for (const CLightSource* lights : {m_pRemovedLights, m_pAddedLights}) {
+    if (!lights) continue;
+    for (int k = 0; k < kNbDrawnLights; ++k) {
+      const CLightSource& l = lights[k];
+      if (!l.m_bDraw) continue;
+      glColor3dv(l.m_adColor);
+      draw_cylinder(cx, cy, cz, l.m_adDir[0], l.m_adDir[1], l.m_adDir[2], length, 20, 1.0);
+    }
+  }
+}
+
+void CGrid::DrawFreezeMap() {
+  glEnable(GL_BLEND);
+  glEnable(GL_LINE_SMOOTH);
+  glEnable(GL_POINT_SMOOTH);
+  glPointSize(g_fFreezeSize);
+  glColor3dv(g_adColorFreeze);
+  glBegin(GL_POINTS);
+  for (int j = 0; j < m_iGridSize; ++j)
+    for (int i = 0; i < m_iGridSize; ++i)
+      if (m_piPointMask[Index(i, j)] & 128) glVertex3d(UToWorld(i), VToWorld(j), g_dDepth2D + 1);
+  glEnd();
+}
+
+void CGrid::DrawPointNormals() {
+  glLineWidth(1.0f);
+  glColor3dv(g_adColorPointNormals);
+  glBegin(GL_LINES);
+  for (int j = 0; j < m_iGridSize; ++j)
+    for (int i = 0; i < m_iGridSize; ++i) {
+      const int p = Index(i, j);
+      if (!(m_piPointMask[p] & 8)) continue;
+      const double x = UToWorld(i), y = VToWorld(j), h = m_pfHeightGrid[p];
+      const double* n = &m_pfNormalGrid[3 * p];
+      glVertex3d(x, y, h);
+      glVertex3d(x + g_dNormalLength * n[0], y + g_dNormalLength * n[1], h + g_dNormalLength * n[2]);
+    }
+  glEnd();
+}
+
+// The texel records are not kept by the model yet: with or without a
+// photograph there is no texel normal to show.
+void CGrid::DrawNormalsTexels() {
+  std::cout << "Error Cgrid::DrawNormalsTexels()\t\tNo texture loaded" << std::endl;
+}
+
+void CGrid::DrawNormalProbe() {
+  if (g_dProbeX < 0 || g_dProbeY < 0) return;
+  const double x = UToWorld(g_dProbeX), y = VToWorld(g_dProbeY);
+  const double z = GetHeightAt(g_dProbeX, g_dProbeY);
+  double nx, ny, nz;
+  m_pQuadTree->GetNormal(g_dProbeX, g_dProbeY, &nx, &ny, &nz);
+  glBegin(GL_LINES);
+  glVertex3d(x, y, z);
+  glVertex3d(x + g_dNormalLength * nx, y + g_dNormalLength * ny, z + g_dNormalLength * nz);
+  glEnd();
+}
+
+// Without texel records no texel is known to lie outside a gap: nothing is
+// marked.
+void CGrid::DrawTexelsInDisc() { glColor3dv(g_adColorTexels); }

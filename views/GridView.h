@@ -1,0 +1,66 @@
+// The 3D model view: an OpenGL window that shows the surface with its
+// constraints, lights and normals, seen by an orbit camera around a target
+// point. The camera is three angles (Theta from +y, Phi about +y from +z,
+// Zeta rolling the up vector) and a distance r, from which the eye and up
+// vectors follow (UpdateEye); the projection is orthographic with half size
+// r. Left drag orbits, right drag rolls, middle drag zooms, Shift + left
+// drag pans, Alt or Ctrl + left drag with a digit key held turns a light.
+#pragma once
+
+#include <FL/Fl_Gl_Window.H>
+
+class CGrid;
+class CImageViewUI;
+class Fl_Widget;
+
+class CGridView : public Fl_Gl_Window {
+public:
+  CGridView(int x, int y, int w, int h, const char* label = nullptr);
+
+  void draw() override;
+  int handle(int event) override;
+
+  // Attaches the grid (this becomes its 3D view), resets the camera, redraws.
+  void SetGrid(CGrid* grid);
+  // Target at the centre of the model's box, angles (90, 0, 0), r half the
+  // box diagonal. Nothing without a grid.
+  void ResetView();
+  // Eye and up from the angles, the target and r.
+  void UpdateEye();
+  // The angles from eye, target, up and r (after a recorded frame set them).
+  void UpdateAngles();
+
+  unsigned GetShowFlag(unsigned bits) const { return m_uShowFlags & bits; }
+  void SetShowFlag(unsigned bits, int on) { m_uShowFlags = on ? (m_uShowFlags | bits) : (m_uShowFlags & ~bits); }
+  void ToggleShowFlag(unsigned bits) { m_uShowFlags ^= bits; }
+
+  // The steps of a left drag, from the start position to (x, y) with y
+  // counted upwards; each leaves the start position alone.
+  void Orbit(int x, int y);
+  void Pan(int x, int y);
+  // Turns the lights whose digit key is held (Alt: removed, Ctrl: added).
+  void TurnLights(int x, int y, int alt, int ctrl);
+
+  // --- fields, in the view's declaration order -----------------------------------
+  unsigned m_uShowFlags;   // DRAW_* bits and the basis-mode bits 0x200 / 0x400 / 0x800
+  int m_iButton;           // button of the current drag (1 left, 2 middle, 3 right)
+  int m_iRecMode;          // recorder state
+  int m_iLastClock;        // clock of the last recorded frame
+  CGrid* m_pGrid;
+  int m_bActive;           // 1 once the main window has finished its set-up
+  int m_iStartX, m_iStartY;  // previous drag position, y upwards
+  int m_iCurX, m_iCurY;      // current drag position, y upwards
+  double m_dDist0;         // r set by the last reset
+  double m_dDist;          // r: eye distance and half size of the view volume
+  double m_dTheta, m_dPhi, m_dZeta;  // degrees
+  double m_dRotateScale;   // divisor of the orbit step (200)
+  double m_dRollScale;     // pixels per degree of roll (3)
+  double m_dZoomScale;     // divisor of the zoom step (1000)
+  double m_adEye[3], m_adTarget[3], m_adUp[3];  // gluLookAt; |up| = r after UpdateEye
+
+  // The main window, for the status-bar help, and the 2D view, which gets the
+  // keyboard focus when the pointer moves over this view. Set by the main
+  // window; null: neither is done.
+  CImageViewUI* m_pUI;
+  Fl_Widget* m_pImageViewWidget;
+};
