@@ -19,7 +19,8 @@ bool CGrid::WriteHeightField(const char* file, int w, int h) {
   const double last = m_iGridSize - 1;
   // A raster one sample wide or high takes the first column or row.
   auto at = [last](int k, int n) { return n > 1 ? k / static_cast<double>(n - 1) * last : 0.0; };
-  for (int r = 0; r < h; ++r) {
+  // A write that failed (disk full, size limit) stops at the row it reached.
+  for (int r = 0; r < h && os; ++r) {
     for (int c = 0; c < w; ++c) os << GetHeightAt(at(c, w), at(r, h)) << ' ';
     os << '\n';
   }

@@ -3,6 +3,11 @@
 // planes it must give, the exports, and the refusals with exit status 2.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <charconv>
+#include <csignal>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -89,6 +94,155 @@ TEST(BatchTest, SceneWithAPositionGapConvergesToAPlaneOnEachSide) {
   EXPECT_NEAR(Probe(again.out, "20 90"), -3.0, 1e-3);
 }
 
+// Tree text of the uniform subdivision at `level`.
+std::string UniformTree(int level) {
+  if (level == 0) return "N";
+  const std::string c = UniformTree(level - 1);
+  return "b" + c + "v" + c + "v" + c + "v" + c + "e";
+}
+
+// Sum of squared second differences of the probe values in order.
+double Bending(const std::vector<double>& h) {
+  double sum = 0;
+  for (size_t k = 1; k + 1 < h.size(); ++k) sum += std::pow(h[k - 1] - 2 * h[k] + h[k + 1], 2);
+  return sum;
+}
+
+std::vector<std::string> ProbeArgs(const std::vector<std::pair<double, double>>& points) {
+  std::vector<std::string> args;
+  for (const auto& p : points) {
+    std::ostringstream x, y;
+    x << p.first;
+    y << p.second;
+    args.insert(args.end(), {"--probe", x.str(), y.str()});
+  }
+  return args;
+}
+
+std::vector<double> Probes(const CRun& r, const std::vector<std::pair<double, double>>& points) {
+  std::vector<double> h;
+  for (size_t k = 0; k < points.size(); ++k) {
+    std::ostringstream xy;
+    xy << points[k].first << ' ' << points[k].second;
+    h.push_back(Probe(r.out, xy.str()));
+  }
+  return h;
+}
+
+CRun Scene(const std::vector<std::string>& script, const std::vector<std::pair<double, double>>& probes) {
+  std::vector<std::string> args = {"--seed", "1", "--level", "3"};
+  args.insert(args.end(), script.begin(), script.end());
+  args.insert(args.end(), {"--converge", "5000", "--stats"});
+  const std::vector<std::string> p = ProbeArgs(probes);
+  args.insert(args.end(), p.begin(), p.end());
+  return Batch(args);
+}
+
+// Scripted scenes whose surfaces are known: each side of a [p] curve takes
+// the plane of its own pinned slope, an [n] curve lets two planes meet in a
+// ridge, and planes have no energy, so the solver reaches them exactly.
+TEST(BatchTest, ScriptedScenesGiveTheirSurfaces) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;
+    std::vector<std::pair<double, double>> probes;
+    std::vector<double> heights;
+  } cases[] = {
+      {"[p] step across a pinned slope",
+       {"--pin-slope", "25", "50", "0", "0.1", "0", "--pin-slope", "75", "50", "20", "0.1", "0",
+        "--curve", "p", "47", "0", "47", "100"},
+       {{10, 50}, {40, 20}, {60, 80}, {90, 10}},
+       {-1.5, 1.5, 18.5, 21.5}},
+      {"[n] roof",
+       {"--pin", "0", "0", "0", "--pin", "0", "100", "0", "--pin", "100", "0", "0", "--pin", "100",
+        "100", "0", "--pin", "50", "50", "20", "--curve", "n", "50", "0", "50", "100"},
+       {{25, 50}, {75, 20}, {10, 90}, {50, 5}},
+       {10, 10, 4, 20}},
+      {"[pn] step as a gap, closed curve",
+       {"--slope", "10", "10", "0", "0", "--pin", "10", "10", "3", "--pin", "50", "50", "8",
+        "--closed-curve", "pn", "30", "30", "70", "30", "70", "70", "30", "70"},
+       {{5, 5}, {90, 90}, {50, 50}, {40, 60}},
+       {3, 3, 8, 8}},
+  };
+  for (const Case& c : cases) {
+    const CRun r = Scene(c.script, c.probes);
+    ASSERT_EQ(r.rc, 0) << c.name << ": " << r.err;
+    EXPECT_NE(r.out.find(" converged=1\n"), std::string::npos) << c.name << r.out;
+    const std::vector<double> h = Probes(r, c.probes);
+    for (size_t k = 0; k < h.size(); ++k) EXPECT_NEAR(h[k], c.heights[k], 1e-4) << c.name << " " << k;
+  }
+}
+
+// The same five pins given on the command line and in a grid file converge
+// to the same surface.
+TEST(BatchTest, PinnedTentMatchesTheSameConstraintsInAGridFile) {
+  CTempDir dir;
+  const std::string file = dir.File("tent.grid");
+  {
+    // Scripted pins go to the front of the list: the file lists them in the
+    // reverse order of the command line.
+    std::ofstream os(file);
+    os << "0\t0\t100\t100\n0\t5\n"
+       << "50\t50\t10\t0\t0\t1\n100\t100\t0\t0\t0\t1\n100\t0\t0\t0\t0\t1\n"
+       << "0\t100\t0\t0\t0\t1\n0\t0\t0\t0\t0\t1\n"
+       << "0\t0\n0\t0\n\n\n\nL\n5\n7\n\nT\n" << UniformTree(3) << "\n\nE\n";
+  }
+  const std::vector<std::pair<double, double>> probes = {{25, 25}, {50, 10}, {80, 60}, {50, 50}};
+  const CRun scripted = Scene({"--pin", "0", "0", "0", "--pin", "0", "100", "0", "--pin", "100",
+                               "0", "0", "--pin", "100", "100", "0", "--pin", "50", "50", "10"},
+                              probes);
+  std::vector<std::string> args = {"--seed", "2", "--load", file, "--converge", "5000", "--stats"};
+  const std::vector<std::string> p = ProbeArgs(probes);
+  args.insert(args.end(), p.begin(), p.end());
+  const CRun loaded = Batch(args);
+  ASSERT_EQ(scripted.rc, 0) << scripted.err;
+  ASSERT_EQ(loaded.rc, 0) << loaded.err;
+  EXPECT_NE(scripted.out.find("stats points=81 cells=64 constraints=5 "), std::string::npos);
+  EXPECT_NE(loaded.out.find("stats points=81 cells=64 constraints=5 "), std::string::npos);
+  const std::vector<double> a = Probes(scripted, probes), b = Probes(loaded, probes);
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-5) << k;
+  EXPECT_NEAR(a[3], 10.0, 1e-6);
+  EXPECT_GT(a[0], 1.0);  // a tent, not a flat sheet
+}
+
+// A fairness curve (weights 1000 by default) makes the height profile along
+// it smoother than the same pins give without it; --weight 0 takes it away.
+TEST(BatchTest, FairnessCurveReducesBendingAlongIt) {
+  std::vector<std::pair<double, double>> line;
+  for (int x = 10; x <= 90; x += 5) line.emplace_back(x, 50);
+  const std::vector<std::string> pins = {"--pin", "20", "50", "0",  "--pin", "50", "30", "10",
+                                         "--pin", "50", "70", "-10", "--pin", "80", "50", "5"};
+  // One segment: the fairness energy does not reach across a node's turn.
+  const std::vector<std::string> curve = {"--curve", "f", "10", "50", "90", "50"};
+  std::vector<std::string> with = pins, zero = pins;
+  with.insert(with.end(), curve.begin(), curve.end());
+  zero.insert(zero.end(), {"--weight", "0"});
+  zero.insert(zero.end(), curve.begin(), curve.end());
+  const double plain = Bending(Probes(Scene(pins, line), line));
+  const double fair = Bending(Probes(Scene(with, line), line));
+  const double none = Bending(Probes(Scene(zero, line), line));
+  EXPECT_LT(fair, 0.01 * plain) << fair << " vs " << plain;
+  EXPECT_NEAR(none, plain, 1e-6 * plain);
+}
+
+TEST(BatchTest, ProbesPrintRoundTripDigitsOrOutside) {
+  const CRun r = Batch({"--seed", "1", "--level", "2", "--ticks", "3", "--probe", "33.3", "41",
+                        "--probe", "100.5", "3", "--probe", "nan", "3", "--probe", "5", "-inf",
+                        "--probe", "0", "0"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("probe 100.5 3 outside\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("probe nan 3 outside\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("probe 5 -inf outside\n"), std::string::npos) << r.out;
+  // The printed text reads back as a double that prints the same, with more
+  // than the stream's 6 digits (random start heights are never round).
+  const size_t at = r.out.find("probe 33.3 41 ") + 14;
+  const std::string text = r.out.substr(at, r.out.find('\n', at) - at);
+  EXPECT_GT(text.size(), 9u) << text;
+  char buf[64];
+  const double v = std::stod(text);
+  EXPECT_EQ(std::string(buf, std::to_chars(buf, buf + 64, v).ptr), text);
+}
+
 TEST(BatchTest, ExportsWriteTheirFiles) {
   CTempDir dir;
   const std::string grid = dir.File("out.grid"), wrl = dir.File("out.wrl"), hf = dir.File("hf.txt");
@@ -150,6 +304,21 @@ TEST(BatchTest, BadCommandLinesAndFilesExitWithStatusTwoAndOneLine) {
       {{"--level", "1", "--save", nowhere}, "cannot write " + nowhere},
       {{"--level", "1", "--vrml", nowhere}, "cannot write " + nowhere},
       {{"--level", "1", "--heightfield", nowhere, "2", "2"}, "cannot write " + nowhere},
+      {{"--heightfield", "f", "16385", "2"}, "bad value for --heightfield: 16385"},
+      {{"--heightfield", "f", "16384", "1025"}, "samples exceed"},
+      {{"--pin", "1", "2"}, "missing value for --pin"},
+      {{"--pin", "1", "2", "x"}, "bad value for --pin: x"},
+      {{"--pin", "nan", "2", "3"}, "bad value for --pin: not a finite number"},
+      {{"--pin", "101", "2", "3"}, "--pin: the point 101 2 lies outside the world rectangle"},
+      {{"--slope", "1", "-0.5", "1", "1"}, "--slope: the point 1 -0.5 lies outside"},
+      {{"--pin-slope", "1", "2", "3", "4"}, "missing value for --pin-slope"},
+      {{"--curve", "q", "1", "2", "3", "4"}, "bad value for --curve: q"},
+      {{"--curve", "pp", "1", "2", "3", "4"}, "bad value for --curve: pp"},
+      {{"--curve", "p", "1", "2"}, "--curve: a curve needs at least two points"},
+      {{"--closed-curve", "f", "1", "2", "3"}, "--closed-curve: an odd number of coordinates"},
+      {{"--curve", "n", "1", "2", "3", "200"}, "--curve: the point 3 200 lies outside"},
+      {{"--weight", "-1"}, "bad value for --weight"},
+      {{"--probe", "x", "1"}, "bad value for --probe: x 1"},
   };
   for (const Case& c : cases) {
     const CRun r = Batch(c.args);
@@ -160,12 +329,32 @@ TEST(BatchTest, BadCommandLinesAndFilesExitWithStatusTwoAndOneLine) {
   }
 }
 
+// A height field that fails part-way (here at a 64 KiB file-size limit)
+// exits with status 2 and leaves neither the file nor a temporary behind.
+TEST(BatchTest, HeightFieldCutShortLeavesNoFileBehind) {
+  CTempDir dir;
+  const std::string hf = dir.File("field.txt");
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const CRun r = Batch({"--seed", "1", "--level", "2", "--heightfield", hf, "400", "400"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(r.rc, 2);
+  EXPECT_NE(r.err.find("cannot write " + hf), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "files left in " << dir.Path();
+}
+
 TEST(BatchTest, HelpListsEveryOption) {
   const CRun r = Batch({"--help"});
   EXPECT_EQ(r.rc, 0);
   for (const char* opt : {"--seed", "--level", "--load", "--image", "--basis", "--hr", "--ticks",
                           "--converge", "--probe", "--save ", "--save-lights", "--vrml",
-                          "--heightfield", "--scissors", "--stats"})
+                          "--heightfield", "--scissors", "--stats", "--pin ", "--slope",
+                          "--pin-slope", "--curve", "--closed-curve", "--weight"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

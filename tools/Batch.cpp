@@ -1,10 +1,15 @@
 #include "tools/Batch.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +21,30 @@
 #include "illumination/LightSource.h"
 #include "io/Bmp.h"
 #include "scissors/ScissorsCommand.h"
+#include "solver/Contour.h"
+#include "solver/PointCstr.h"
 
 namespace {
+
+// Largest height field --heightfield writes: W and H each at most
+// kMaxFieldSide, W x H at most kMaxFieldSamples (a file of about 200 MB).
+constexpr int kMaxFieldSide = 16384;
+constexpr long kMaxFieldSamples = 16L * 1024 * 1024;
+
+// Node weights of scripted curves: the attributes dialog's range, and the
+// value its weight inputs start with.
+constexpr double kMaxCurveWeight = 10000.0;
+constexpr double kDefaultCurveWeight = 1000.0;
+
+// One scripted constraint or curve, carried out in the order given.
+struct CScriptStep {
+  std::string sOption;       // the option as written, for messages
+  int iFlags = 0;            // CSTR_* bits of a point constraint; 0 for a curve
+  int iCurveType = 0;        // CURVE_* bits of a curve
+  bool bClosed = false;
+  bool bWeight = false;      // --weight: the node weights of the curves after it
+  std::vector<double> vValues;  // X Y [H] [DX DY] of a point; X0 Y0 X1 Y1 ... of a curve
+};
 
 struct CBatchOptions {
   bool bSeed = false;
@@ -27,7 +54,13 @@ struct CBatchOptions {
   int iBasis = -1;
   bool bHighRes = false;
   int iTicks = -1, iConverge = -1;
-  std::vector<std::pair<double, double>> vProbes;
+  std::vector<CScriptStep> vSteps;
+  // Probe points with the coordinates as written (echoed on the probe line).
+  struct CProbe {
+    std::string sX, sY;
+    double dX, dY;
+  };
+  std::vector<CProbe> vProbes;
   bool bSaveLights = false;
   int iFieldW = 0, iFieldH = 0;
   bool bStats = false;
@@ -125,11 +158,84 @@ public:
     return true;
   }
 
+  // Whether the next argument reads as a number (the coordinates of a
+  // curve run until the first argument that does not).
+  bool NextIsNumber() const {
+    if (!More()) return false;
+    const char* s = m_pArgv[m_iNext];
+    char* end = nullptr;
+    std::strtod(s, &end);
+    return *s != '\0' && *end == '\0';
+  }
+  // A finite coordinate or value of a scripted constraint.
+  bool Finite(const std::string& opt, double& v, std::string& error) {
+    if (!Double(opt, v, error)) return false;
+    if (!std::isfinite(v)) {
+      error = "bad value for " + opt + ": not a finite number";
+      return false;
+    }
+    return true;
+  }
+
 private:
   int m_iArgc;
   const char* const* m_pArgv;
   int m_iNext = 1;
 };
+
+std::string RoundTrip(double v);
+
+// --pin X Y H, --slope X Y DX DY, --pin-slope X Y H DX DY.
+bool ParsePointStep(CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+  CScriptStep step;
+  step.sOption = opt;
+  step.iFlags = opt == "--pin" ? CSTR_POSITION : opt == "--slope" ? CSTR_NORMAL
+                                                                  : CSTR_POSITION | CSTR_NORMAL;
+  const int count = opt == "--pin" ? 3 : opt == "--slope" ? 4 : 5;
+  for (int k = 0; k < count; ++k) {
+    double v = 0;
+    if (!a.Finite(opt, v, error)) return false;
+    step.vValues.push_back(v);
+  }
+  o.vSteps.push_back(step);
+  return true;
+}
+
+// --curve TYPE X0 Y0 X1 Y1 ... (TYPE: the letters p, n, f, each at most once).
+bool ParseCurveStep(CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+  CScriptStep step;
+  step.sOption = opt;
+  step.bClosed = opt == "--closed-curve";
+  std::string type;
+  if (!a.Value(opt, type, error)) return false;
+  for (char c : type) {
+    const int bit = c == 'p' ? CURVE_POSITION : c == 'n' ? CURVE_NORMAL : c == 'f' ? CURVE_FAIRNESS : 0;
+    if (bit == 0 || (step.iCurveType & bit)) {
+      step.iCurveType = 0;
+      break;
+    }
+    step.iCurveType |= bit;
+  }
+  if (step.iCurveType == 0) {
+    error = "bad value for " + opt + ": " + type + " (p, n, f or a combination such as pn)";
+    return false;
+  }
+  while (a.NextIsNumber()) {
+    double v = 0;
+    if (!a.Finite(opt, v, error)) return false;
+    step.vValues.push_back(v);
+  }
+  if (step.vValues.size() % 2 != 0) {
+    error = "bad value for " + opt + ": an odd number of coordinates";
+    return false;
+  }
+  if (step.vValues.size() < 4) {
+    error = "bad value for " + opt + ": a curve needs at least two points";
+    return false;
+  }
+  o.vSteps.push_back(step);
+  return true;
+}
 
 bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::string& error) {
   CArgs a(argc, argv);
@@ -164,10 +270,36 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
       if (!a.Int(opt, o.iTicks, error, 0)) return false;
     } else if (opt == "--converge") {
       if (!a.Int(opt, o.iConverge, error, 0)) return false;
+    } else if (opt == "--pin" || opt == "--slope" || opt == "--pin-slope") {
+      if (!ParsePointStep(a, opt, o, error)) return false;
+    } else if (opt == "--curve" || opt == "--closed-curve") {
+      if (!ParseCurveStep(a, opt, o, error)) return false;
+    } else if (opt == "--weight") {
+      CScriptStep step;
+      step.sOption = opt;
+      step.bWeight = true;
+      double w = 0;
+      if (!a.Finite(opt, w, error)) return false;
+      if (w < 0 || w > kMaxCurveWeight) {
+        error = "bad value for --weight: " + RoundTrip(w) + " (0 ... 10000)";
+        return false;
+      }
+      step.vValues.push_back(w);
+      o.vSteps.push_back(step);
     } else if (opt == "--probe") {
-      double x = 0, y = 0;
-      if (!a.Double(opt, x, error) || !a.Double(opt, y, error)) return false;
-      o.vProbes.emplace_back(x, y);
+      CBatchOptions::CProbe p;
+      if (!a.Value(opt, p.sX, error) || !a.Value(opt, p.sY, error)) return false;
+      // A coordinate that is not a number at all is a bad value; NaN and
+      // infinities read as numbers and are reported outside.
+      char* end = nullptr;
+      p.dX = std::strtod(p.sX.c_str(), &end);
+      const bool xOk = !p.sX.empty() && *end == '\0';
+      p.dY = std::strtod(p.sY.c_str(), &end);
+      if (!xOk || p.sY.empty() || *end != '\0') {
+        error = "bad value for --probe: " + p.sX + " " + p.sY;
+        return false;
+      }
+      o.vProbes.push_back(p);
     } else if (opt == "--save") {
       if (!a.Value(opt, o.sSave, error)) return false;
     } else if (opt == "--save-lights") {
@@ -175,9 +307,14 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
     } else if (opt == "--vrml") {
       if (!a.Value(opt, o.sVrml, error)) return false;
     } else if (opt == "--heightfield") {
-      if (!a.Value(opt, o.sHeightField, error) || !a.Int(opt, o.iFieldW, error, 1, 100000) ||
-          !a.Int(opt, o.iFieldH, error, 1, 100000))
+      if (!a.Value(opt, o.sHeightField, error) || !a.Int(opt, o.iFieldW, error, 1, kMaxFieldSide) ||
+          !a.Int(opt, o.iFieldH, error, 1, kMaxFieldSide))
         return false;
+      if (static_cast<long>(o.iFieldW) * o.iFieldH > kMaxFieldSamples) {
+        error = "bad value for --heightfield: " + std::to_string(o.iFieldW) + " x " +
+                std::to_string(o.iFieldH) + " samples exceed " + std::to_string(kMaxFieldSamples);
+        return false;
+      }
     } else if (opt == "--remove-light" || opt == "--add-light") {
       if (!ParseLight(a, opt, opt == "--add-light" ? LIGHT_ADDED : LIGHT_REMOVED, o, error)) return false;
     } else if (opt == "--kd") {
@@ -218,17 +355,19 @@ int Fail(std::ostream& err, const std::string& what, const CBatchHost& host) {
   return 2;
 }
 
-bool LoadImage(CGrid& grid, const std::string& path, bool keepPixels) {
+// Reads the photograph: rows bottom-up, packed RGB.
+bool ReadImage(const std::string& path, std::vector<unsigned char>& pixels, int& w, int& h) {
   unsigned char* data = nullptr;
-  int w = 0, h = 0;
   if (!Global::LoadBMP(path.c_str(), &data, &w, &h, 1)) return false;
-  if (keepPixels) {
-    // Re-lighting needs the pixels and one texel record per pixel.
-    const bool ok = grid.SetPhotograph(data, w, h, 3 * w);
-    std::free(data);
-    return ok;
-  }
+  pixels.assign(data, data + static_cast<size_t>(3) * w * h);
   std::free(data);
+  return true;
+}
+
+// Gives the grid the photograph's size, and with keepPixels its pixels.
+bool AttachImage(CGrid& grid, const std::vector<unsigned char>& pixels, int w, int h, bool keepPixels) {
+  // Re-lighting needs the pixels and one texel record per pixel.
+  if (keepPixels) return grid.SetPhotograph(pixels.data(), w, h, 3 * w);
   auto pow2 = [](int n) {
     int p = 1;
     while (p < n) p *= 2;
@@ -263,26 +402,102 @@ std::string Relight(CGrid& grid, const std::string& kdFile, const std::string& r
   return std::string();
 }
 
+bool InsideWorld(const CGrid& g, double x, double y) {
+  return x >= std::min(g.m_dXMin, g.m_dXMax) && x <= std::max(g.m_dXMin, g.m_dXMax) &&
+         y >= std::min(g.m_dYMin, g.m_dYMax) && y <= std::max(g.m_dYMin, g.m_dYMax);
+}
+
+// The shortest text that reads back as the same double.
+std::string RoundTrip(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// Carries out the scripted constraints and curves through the operations
+// the 2D view's tools use. False, with the message in `error`, for a point
+// outside the world rectangle.
+bool RunScript(CGrid& grid, const std::vector<CScriptStep>& steps, std::string& error) {
+  double weight = kDefaultCurveWeight;
+  for (const CScriptStep& s : steps) {
+    const std::vector<double>& v = s.vValues;
+    if (s.bWeight) {
+      weight = v[0];
+      continue;
+    }
+    for (size_t k = 0; k + 1 < v.size(); k += s.iFlags ? v.size() : 2)
+      if (!InsideWorld(grid, v[k], v[k + 1])) {
+        error = s.sOption + ": the point " + RoundTrip(v[k]) + " " + RoundTrip(v[k + 1]) +
+                " lies outside the world rectangle " + RoundTrip(grid.m_dXMin) + " " +
+                RoundTrip(grid.m_dYMin) + " " + RoundTrip(grid.m_dXMax) + " " +
+                RoundTrip(grid.m_dYMax);
+        return false;
+      }
+    if (s.iFlags) {
+      CPointCstr r;
+      r.m_dX = v[0];
+      r.m_dY = v[1];
+      r.m_iFlags = s.iFlags;
+      size_t next = 2;
+      r.m_dHeight = (s.iFlags & CSTR_POSITION) ? v[next++] : grid.SurfaceHeightAt(r.m_dX, r.m_dY);
+      if (s.iFlags & CSTR_NORMAL) {
+        r.m_dGradX = v[next];
+        r.m_dGradY = v[next + 1];
+      }
+      grid.AddPointCstr(r);
+    } else {
+      std::list<std::unique_ptr<CPointCstr>> points;
+      for (size_t k = 0; k + 1 < v.size(); k += 2) {
+        auto p = std::make_unique<CPointCstr>();
+        p->m_dX = v[k];
+        p->m_dY = v[k + 1];
+        p->m_dHeight = grid.SurfaceHeightAt(p->m_dX, p->m_dY);
+        points.push_back(std::move(p));
+      }
+      grid.AddContour(points, s.iCurveType, s.bClosed ? 1 : 0);
+      // As the attributes dialog applies weights to all of a curve's nodes.
+      grid.m_lstCurves.front()->SetAllNodeWeights(weight, weight, weight, weight);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void PrintBatchHelp(std::ostream& out) {
   out << "Usage: photorelief-batch [options]\n"
          "Solves and exports a scene without a window. Options are carried out in this\n"
-         "order, whatever their order on the line:\n"
+         "order, whatever their order on the line (the constraints and curves among\n"
+         "themselves in the order given):\n"
          "  --seed N              seed the random generator (default: the time of day)\n"
          "                        (the start-up grid is always made: level 5, 0...100)\n"
-         "  --level L             then a new grid at level L (1 ... the max level, 7) over 0...100\n"
-         "  --load FILE.grid      or load a grid file\n"
-         "  --image FILE.bmp      load a 24-bit BMP photograph (no textures)\n"
+         "  --image FILE.bmp      read a 24-bit BMP photograph (no textures)\n"
+         "  --level L             then a new grid at level L (1 ... the max level, 7); it\n"
+         "                        takes the photograph's proportions, the shorter side\n"
+         "                        100 (0...100 square without --image); --image alone\n"
+         "                        makes such a grid at level 5\n"
+         "  --load FILE.grid      or load a grid file (its rectangle stays)\n"
+         "  --pin X Y H           a position constraint: height H at world (X, Y)\n"
+         "  --slope X Y DX DY     a normal constraint: slopes dh/dx = DX, dh/dy = DY\n"
+         "  --pin-slope X Y H DX DY  both at one point\n"
+         "  --curve TYPE X0 Y0 X1 Y1 ...  a curve through the world points; TYPE is\n"
+         "                        p (position discontinuity), n (normal discontinuity),\n"
+         "                        f (fairness) or a combination such as pn\n"
+         "  --closed-curve TYPE X0 Y0 ...  the same, closed (three points or more)\n"
+         "  --weight W            curvature and torsion weight of every node of the\n"
+         "                        curves after it (0 ... 10000, default 1000)\n"
          "  --basis none|simple|new   the solver's basis\n"
          "  --hr                  switch to high resolution, transmitting the solution\n"
          "  --ticks N             run N solver ticks\n"
          "  --converge MAXTICKS   or run ticks until the solver converges (at most MAXTICKS)\n"
-         "  --probe X Y           print 'probe X Y H', H the height at world (X, Y); repeatable\n"
+         "  --probe X Y           print 'probe X Y H', H the height at world (X, Y) with\n"
+         "                        the digits that read back as the same double, or\n"
+         "                        'probe X Y outside' off the world rectangle; repeatable\n"
          "  --save FILE.grid      save the grid file (lights only with --save-lights)\n"
          "  --save-lights         answer yes to the lighting question of --save\n"
          "  --vrml FILE.wrl       export the mesh as VRML 2.0\n"
-         "  --heightfield FILE W H  export a W x H height field\n"
+         "  --heightfield FILE W H  export a W x H height field (W, H at most 16384,\n"
+         "                        W x H at most 16777216)\n"
          "  --scissors IMAGE.bmp C0 R0 C1 R1  print the live-wire path from pixel (C1, R1)\n"
          "                        to the seed (C0, R0)\n"
          "  --remove-light L THETA PHI R G B  a light that lit the photograph: L is 1 ... 4\n"
@@ -300,7 +515,8 @@ void PrintBatchHelp(std::ostream& out) {
          "  --help                this text\n"
          "The model's console trace goes to standard output. Exit status 0 on success, 2\n"
          "with a one-line message on standard error for an unknown option, a missing or\n"
-         "bad value, or a file that cannot be read or written.\n";
+         "bad value, a constraint or curve point outside the world rectangle, or a file\n"
+         "that cannot be read or written.\n";
 }
 
 int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -318,12 +534,23 @@ int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream&
   CGrid grid;
   grid.SetHost(&host);
   grid.Reset();
-  if (o.iLevel >= 0) {
-    // The tree has g_iMaxLevel levels: a deeper start level cannot be made.
-    if (!grid.NewGrid(o.iLevel, 100.0, 100.0))
-      return Fail(err, "the level must lie between 1 and " + std::to_string(g_iMaxLevel), host);
-  } else if (!o.sLoad.empty()) {
+  // The photograph is read first: a new grid takes its proportions.
+  std::vector<unsigned char> photo;
+  int photoW = 0, photoH = 0;
+  if (!o.sImage.empty() && !ReadImage(o.sImage, photo, photoW, photoH))
+    return Fail(err, "cannot read the image " + o.sImage, host);
+  if (!o.sLoad.empty()) {
     if (!grid.Load(o.sLoad.c_str())) return Fail(err, "cannot load " + o.sLoad, host);
+  } else if (o.iLevel >= 0 || !o.sImage.empty()) {
+    // As "New Grid" does for a typed rectangle: the photograph's proportions
+    // with the shorter side 100 (0...100 square without a photograph).
+    const double dx = o.sImage.empty() ? 100.0 : photoW;
+    const double dy = o.sImage.empty() ? 100.0 : photoH;
+    // The tree has g_iMaxLevel levels: a deeper start level cannot be made.
+    if (o.iLevel > g_iMaxLevel)
+      return Fail(err, "the level must lie between 1 and " + std::to_string(g_iMaxLevel), host);
+    if (!grid.NewGrid(o.iLevel >= 0 ? o.iLevel : grid.m_iLevel, dx, dy))
+      return Fail(err, "cannot make a grid over the photograph " + o.sImage, host);
   }
   const bool relight = !o.sKd.empty() || !o.sRelit.empty();
   for (const CBatchOptions::CLight& l : o.vLights) {
@@ -331,8 +558,9 @@ int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream&
     grid.SetLightAngles(l.index, l.category, l.theta, l.phi);
     grid.SetLightIntensity(l.index, l.category, l.rgb);
   }
-  if (!o.sImage.empty() && !LoadImage(grid, o.sImage, relight))
-    return Fail(err, "cannot read the image " + o.sImage, host);
+  if (!o.sImage.empty() && !AttachImage(grid, photo, photoW, photoH, relight))
+    return Fail(err, "cannot keep the image " + o.sImage, host);
+  if (!RunScript(grid, o.vSteps, error)) return Fail(err, error, host);
   if (o.iBasis >= 0) grid.SetBasisMode(o.iBasis);
   if (o.bHighRes) grid.Post(OP_TO_HR_TRANSMIT);
 
@@ -346,9 +574,13 @@ int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream&
     }
   }
 
-  for (const auto& p : o.vProbes)
-    out << "probe " << p.first << ' ' << p.second << ' '
-        << grid.GetHeightAt(grid.WorldToU(p.first), grid.WorldToV(p.second)) << std::endl;
+  for (const auto& p : o.vProbes) {
+    out << "probe " << p.sX << ' ' << p.sY << ' ';
+    if (std::isfinite(p.dX) && std::isfinite(p.dY) && InsideWorld(grid, p.dX, p.dY))
+      out << RoundTrip(grid.GetHeightAt(grid.WorldToU(p.dX), grid.WorldToV(p.dY))) << std::endl;
+    else
+      out << "outside" << std::endl;
+  }
 
   if (relight) {
     const std::string why = Relight(grid, o.sKd, o.sRelit);
