@@ -299,8 +299,10 @@ public:
   bool NewGrid(int level, double dx, double dy);
   // Grid file (io/GridFile.cpp). Save asks the host whether to store the
   // lights; false, with an "Error " line and a host message, when the file
-  // cannot be written (a file already there is then left as it was).
-  bool Save(const char* file);
+  // cannot be written (a file already there is then left as it was), when it
+  // is write-protected and `force` is not set, or when the model holds a
+  // value that is not finite. Every writer saves through io/AtomicFile.h.
+  bool Save(const char* file, bool force = false);
   // Replaces the model by the file's content. A file that cannot be opened or
   // fails its checks leaves the model as it was, writes an "Error " line and
   // tells the host what was wrong and where; the result is then false.
@@ -309,7 +311,7 @@ public:
   bool LoadFromMemory(const char* data, size_t size, const char* name);
   // VRML 2.0 export of the current mesh (io/Vrml.cpp); the texture name is
   // not used (the file refers to picture.jpg). False on a write failure.
-  bool SaveVRML(const char* file, const char* texture);
+  bool SaveVRML(const char* file, const char* texture, bool force = false);
   // The "Save VRML" command: pauses the solver, warns on the console when no
   // photograph is loaded (imageFile empty), asks for the file name, writes
   // it and tells the user to put picture.jpg beside it, then resumes.
@@ -317,7 +319,7 @@ public:
   // Height-field export (io/HeightField.cpp): asks the host for the file
   // name, then writes H lines of W heights.
   void SaveHeightField(int w, int h);
-  bool WriteHeightField(const char* file, int w, int h);
+  bool WriteHeightField(const char* file, int w, int h, bool force = false);
   // Leading integer of the curve list in the grid file (written back as read).
   int m_iCurveLead = 0;
 

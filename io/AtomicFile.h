@@ -1,31 +1,78 @@
-// Writing a file so that a failure never leaves a half-written or emptied
-// file where a good one was: the text goes to a temporary file beside the
-// target, which replaces the target only once it is completely written.
+// Safe saves: the bytes go to a fresh temporary file beside the target,
+// which replaces the target only once it is completely written, so that a
+// failure never leaves a half-written or emptied file where a good one was.
+// Every writer of the program (grid file, exports, images) saves this way.
 #pragma once
 
-#include <fstream>
+#include <cstddef>
+#include <memory>
+#include <ostream>
 #include <string>
+
+#include <signal.h>
+
+class CFdStreamBuf;
 
 class CAtomicFile {
 public:
-  // Opens "<target>.tmp<pid>" for writing (text).
-  explicit CAtomicFile(const std::string& target);
+  // Prepares a save to `target`. A symlink is followed to the file it names
+  // (the link stays a link); a target that exists must be a regular file,
+  // and a write-protected one is refused unless `force` is set. The
+  // temporary file has a unique name made in the real target's folder and
+  // is created exclusively (never through a planted link). On failure
+  // IsOpen() is false and Error() says why, with the system's error text.
+  explicit CAtomicFile(const std::string& target, bool force = false);
   // Removes the temporary file unless Commit succeeded.
   ~CAtomicFile();
   CAtomicFile(const CAtomicFile&) = delete;
   CAtomicFile& operator=(const CAtomicFile&) = delete;
 
-  // False when the temporary file could not be created.
-  bool IsOpen() const { return m_Stream.is_open(); }
+  bool IsOpen() const { return m_iFd >= 0; }
+  // The text or bytes of the file. Writing to a file that is not open, or
+  // after a write has failed, does nothing; Commit reports it.
   std::ostream& Stream() { return m_Stream; }
-  // Flushes and closes the temporary file and renames it onto the target.
-  // Returns false, with a reason in `error`, when any write failed or the
-  // rename did not happen; the target is then left as it was.
+  // Writes raw bytes (for writers that produce blocks, such as images).
+  void Write(const void* data, size_t size);
+  // Marks the save as failed with a reason of the writer's own (a value it
+  // refuses to write); Commit then removes the temporary and returns false.
+  void Abandon(const std::string& reason);
+  // Writes everything out, gives the file the target's permissions (0666
+  // less the umask for a new file) and renames it onto the target. Returns
+  // false, with the reason in `error`, when anything failed; the target is
+  // then as it was and the temporary file is gone.
   bool Commit(std::string& error);
+  // Why the save cannot go on (empty while all is well).
+  const std::string& Error() const { return m_sError; }
+  // The file the rename will replace: the target with its symlinks resolved.
+  const std::string& RealTarget() const { return m_sReal; }
+
+  // Names tried for the temporary file before the save gives up.
+  static constexpr int kTempAttempts = 100;
+  // Replaces the source of the temporary names' random part (null: the
+  // system's random source again), so that a test can plant links at every
+  // name a save will try.
+  static void SetTempSuffixSource(std::string (*next)());
 
 private:
-  std::string m_Target;
-  std::string m_Temp;
-  std::ofstream m_Stream;
-  bool m_bDone = false;
+  void Fail(const std::string& what, int err);
+  void Discard();
+
+  std::string m_sTarget;
+  std::string m_sReal;
+  std::string m_sTemp;
+  int m_iFd = -1;
+  unsigned m_uMode = 0;
+  // Owner of the file replaced (-1: a new file).
+  long m_lUid = -1, m_lGid = -1;
+  std::unique_ptr<CFdStreamBuf> m_pBuf;
+  std::ostream m_Stream;
+  std::string m_sError;
+  // SIGXFSZ is ignored while the file is open, so that a file-size limit
+  // makes the write fail (and be reported) instead of killing the process.
+  bool m_bSignalSaved = false;
+  struct sigaction m_OldSignal;
 };
+
+// Whether saving to `target` would overwrite a write-protected file (the
+// program asks the user before it saves with force).
+bool IsWriteProtected(const std::string& target);

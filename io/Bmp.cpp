@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <string>
 #include <vector>
+
+#include "io/AtomicFile.h"
+#include "io/RegularFile.h"
 
 namespace
 {
@@ -107,28 +110,30 @@ namespace Global
 
 bool LoadBMP(const char* file, unsigned char** data, int* width, int* height, int alignment)
 {
-    std::ifstream in;
-    if (file)
-        in.open(file, std::ios::binary);
+    // Only a regular file is read; the reader never reads past the pixel
+    // rows its header announces, whatever the file's length.
+    uint64_t size = 0;
+    std::string why;
+    FilePtr in = OpenRegularFile(file, UINT64_MAX, size, why);
     if (!in)
     {
         std::cout << "fail to open file " << NameOf(file) << std::endl;
+        std::cout << "Error Global::LoadBMP()  " << why << std::endl;
         return false;
     }
-    in.seekg(0, std::ios::end);
-    const int64_t fileLength = static_cast<int64_t>(in.tellg());
-    in.seekg(0, std::ios::beg);
+    const int64_t fileLength = static_cast<int64_t>(size);
 
     unsigned char header[kDataOffset] = {};
-    in.read(reinterpret_cast<char*>(header), kFileHeaderSize);
-    if (!in || ReadU32(header + 10) != kDataOffset)
+    if (std::fread(header, 1, kFileHeaderSize, in.get()) != size_t(kFileHeaderSize) ||
+        ReadU32(header + 10) != kDataOffset)
     {
         std::cout << NameOf(file) << " file header not accepted!" << std::flush;
         return false;
     }
-    in.read(reinterpret_cast<char*>(header + kFileHeaderSize), kInfoHeaderSize);
+    const bool infoRead =
+        std::fread(header + kFileHeaderSize, 1, kInfoHeaderSize, in.get()) == size_t(kInfoHeaderSize);
     const BmpInfo info = ParseHeaders(header);
-    if (!in || !IsAcceptedImage(info, fileLength))
+    if (!infoRead || !IsAcceptedImage(info, fileLength))
     {
         ReportFormat(file);
         return false;
@@ -152,8 +157,7 @@ bool LoadBMP(const char* file, unsigned char** data, int* width, int* height, in
     std::vector<unsigned char> row(static_cast<size_t>(fileRow));
     for (int r = 0; r < h; ++r)
     {
-        in.read(reinterpret_cast<char*>(row.data()), fileRow);
-        if (!in)
+        if (std::fread(row.data(), 1, size_t(fileRow), in.get()) != size_t(fileRow))
         {
             // The file shrank after its length was taken.
             std::free(pixels);
@@ -174,7 +178,8 @@ bool LoadBMP(const char* file, unsigned char** data, int* width, int* height, in
     return true;
 }
 
-bool SaveBMP(const char* file, const unsigned char* data, int width, int height, int alignment)
+bool SaveBMP(const char* file, const unsigned char* data, int width, int height, int alignment,
+             bool force)
 {
     const int64_t fileRow = FileRowSize(width);
     const int64_t fileSize = kDataOffset + fileRow * height;
@@ -184,12 +189,11 @@ bool SaveBMP(const char* file, const unsigned char* data, int width, int height,
                   << height << " pixels" << std::endl;
         return false;
     }
-    std::ofstream out;
-    if (file)
-        out.open(file, std::ios::binary | std::ios::trunc);
-    if (!out)
+    CAtomicFile out(NameOf(file), force);
+    if (!out.IsOpen())
     {
         std::cout << "fail to open file " << NameOf(file) << std::endl;
+        std::cout << "Error Global::SaveBMP()  " << out.Error() << std::endl;
         return false;
     }
 
@@ -203,11 +207,11 @@ bool SaveBMP(const char* file, const unsigned char* data, int width, int height,
     PutU32(header + 22, static_cast<uint32_t>(height));
     PutU16(header + 26, 1);
     PutU16(header + 28, 24);
-    out.write(reinterpret_cast<const char*>(header), kDataOffset);
+    out.Write(header, kDataOffset);
 
     const int64_t paddedW = PaddedRowSize(width, alignment);
     std::vector<unsigned char> row(static_cast<size_t>(fileRow), 0);
-    for (int r = 0; r < height && out; ++r)
+    for (int r = 0; r < height && out.Stream(); ++r)
     {
         const unsigned char* in = data + r * paddedW;
         for (int i = 0; i < width; ++i)
@@ -216,12 +220,12 @@ bool SaveBMP(const char* file, const unsigned char* data, int width, int height,
             row[3 * i + 1] = in[3 * i + 1];
             row[3 * i + 2] = in[3 * i + 0];
         }
-        out.write(reinterpret_cast<const char*>(row.data()), fileRow);
+        out.Write(row.data(), size_t(fileRow));
     }
-    out.close();
-    if (!out)
+    std::string error;
+    if (!out.Commit(error))
     {
-        std::cout << "Error Global::SaveBMP()  could not write " << NameOf(file) << std::endl;
+        std::cout << "Error Global::SaveBMP()  " << error << std::endl;
         return false;
     }
     return true;

@@ -18,14 +18,16 @@ constexpr int BMP_MAX_SIDE = 16384;
 //   width, height  on success, the image size in pixels
 //   alignment  row alignment of the buffer in bytes (1: rows packed)
 // Returns false, with a console message and the three outputs untouched, when
-// the file cannot be opened, is of another kind, or is truncated or larger
+// the file cannot be opened or is not a regular file, is of another kind, or is truncated or larger
 // than BMP_MAX_SIDE pixels a side. The file type ("BM") is not checked.
 bool LoadBMP(const char* file, unsigned char** data, int* width, int* height, int alignment);
 
 // Writes data, laid out as LoadBMP returns it for the same alignment, as a
 // 24-bit bottom-up BMP file; file rows are padded with zeros to 4 bytes.
-// Returns false, with a console message, when the file cannot be opened or
-// written, or when the size is negative.
-bool SaveBMP(const char* file, const unsigned char* data, int width, int height, int alignment);
+// The file is saved safely (io/AtomicFile.h): a write-protected target is
+// refused unless `force` is set. Returns false, with a console message,
+// when the file cannot be opened or written, or when the size is negative.
+bool SaveBMP(const char* file, const unsigned char* data, int width, int height, int alignment,
+             bool force = false);
 
 }  // namespace Global

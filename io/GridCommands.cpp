@@ -8,6 +8,14 @@
 #include "grid/GridGlobals.h"
 #include "grid/GridHost.h"
 #include "grid/RunControl.h"
+#include "io/AtomicFile.h"
+#include "io/GridFile.h"
+
+bool MayOverwrite(CGrid& grid, const std::string& file) {
+  if (!IsWriteProtected(file)) return false;
+  const std::string question = "The file " + file + " is write-protected. Overwrite it anyway ?";
+  return grid.Host().Ask(question.c_str()) != 0;
+}
 
 void CGrid::LoadGridCommand() {
   PauseSolver(*this);
@@ -22,7 +30,7 @@ void CGrid::LoadGridCommand() {
 void CGrid::SaveGridCommand() {
   PauseSolver(*this);
   const std::string name = Host().ChooseFile("please input grid file name", nullptr);
-  if (!name.empty()) Save(name.c_str());
+  if (!name.empty()) Save(name.c_str(), MayOverwrite(*this, name));
   ResumeSolverIfPaused(*this);
 }
 
@@ -30,7 +38,7 @@ void CGrid::SaveVRMLCommand(const char* imageFile) {
   PauseSolver(*this);
   if (!imageFile || !*imageFile) std::cout << "can't save as VRML without texture file" << std::endl;
   const std::string name = Host().ChooseFile("please input VRML file name", "*.wrl");
-  if (!name.empty() && SaveVRML(name.c_str(), imageFile))
+  if (!name.empty() && SaveVRML(name.c_str(), imageFile, MayOverwrite(*this, name)))
     Host().Message(
         "VRML complete. You need to get a jpeg version of the texture file, named picture.jpg, and "
         "put it in the same directory as the wrl file.");

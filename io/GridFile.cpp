@@ -20,18 +20,43 @@
 #include "grid/SaveQuadT.h"
 #include "illumination/LightSourceText.h"
 #include "io/AtomicFile.h"
+#include "io/RegularFile.h"
 
 namespace {
 
 // --- reading helpers ------------------------------------------------------------
 
-// Line number (from 1) of the stream's current position in `text`.
-int LineAt(std::istream& is, const std::string& text) {
+// A read-only stream buffer over text held elsewhere, so that a file is
+// parsed where it lies in memory instead of from a copy.
+class CMemoryBuf : public std::streambuf {
+public:
+  CMemoryBuf(const char* data, size_t size) {
+    char* p = const_cast<char*>(data);
+    setg(p, p, p + size);
+  }
+
+protected:
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+    if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+    const off_type base = dir == std::ios_base::beg   ? 0
+                          : dir == std::ios_base::cur ? gptr() - eback()
+                                                      : egptr() - eback();
+    const off_type to = base + off;
+    if (to < 0 || to > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + to, egptr());
+    return pos_type(to);
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+    return seekoff(off_type(pos), std::ios_base::beg, which);
+  }
+};
+
+// Line number (from 1) of the stream's current position in the text.
+int LineAt(std::istream& is, const char* text, size_t size) {
   is.clear();
   std::streamoff pos = is.tellg();
-  if (pos < 0 || pos > static_cast<std::streamoff>(text.size()))
-    pos = static_cast<std::streamoff>(text.size());
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + pos, '\n'));
+  if (pos < 0 || pos > static_cast<std::streamoff>(size)) pos = static_cast<std::streamoff>(size);
+  return 1 + static_cast<int>(std::count(text, text + pos, '\n'));
 }
 
 // The next non-blank character without taking it; EOF at the end.
@@ -152,16 +177,18 @@ void WriteCurves(std::ostream& os, int leading, const std::list<std::unique_ptr<
 
 class CParser {
 public:
-  CParser(const std::string& text, int maxLevelInForce, CGridFileContent& out)
-      : m_Text(text), m_Is(text), m_iMaxInForce(maxLevelInForce), m_Out(out) {}
+  CParser(const char* text, size_t size, int maxLevelInForce, CGridFileContent& out)
+      : m_pText(text), m_uSize(size), m_Buf(text, size), m_Is(&m_Buf),
+        m_iMaxInForce(maxLevelInForce), m_Out(out) {}
 
   bool Parse(std::string& error);
 
 private:
   bool Fail(const char* section, const std::string& why) {
-    m_Error = "line " + std::to_string(LineAt(m_Is, m_Text)) + " (" + section + "): " + why;
+    m_Error = "line " + std::to_string(Line()) + " (" + section + "): " + why;
     return false;
   }
+  int Line() { return LineAt(m_Is, m_pText, m_uSize); }
   bool Rectangle();
   bool Lists();
   bool Levels();
@@ -170,8 +197,10 @@ private:
   bool PointOrder();
   bool Lights();
 
-  const std::string& m_Text;
-  std::istringstream m_Is;
+  const char* m_pText;
+  size_t m_uSize;
+  CMemoryBuf m_Buf;
+  std::istream m_Is;
   int m_iMaxInForce;
   CGridFileContent& m_Out;
   std::string m_Error;
@@ -255,7 +284,7 @@ bool CParser::Heights() {
   const long long n = (1LL << m_Out.iMaxLevel) + 1;
   const size_t maxPoints = static_cast<size_t>(n * n);
   m_Out.bHasHeights = true;
-  m_Out.iHeightsLine = LineAt(m_Is, m_Text);
+  m_Out.iHeightsLine = Line();
   while (StartsNumber(PeekNonSpace(m_Is))) {
     double h = 0.0;
     if (!ReadFinite(m_Is, h)) return Fail("heights", "a height is not a number");
@@ -334,6 +363,12 @@ bool CParser::Parse(std::string& error) {
 
 }  // namespace
 
+bool ParseGridFile(const char* data, size_t size, int maxLevelInForce, CGridFileContent& out,
+                   std::string& error) {
+  CParser parser(data, size, maxLevelInForce, out);
+  return parser.Parse(error);
+}
+
 bool ParseGridFile(std::istream& is, int maxLevelInForce, CGridFileContent& out,
                    std::string& error) {
   std::string text((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
@@ -341,8 +376,7 @@ bool ParseGridFile(std::istream& is, int maxLevelInForce, CGridFileContent& out,
     error = "the file cannot be read";
     return false;
   }
-  CParser parser(text, maxLevelInForce, out);
-  return parser.Parse(error);
+  return ParseGridFile(text.data(), text.size(), maxLevelInForce, out, error);
 }
 
 namespace {
@@ -415,8 +449,8 @@ void ReportSaveError(CGrid& grid, const char* what, const std::string& name,
 
 // --- CGrid::Save --------------------------------------------------------------------
 
-bool CGrid::Save(const char* file) {
-  CAtomicFile out(file);
+bool CGrid::Save(const char* file, bool force) {
+  CAtomicFile out(file ? file : "", force);
   std::string error;
   if (!out.IsOpen()) {
     out.Commit(error);
@@ -577,10 +611,9 @@ void Replace(CGrid& g, CGridFileContent& c) {
 }  // namespace
 
 bool CGrid::LoadFromMemory(const char* data, size_t size, const char* name) {
-  std::istringstream is(std::string(data, size));
   CGridFileContent content;
   std::string error;
-  if (!ParseGridFile(is, g_iMaxLevel, content, error)) {
+  if (!ParseGridFile(data, size, g_iMaxLevel, content, error)) {
     std::cout << content.sListTrace << std::flush;
     ReportLoadError(*this, name, error);
     return false;
@@ -602,15 +635,11 @@ bool CGrid::LoadFromMemory(const char* data, size_t size, const char* name) {
 
 bool CGrid::Load(const char* file) {
   std::cout << "toto1" << std::endl;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::cout << "Error opening the file " << file << std::endl;
-    Host().Message((std::string("The grid file ") + file + " cannot be opened").c_str());
-    return false;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    ReportLoadError(*this, file, "the file cannot be read");
+  std::string text, error;
+  if (!ReadRegularFile(file, kGridFileMaxBytes, text, error)) {
+    std::cout << "Error opening the file " << (file ? file : "") << std::endl;
+    std::cout << "Error CGrid::Load\t\t" << error << std::endl;
+    Host().Message(("The grid file " + std::string(file ? file : "") + " cannot be opened: " + error).c_str());
     return false;
   }
   return LoadFromMemory(text.data(), text.size(), file);

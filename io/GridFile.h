@@ -43,9 +43,22 @@ struct CGridFileContent {
   CLightSource aAdded[kNbLights];
 };
 
+// Largest grid file a load reads, in bytes. A file of max level 10 with
+// every point active holds about 30 MB of heights and point order.
+constexpr unsigned long long kGridFileMaxBytes = 256ull << 20;
+
 // Reads and checks a whole grid file. `maxLevelInForce` is the max level an
 // old-format file (which has no level section) is read with. On failure
 // returns false and says in `error` what was wrong and where (a line number
 // and the section).
 bool ParseGridFile(std::istream& is, int maxLevelInForce, CGridFileContent& out,
                    std::string& error);
+// The same for a file already in memory, parsed in place.
+bool ParseGridFile(const char* data, size_t size, int maxLevelInForce, CGridFileContent& out,
+                   std::string& error);
+
+class CGrid;
+// The file commands' answer to a write-protected target: asks the user
+// through the host whether to overwrite it; true to save with force. False
+// (no question) for any other target.
+bool MayOverwrite(CGrid& grid, const std::string& file);

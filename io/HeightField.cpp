@@ -6,15 +6,16 @@
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
 #include "io/AtomicFile.h"
+#include "io/GridFile.h"
 
 void CGrid::SaveHeightField(int w, int h) {
   const std::string name = Host().ChooseFile("please input Height-Field file name", nullptr);
   if (name.empty()) return;
-  WriteHeightField(name.c_str(), w, h);
+  WriteHeightField(name.c_str(), w, h, MayOverwrite(*this, name));
 }
 
-bool CGrid::WriteHeightField(const char* file, int w, int h) {
-  CAtomicFile out(file);
+bool CGrid::WriteHeightField(const char* file, int w, int h, bool force) {
+  CAtomicFile out(file ? file : "", force);
   std::ostream& os = out.Stream();
   const double last = m_iGridSize - 1;
   // A raster one sample wide or high takes the first column or row.

@@ -44,12 +44,12 @@ void WriteFaces(std::ostream& os, CGrid& g, const std::vector<CQuadT*>& leaves) 
 
 }  // namespace
 
-bool CGrid::SaveVRML(const char* file, const char* /*texture*/) {
+bool CGrid::SaveVRML(const char* file, const char* /*texture*/, bool force) {
   std::vector<CQuadT*> leaves;
   m_pQuadTree->ForEachLeaf([&](CQuadT* c) { leaves.push_back(c); });
   const double last = m_iGridSize - 1;
 
-  CAtomicFile out(file);
+  CAtomicFile out(file ? file : "", force);
   std::ostream& os = out.Stream();
   os << "#VRML V2.0 utf8\n\n";
   os << " Shape {\n";

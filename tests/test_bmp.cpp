@@ -283,13 +283,18 @@ TEST_F(BmpTest, ReportsFilesThatCannotBeOpenedOrWritten)
     EXPECT_EQ(loaded, nullptr);
     EXPECT_FALSE(Global::SaveBMP(noFolder.c_str(), data.data(), 2, 2, 1));
     EXPECT_FALSE(Global::SaveBMP(PathOf("negative.bmp").c_str(), data.data(), -2, 2, 1));
-    std::string expected = "fail to open file " + missing + "\nfail to open file " + noFolder +
-                           "\nError Global::SaveBMP()  cannot write an image of -2 x 2 pixels\n";
+    std::string expected =
+        "fail to open file " + missing + "\nError Global::LoadBMP()  cannot open " + missing +
+        ": No such file or directory\nfail to open file " + noFolder +
+        "\nError Global::SaveBMP()  cannot create a temporary file in " + PathOf("no folder") +
+        ": No such file or directory\nError Global::SaveBMP()  cannot write an image of -2 x 2 "
+        "pixels\n";
     if (fs::exists("/dev/full"))
     {
-        // Opens fine, fails on writing: the failure is reported, not success.
+        // A device is not a file a save may replace.
         EXPECT_FALSE(Global::SaveBMP("/dev/full", Pattern(64, 64).data(), 64, 64, 1));
-        expected += "Error Global::SaveBMP()  could not write /dev/full\n";
+        expected += "fail to open file /dev/full\nError Global::SaveBMP()  cannot write "
+                    "/dev/full: it is not a regular file\n";
     }
     EXPECT_EQ(console.Text(), expected);
 }

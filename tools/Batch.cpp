@@ -10,6 +10,9 @@
 #include <iostream>
 #include <list>
 #include <memory>
+#include <new>
+#include <sstream>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,7 @@ struct CBatchOptions {
   };
   std::vector<CProbe> vProbes;
   bool bSaveLights = false;
+  bool bForce = false;
   int iFieldW = 0, iFieldH = 0;
   bool bStats = false;
   bool bScissors = false;
@@ -304,6 +308,8 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
       if (!a.Value(opt, o.sSave, error)) return false;
     } else if (opt == "--save-lights") {
       o.bSaveLights = true;
+    } else if (opt == "--force") {
+      o.bForce = true;
     } else if (opt == "--vrml") {
       if (!a.Value(opt, o.sVrml, error)) return false;
     } else if (opt == "--heightfield") {
@@ -356,9 +362,29 @@ int Fail(std::ostream& err, const std::string& what, const CBatchHost& host) {
 }
 
 // Reads the photograph: rows bottom-up, packed RGB.
-bool ReadImage(const std::string& path, std::vector<unsigned char>& pixels, int& w, int& h) {
+// The last non-empty line of a console text (the reader's reason).
+std::string LastLine(const std::string& text) {
+  const size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return std::string();
+  const size_t start = text.rfind('\n', end);
+  const size_t from = start == std::string::npos ? 0 : start + 1;
+  return text.substr(from, end - from + 1);
+}
+
+bool ReadImage(const std::string& path, std::vector<unsigned char>& pixels, int& w, int& h,
+               std::string& why) {
   unsigned char* data = nullptr;
-  if (!Global::LoadBMP(path.c_str(), &data, &w, &h, 1)) return false;
+  // The reader says why it refuses a file on the console; keep that line
+  // for the error message as well.
+  std::ostringstream trace;
+  std::streambuf* old = std::cout.rdbuf(trace.rdbuf());
+  const bool read = Global::LoadBMP(path.c_str(), &data, &w, &h, 1);
+  std::cout.rdbuf(old);
+  std::cout << trace.str() << std::flush;
+  if (!read) {
+    why = LastLine(trace.str());
+    return false;
+  }
   pixels.assign(data, data + static_cast<size_t>(3) * w * h);
   std::free(data);
   return true;
@@ -495,6 +521,8 @@ void PrintBatchHelp(std::ostream& out) {
          "                        'probe X Y outside' off the world rectangle; repeatable\n"
          "  --save FILE.grid      save the grid file (lights only with --save-lights)\n"
          "  --save-lights         answer yes to the lighting question of --save\n"
+         "  --force               overwrite write-protected files with --save, --vrml and\n"
+         "                        --heightfield (refused without it)\n"
          "  --vrml FILE.wrl       export the mesh as VRML 2.0\n"
          "  --heightfield FILE W H  export a W x H height field (W, H at most 16384,\n"
          "                        W x H at most 16777216)\n"
@@ -519,7 +547,9 @@ void PrintBatchHelp(std::ostream& out) {
          "that cannot be read or written.\n";
 }
 
-int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunBatchOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CBatchOptions o;
   std::string error;
   CBatchHost host;
@@ -537,8 +567,9 @@ int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream&
   // The photograph is read first: a new grid takes its proportions.
   std::vector<unsigned char> photo;
   int photoW = 0, photoH = 0;
-  if (!o.sImage.empty() && !ReadImage(o.sImage, photo, photoW, photoH))
-    return Fail(err, "cannot read the image " + o.sImage, host);
+  std::string why;
+  if (!o.sImage.empty() && !ReadImage(o.sImage, photo, photoW, photoH, why))
+    return Fail(err, "cannot read the image " + o.sImage + (why.empty() ? "" : ": " + why), host);
   if (!o.sLoad.empty()) {
     if (!grid.Load(o.sLoad.c_str())) return Fail(err, "cannot load " + o.sLoad, host);
   } else if (o.iLevel >= 0 || !o.sImage.empty()) {
@@ -587,15 +618,15 @@ int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream&
     if (!why.empty()) return Fail(err, why, host);
   }
 
-  if (!o.sSave.empty() && !grid.Save(o.sSave.c_str()))
+  if (!o.sSave.empty() && !grid.Save(o.sSave.c_str(), o.bForce))
     return Fail(err, "cannot write " + o.sSave, host);
   if (!o.sVrml.empty()) {
     if (grid.m_iImageWidth < 0) std::cout << "can't save as VRML without texture file" << std::endl;
-    if (!grid.SaveVRML(o.sVrml.c_str(), o.sImage.c_str()))
+    if (!grid.SaveVRML(o.sVrml.c_str(), o.sImage.c_str(), o.bForce))
       return Fail(err, "cannot write " + o.sVrml, host);
   }
   if (!o.sHeightField.empty() &&
-      !grid.WriteHeightField(o.sHeightField.c_str(), o.iFieldW, o.iFieldH))
+      !grid.WriteHeightField(o.sHeightField.c_str(), o.iFieldW, o.iFieldH, o.bForce))
     return Fail(err, "cannot write " + o.sHeightField, host);
   if (o.bScissors) {
     const int rc = RunScissorsCommand(o.sScissorsImage.c_str(), o.aiScissors[0], o.aiScissors[1],
@@ -610,4 +641,19 @@ int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream&
   }
   grid.SetHost(nullptr);
   return 0;
+}
+
+}  // namespace
+
+int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  // No exception leaves the tool: what the model did not catch is reported
+  // as a failure with its reason.
+  try {
+    return RunBatchOptions(argc, argv, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "photorelief-batch: not enough memory" << std::endl;
+  } catch (const std::exception& e) {
+    err << "photorelief-batch: " << e.what() << std::endl;
+  }
+  return 2;
 }
