@@ -211,8 +211,8 @@ void CGridView::Pan(int x, int y) {
   UpdateEye();
 }
 
-void CGridView::TurnLights(int x, int y, int alt, int ctrl) {
-  if (!m_pGrid) return;
+void CGridView::TurnLights(int x, int y, int alt, int ctrl, int key) {
+  if (!m_pGrid || key < 0 || key > 3) return;
   const double dx = x - m_iStartX, dy = y - m_iStartY;
   double u[3] = {m_adUp[0], m_adUp[1], m_adUp[2]};
   double n[3], S[3], W[3], A[3];
@@ -241,8 +241,6 @@ void CGridView::TurnLights(int x, int y, int alt, int ctrl) {
     const double d[3] = {light.m_adDir[0], light.m_adDir[1], light.m_adDir[2]};
     for (int i = 0; i < 3; ++i) light.m_adDir[i] = M[i][0] * d[0] + M[i][1] * d[1] + M[i][2] * d[2];
   };
-  const int key = HeldLightKey();
-  if (key < 0) return;
   bool turned = false;
   if (alt && m_pGrid->m_pRemovedLights) {
     turn(m_pGrid->m_pRemovedLights[key]);
@@ -286,7 +284,7 @@ int CGridView::handle(int event) {
         if (state & FL_SHIFT)
           Pan(x, y);
         else if (state & (FL_ALT | FL_CTRL))
-          TurnLights(x, y, (state & FL_ALT) != 0, (state & FL_CTRL) != 0);
+          TurnLights(x, y, (state & FL_ALT) != 0, (state & FL_CTRL) != 0, HeldLightKey());
         else
           Orbit(x, y);
       } else if (m_iButton == 3 || m_iButton == 2) {

@@ -38,8 +38,9 @@ public:
   // counted upwards; each leaves the start position alone.
   void Orbit(int x, int y);
   void Pan(int x, int y);
-  // Turns the lights whose digit key is held (Alt: removed, Ctrl: added).
-  void TurnLights(int x, int y, int alt, int ctrl);
+  // Turns light `key` (0..3, the digit key held minus one; -1 none) of the
+  // removed lights with alt, of the added lights with ctrl.
+  void TurnLights(int x, int y, int alt, int ctrl, int key);
 
   // --- fields, in the view's declaration order -----------------------------------
   unsigned m_uShowFlags;   // DRAW_* bits and the basis-mode bits 0x200 / 0x400 / 0x800

@@ -1,0 +1,313 @@
+// The model drawing read back from the frame buffer of a real 3D view under
+// X: grid lines in their level colours (and grey), point-constraint marks,
+// 3D curves lying flat or draped on the surface, and the hole a marked
+// triangle leaves in the textured surface.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/gl.h>
+#include <GL/glu.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "grid/Grid.h"
+#include "grid/QuadT.h"
+#include "solver/Contour.h"
+#include "solver/PointCstr.h"
+#include "tests/support/TestSupport.h"
+#include "views/DrawFlags.h"
+#include "views/DrawingOptions.h"
+#include "views/GridView.h"
+
+namespace {
+
+using RGB = std::array<int, 3>;
+
+bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
+
+RGB Bytes(const double* c) {
+  return {int(std::lround(c[0] * 255)), int(std::lround(c[1] * 255)), int(std::lround(c[2] * 255))};
+}
+
+bool Near(const RGB& a, const RGB& b, int tol = 2) {
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(a[k] - b[k]) > tol) return false;
+  return true;
+}
+
+std::string Show(const RGB& c) {
+  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+  static constexpr int kSize = 240;
+
+  void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+    g_iMaxLevel = 3;  // N = 9, world 0..100
+    g_iBaseLevel = 1;
+    {
+      CConsoleCapture quiet;
+      grid = std::make_unique<CGrid>();
+    }
+    grid->SetHost(&host);
+    SetFlat(0.0);
+    view = std::make_unique<CGridView>(0, 0, kSize, kSize);
+    view->SetGrid(grid.get());
+    view->m_bActive = 1;
+    view->show();
+    for (int k = 0; k < 50 && !view->shown(); ++k) Fl::wait(0.01);
+    Fl::flush();
+    saved = Options();
+  }
+  void TearDown() override {
+    if (!view) return;
+    Restore(saved);
+    if (GreyActive()) SwapGridLevelColors();
+    g_puModelTextures = nullptr;
+    view->hide();
+    view.reset();
+    Fl::flush();
+  }
+
+  // The uniform grey table is the active one (the distinct table starts red).
+  static bool GreyActive() { return g_adGridLevelColors[0][1] == 0.7; }
+
+  // The drawing options these tests change, to be put back afterwards.
+  struct COptions {
+    float grid3D, posWidth3D, thickness3D;
+  } saved;
+  static COptions Options() { return {g_fGridWidth3D, g_fPosWidth3D, g_fNormalThickness3D}; }
+  static void Restore(const COptions& o) {
+    g_fGridWidth3D = o.grid3D;
+    g_fPosWidth3D = o.posWidth3D;
+    g_fNormalThickness3D = o.thickness3D;
+  }
+
+  void SetFlat(double h) {
+    std::fill(grid->m_pfHeightGrid.begin(), grid->m_pfHeightGrid.end(), h);
+    grid->m_pQuadTree->ComputeNormals();
+  }
+  // Draws one frame with these show flags into the back buffer.
+  void Render(unsigned flags) {
+    view->m_uShowFlags = flags;
+    view->make_current();
+    view->draw();
+    glFinish();
+  }
+  // The pixel at GL window coordinates (x, y), y upwards.
+  RGB Pixel(int x, int y) {
+    unsigned char p[3];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+  }
+  // Where a world point lands in the window with the view's camera.
+  void Project(double x, double y, double z, int* px, int* py) {
+    const double r = view->m_dDist;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-r, r, -r, r, -100 * r, 100 * r);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(view->m_adEye[0], view->m_adEye[1], view->m_adEye[2], view->m_adTarget[0],
+              view->m_adTarget[1], view->m_adTarget[2], view->m_adUp[0], view->m_adUp[1], view->m_adUp[2]);
+    GLdouble mv[16], pr[16], wx, wy, wz;
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz);
+    *px = int(std::floor(wx));
+    *py = int(std::floor(wy));
+  }
+  // Whether a pixel of this colour lies within `radius` pixels of the
+  // projection of the world point.
+  bool ColorNear(const RGB& want, double x, double y, double z, int radius = 2) {
+    int px, py;
+    Project(x, y, z, &px, &py);
+    for (int dy = -radius; dy <= radius; ++dy)
+      for (int dx = -radius; dx <= radius; ++dx)
+        if (Near(Pixel(px + dx, py + dy), want)) return true;
+    return false;
+  }
+  RGB PixelAt(double x, double y, double z) {
+    int px, py;
+    Project(x, y, z, &px, &py);
+    return Pixel(px, py);
+  }
+
+  CGlobalsGuard guard;
+  CRecordingHost host;
+  std::unique_ptr<CGrid> grid;
+  std::unique_ptr<CGridView> view;
+};
+
+TEST_F(RenderTest, AFlatGridShowsItsLinesInTheLevelColours) {
+  // Level 1 (cells 4 steps of 12.5 wide, depth 1 from the root) with the
+  // lower-left cell split once more (depth 2).
+  grid->m_pQuadTree->subdiv(0, 0, 2, 2, 0);
+  g_fGridWidth3D = 3.0f;  // wide enough for a pixel of full coverage
+  const RGB depth1 = Bytes(g_adGridLevelColors[1]), depth2 = Bytes(g_adGridLevelColors[2]);
+  const RGB black = {0, 0, 0};
+  struct Case {
+    double x, y;  // world point on or off a grid line (z = 0)
+    bool grey;    // the uniform table active
+    RGB want;
+  } cases[] = {
+      {50, 75, false, depth1},   // the vertical centre line, upper half
+      {75, 50, false, depth1},   // the horizontal centre line
+      {100, 75, false, depth1},  // the border
+      {37.5, 25, false, depth2}, // the lines inside the split cell
+      {25, 12.5, false, depth2},
+      {75, 75, false, black},    // inside a cell
+      {37.5, 37.5, false, black},
+      {50, 75, true, {179, 179, 179}},
+      {25, 12.5, true, {179, 179, 179}},
+  };
+  for (const Case& c : cases) {
+    if (c.grey != GreyActive()) SwapGridLevelColors();
+    Render(DRAW_GRID);
+    const RGB got = PixelAt(c.x, c.y, 0);
+    EXPECT_TRUE(Near(got, c.want)) << "at (" << c.x << ", " << c.y << ") grey " << c.grey << ": got "
+                                   << Show(got) << ", want " << Show(c.want);
+  }
+}
+
+TEST_F(RenderTest, PointConstraintsAppearAtTheirPlacesInTheirColours) {
+  g_fPosWidth3D = 4.0f;
+  g_fNormalThickness3D = 2.0f;  // a ring half as wide as its radius
+  CPointCstr position;
+  position.m_dX = 25;
+  position.m_dY = 25;
+  position.m_iFlags = CSTR_POSITION;
+  CPointCstr normal;
+  normal.m_dX = 70;
+  normal.m_dY = 60;
+  normal.m_iFlags = CSTR_NORMAL;
+  CPointCstr selected = position;
+  selected.m_dX = 75;
+  selected.m_dY = 25;
+  selected.m_iSelect = SELECT_SELECTED;
+  grid->AddPointCstr(position);
+  grid->AddPointCstr(normal);
+  grid->m_lstPointCstr.front()->m_iSelect = 0;
+  grid->AddPointCstr(selected);
+  grid->m_lstPointCstr.front()->m_iSelect = SELECT_SELECTED;
+  Render(DRAW_POINT_CSTR);
+  const double L = g_fNormalRadius3D;
+  struct Case {
+    const char* what;
+    double x, y, z;
+    RGB want;
+  } cases[] = {
+      {"cross arm", 25 + 3, 25, 0, Bytes(g_adColorPosUnselected)},
+      {"cross arm", 25, 25 - 3, 0, Bytes(g_adColorPosUnselected)},
+      {"selected cross", 75 - 3, 25, 0, Bytes(g_adColorPosSelected)},
+      {"ring", 70 + L, 60, 0.4, Bytes(g_adColorNormalUnselected)},
+      {"ring", 70, 60 - L, 0.4, Bytes(g_adColorNormalUnselected)},
+      {"inside the ring", 70 + L / 3, 60, 0.4, {0, 0, 0}},
+      {"beside the cross", 25 + 3, 25 + 3, 0, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const RGB got = PixelAt(c.x, c.y, c.z);
+    EXPECT_TRUE(Near(got, c.want)) << c.what << " at (" << c.x << ", " << c.y << "): got " << Show(got)
+                                   << ", want " << Show(c.want);
+  }
+}
+
+// Seen from the side (looking along +y, z up): a [p] curve lies at z = 0.5
+// whatever the surface, an [n] curve follows the surface 0.5 above it.
+TEST_F(RenderTest, APositionCurveLiesFlatAndANormalCurveFollowsTheSurface) {
+  SetFlat(20.0);
+  auto curve = [](int type, double y) {
+    auto c = std::make_unique<CCntrCtrl>(type);
+    for (double x : {20.0, 80.0}) {
+      auto n = std::make_unique<CCntrNode>();
+      n->m_dX = x;
+      n->m_dY = y;
+      c->m_lstNodes.push_back(std::move(n));
+    }
+    return c;
+  };
+  grid->m_lstCurves.push_back(curve(CURVE_POSITION, 30));
+  grid->m_lstCurves.push_back(curve(CURVE_NORMAL, 70));
+  view->ResetView();
+  view->m_dTheta = 180;
+  view->m_dPhi = 0;
+  view->m_dZeta = 0;
+  view->UpdateEye();
+  Render(DRAW_CURVES);
+  const RGB red = Bytes(g_adColorCurveP), green = Bytes(g_adColorCurveN);
+  for (double x : {35.0, 50.0, 65.0}) {
+    SCOPED_TRACE(x);
+    EXPECT_TRUE(ColorNear(red, x, 30, 0.5));
+    EXPECT_TRUE(ColorNear(green, x, 70, 20.5));
+    EXPECT_FALSE(ColorNear(red, x, 30, 20.5));
+    EXPECT_FALSE(ColorNear(green, x, 70, 0.5));
+  }
+}
+
+TEST_F(RenderTest, AMarkedTriangleLeavesAHoleInTheTexturedModel) {
+  // Two uniform textures standing in for the photograph's.
+  view->make_current();
+  GLuint names[TEX_COUNT];
+  glGenTextures(TEX_COUNT, names);
+  const unsigned char texel[4 * 4 * 3] = {};
+  unsigned char color[4 * 4 * 3];
+  for (int k = 0; k < 16; ++k) {
+    color[3 * k] = 50;
+    color[3 * k + 1] = 150;
+    color[3 * k + 2] = 250;
+  }
+  for (int t = 0; t < TEX_COUNT; ++t) {
+    glBindTexture(GL_TEXTURE_2D, names[t]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, t == TEX_ORIGINAL ? color : texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  const unsigned textures[TEX_COUNT] = {names[0], names[1], names[2]};
+  grid->m_iImageWidth = grid->m_iImageHeight = grid->m_iTexWidth = grid->m_iTexHeight = 4;
+  grid->m_iDrawTexture = 1;
+  // The upper-right leaf (grid rectangle 4..8) loses its bottom triangle.
+  CQuadT* leaf = grid->m_pQuadTree->FindCell(4, 4, 8, 8);
+  ASSERT_NE(leaf, nullptr);
+  leaf->m_iMask |= 1;
+  const RGB photo = {50, 150, 250}, black = {0, 0, 0};
+  struct Case {
+    const char* what;
+    const unsigned* textures;
+    int drawTexture;
+    double x, y;
+    RGB want;
+  } cases[] = {
+      {"hole", textures, 1, 75, 55, black},
+      {"beside the hole", textures, 1, 55, 75, photo},
+      {"another leaf", textures, 1, 25, 25, photo},
+      {"no photograph", nullptr, 1, 25, 25, black},
+      {"texture number 2", textures, 2, 25, 25, black},
+  };
+  for (const Case& c : cases) {
+    g_puModelTextures = c.textures;
+    grid->m_iDrawTexture = c.drawTexture;
+    Render(DRAW_TEXTURE);
+    const RGB got = PixelAt(c.x, c.y, 0);
+    EXPECT_TRUE(Near(got, c.want)) << c.what << ": got " << Show(got) << ", want " << Show(c.want);
+  }
+  // Another texture number draws with the texture bound last, and says so.
+  CConsoleCapture console;
+  g_puModelTextures = textures;
+  grid->m_iDrawTexture = 0;
+  glBindTexture(GL_TEXTURE_2D, names[TEX_ORIGINAL]);
+  Render(DRAW_TEXTURE);
+  EXPECT_EQ(console.Count("CGrid::DrawTexturedModel\t\t\tInvalid m_iDrawTexture\n"), 1);
+  EXPECT_TRUE(Near(PixelAt(25, 25, 0), photo));
+  glDeleteTextures(TEX_COUNT, names);
+}
+
+}  // namespace
