@@ -1,59 +1,682 @@
+// The main window: widgets at their design geometry, the menu table and the
+// actions of menus and buttons. The solver buttons and the debugging widgets
+// are in app/RunControlUI.cpp and app/DebugInterface.cpp, the layout in
+// app/Layout.cpp.
 #include "app/ImageViewUI.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Value_Output.H>
+#include <FL/Fl_Window.H>
 
+#include <cstdint>
 #include <cstdlib>
-#include <iostream>
 
+#include "app/MainWindow.h"
 #include "grid/Grid.h"
+#include "grid/QuadT.h"
 #include "grid/RunControl.h"
+#include "grid/SaveQuadT.h"
+#include "views/DrawFlags.h"
 #include "views/GridView.h"
+#include "views/ImageView.h"
+
+int g_bShowDebugInterface = 1;
+int g_bShowStatusBar = 1;
+int g_bGreyGridActive = 0;
 
 namespace {
 
-// Closing the window ends the program; Escape does not close it.
-void cb_MainWindow(Fl_Widget*, void*) {
-  if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-  std::exit(0);
+#define ITEM(label, shortcut, index, flags) \
+  {label, shortcut, CImageViewUI::cb_Menu, reinterpret_cast<void*>(std::intptr_t{index}), flags, FL_NORMAL_LABEL, 0, 14, 0}
+#define SUBMENU(label, index) {label, 0, nullptr, reinterpret_cast<void*>(std::intptr_t{index}), FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0}
+#define END_OF_MENU {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
+
+}  // namespace
+
+const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
+    SUBMENU("&File", MENU_FILE),
+    ITEM("&New Grid", FL_ALT + 'n', MENU_NEW_GRID, 0),
+    ITEM("Load &Grid", FL_ALT + 'o', MENU_LOAD_GRID, 0),
+    ITEM("Load &Image", FL_SHIFT + FL_ALT + 'o', MENU_LOAD_IMAGE, 0),
+    ITEM("&Save Grid", FL_ALT + 's', MENU_SAVE_GRID, 0),
+    ITEM("Save &VRML", 0, MENU_SAVE_VRML, 0),
+    ITEM("Export &Height field", FL_ALT + 'e', MENU_EXPORT_HEIGHT_FIELD, 0),
+    END_OF_MENU,
+    SUBMENU("&2D View", MENU_2D_VIEW),
+    ITEM("Show &Grid", FL_CTRL + 'g', MENU_2D_SHOW_GRID, FL_MENU_TOGGLE),
+    ITEM("Show &Image", FL_CTRL + 'i', MENU_2D_SHOW_IMAGE, FL_MENU_TOGGLE),
+    ITEM("Show &Point Constraints", FL_CTRL + 'p', MENU_2D_SHOW_POINT_CSTR, FL_MENU_TOGGLE),
+    ITEM("Show &Curve Constraints", FL_CTRL + 'c', MENU_2D_SHOW_CURVES, FL_MENU_TOGGLE),
+    ITEM("Show &Freeze-map", 0, MENU_2D_SHOW_FREEZE_MAP, FL_MENU_TOGGLE),
+    ITEM("Show Texels in disc.", 0, MENU_2D_SHOW_TEXELS_DISC, FL_MENU_TOGGLE),
+    END_OF_MENU,
+    SUBMENU("&3D View", MENU_3D_VIEW),
+    ITEM("Show &Grid", FL_CTRL + FL_ALT + 'g', MENU_3D_SHOW_GRID, FL_MENU_TOGGLE),
+    ITEM("Show &Textured Model", FL_CTRL + FL_ALT + 'i', MENU_3D_SHOW_TEXTURED, FL_MENU_TOGGLE),
+    ITEM("Show &Point Constraints", FL_CTRL + FL_ALT + 'p', MENU_3D_SHOW_POINT_CSTR, FL_MENU_TOGGLE),
+    ITEM("Show &Curve Constraints", FL_CTRL + FL_ALT + 'c', MENU_3D_SHOW_CURVES, FL_MENU_TOGGLE),
+    ITEM("Show Cell &Normals", FL_CTRL + FL_ALT + 'n', MENU_3D_SHOW_CELL_NORMALS, FL_MENU_TOGGLE),
+    ITEM("Show Point Normals", FL_SHIFT + FL_CTRL + FL_ALT + 'n', MENU_3D_SHOW_POINT_NORMALS, FL_MENU_TOGGLE),
+    ITEM("Show Texels Normals", FL_SHIFT + FL_ALT + 'n', MENU_3D_SHOW_TEXEL_NORMALS, FL_MENU_TOGGLE),
+    END_OF_MENU,
+    SUBMENU("&Shoot a frame", MENU_SHOOT),
+    ITEM("&2D view", 0, MENU_SHOOT_2D, 0),
+    ITEM("&3D view", 0, MENU_SHOOT_3D, 0),
+    END_OF_MENU,
+    SUBMENU("A&dvanced", MENU_ADVANCED),
+    ITEM("Show debugging &interface", 0, MENU_SHOW_DEBUG, FL_MENU_TOGGLE),
+    ITEM("Show &status bar", 0, MENU_SHOW_STATUS_BAR, FL_MENU_TOGGLE),
+    ITEM("Specific &colors for subdivision", 0, MENU_SUBDIVISION_COLORS, FL_MENU_TOGGLE),
+    ITEM("Show the position &discontinuity gap", 0, MENU_SHOW_DISC_GAP, FL_MENU_TOGGLE),
+    ITEM("Show the &edges inside a position discontinuity", 0, MENU_SHOW_DISC_EDGES, FL_MENU_TOGGLE),
+    ITEM("Adjust advanced drawing &parameters", 0, MENU_DRAWING_PARAMETERS, 0),
+    END_OF_MENU,
+    SUBMENU("&Way of convergence", MENU_CONVERGENCE),
+    ITEM("New &Wavelet Transformation - default mode", 0, MENU_WAVE_NEW, FL_MENU_RADIO),
+    ITEM("Simple Wavelet &Transformation", 0, MENU_WAVE_SIMPLE, FL_MENU_RADIO),
+    ITEM("&No Wavelet Transformation", 0, MENU_WAVE_NONE, FL_MENU_RADIO),
+    END_OF_MENU,
+    END_OF_MENU,
+    END_OF_MENU};
+
+#undef ITEM
+#undef SUBMENU
+#undef END_OF_MENU
+
+CImageViewUI* UIOf(Fl_Widget* w) {
+  Fl_Window* top = w ? (w->as_window() && !w->window() ? w->as_window() : w->top_window()) : nullptr;
+  return top ? static_cast<CImageViewUI*>(top->user_data()) : nullptr;
+}
+
+namespace {
+
+// A titled group with an engraved frame, its label above on the left.
+Fl_Group* FramedGroup(int x, int y, int w, int h, const char* label) {
+  Fl_Group* g = new Fl_Group(x, y, w, h, label);
+  g->box(FL_ENGRAVED_FRAME);
+  g->align(FL_ALIGN_TOP_LEFT);
+  return g;
+}
+
+Fl_Button* ToggleButton(int x, int y, int w, int h, const char* label, Fl_Callback* cb) {
+  Fl_Button* b = new Fl_Button(x, y, w, h, label);
+  b->type(FL_TOGGLE_BUTTON);
+  b->callback(cb);
+  return b;
+}
+
+Fl_Value_Output* Counter(int x, int y, int w, int h, const char* label, int textSize) {
+  Fl_Value_Output* o = new Fl_Value_Output(x, y, w, h, label);
+  if (textSize) o->textsize(textSize);
+  return o;
 }
 
 }  // namespace
 
-CImageViewUI::CImageViewUI() : m_pGrid(nullptr), m_iNbIter(0), m_iNbCells(0), m_iNbPoints(0) {
-  m_pMainWindow = new Fl_Double_Window(870, 660, "Image View");
+CImageViewUI::CImageViewUI()
+    : m_pPopupWindow(nullptr),
+      m_bCurveTypeByKey(0),
+      m_pDrawingOptionsDlg(nullptr),
+      m_iLayoutW(870),
+      m_iLayoutH(635),
+      m_pAnimRecord(nullptr),
+      m_pAnimPause(nullptr),
+      m_pAnimPlay(nullptr),
+      m_pAnimStop(nullptr),
+      m_pAnimFrameNumber(nullptr),
+      m_pAnimTick(nullptr),
+      m_bAnimHasPath(0),
+      m_pGrid(nullptr) {
+  m_pMainWindow = new CMainWindow(870, 660, "Image View");
+  m_pMainWindow->box(FL_UP_BOX);
   m_pMainWindow->user_data(this);
-  m_pMainWindow->callback(cb_MainWindow, this);
+  m_pMainWindow->callback(cb_MainWindow);
+
+  // The status bar comes first: every help button points to it.
+  m_pStatusBar = new CStatusBar(0, 639, 870, 20);
+  CStatusBar* bar = m_pStatusBar;
+
+  m_pBackgroundBox = new Fl_Box(0, 20, 870, 435);
+  m_pViewsGroup = new Fl_Group(0, 20, 870, 435);
+  m_pViewsGroup->box(FL_UP_FRAME);
+  m_pImageView = new CImageView(2, 23, 430, 430, nullptr, this);
+  m_pImageView->box(FL_NO_BOX);
   m_pGridView = new CGridView(438, 23, 430, 430);
-  m_pGridView->m_pUI = this;
+  m_pGridView->box(FL_NO_BOX);
+  m_pViewsGroup->end();
+
+  // --- left panel --------------------------------------------------------------------------
+  m_pLeftPanel = new Fl_Group(0, 456, 435, 180);
+  m_pLeftPanel->box(FL_UP_FRAME);
+  m_pConstraintGroup = FramedGroup(5, 476, 140, 66, "Constraints:");
+  m_pbtnPositionCstr = new CHelpRoundButton(5, 478, 140, 20, "Position constraint", bar, HELP_POSITION);
+  m_pbtnNormalCstr = new CHelpRoundButton(5, 498, 140, 20, "Normal constraint", bar, HELP_NORMAL);
+  m_pbtnCurveCstr = new CHelpRoundButton(5, 518, 140, 20, "Curve constraint", bar, HELP_CURVE);
+  m_pbtnPositionCstr->selection_color(95);
+  m_pbtnNormalCstr->selection_color(135);
+  m_pbtnCurveCstr->selection_color(95);
+  m_pbtnPositionCstr->callback(cb_m_pbtnPositionCstr);
+  m_pbtnNormalCstr->callback(cb_m_pbtnNormalCstr);
+  m_pbtnCurveCstr->callback(cb_m_pbtnCurveCstr);
+  for (Fl_Button* b : {static_cast<Fl_Button*>(m_pbtnPositionCstr), static_cast<Fl_Button*>(m_pbtnNormalCstr),
+                       static_cast<Fl_Button*>(m_pbtnCurveCstr)})
+    b->type(FL_RADIO_BUTTON);
+  m_pConstraintGroup->end();
+
+  m_pCurveTypeGroup = FramedGroup(260, 476, 168, 80, "Curve Constraint Type :");
+  m_pbtnCurveP = new CHelpLightButton(265, 481, 158, 18, "[p] Position discontinuity", bar, HELP_CURVE_P);
+  m_pbtnCurveN = new CHelpLightButton(265, 505, 158, 18, "[n] Normal discontinuity", bar, HELP_CURVE_N);
+  m_pbtnCurveF = new CHelpLightButton(265, 529, 158, 18, "[f] Fairness constraint", bar, HELP_CURVE_F);
+  m_pbtnCurveP->callback(cb_m_pbtnCurveP);
+  m_pbtnCurveN->callback(cb_m_pbtnCurveN);
+  m_pbtnCurveF->callback(cb_m_pbtnCurveF);
+  for (Fl_Button* b : {static_cast<Fl_Button*>(m_pbtnCurveP), static_cast<Fl_Button*>(m_pbtnCurveN),
+                       static_cast<Fl_Button*>(m_pbtnCurveF)}) {
+    b->type(FL_RADIO_BUTTON);
+    b->selection_color(4);
+    b->labelsize(12);
+  }
+  m_pCurveTypeGroup->end();
+
+  m_pbtnSelect = new CHelpButton(150, 493, 38, 30, "Select", bar, HELP_SELECT);
+  m_pbtnSelect->type(FL_TOGGLE_BUTTON);
+  m_pbtnSelect->labelsize(10);
+  m_pbtnSelect->callback(cb_m_pbtnSelect);
+  m_pbtnFreeze = new CHelpButton(195, 493, 38, 30, "Freeze", bar, HELP_FREEZE);
+  m_pbtnFreeze->type(FL_TOGGLE_BUTTON);
+  m_pbtnFreeze->labelsize(10);
+  m_pbtnFreeze->callback(cb_m_pbtnFreeze);
+  m_pbtnFreeze->hide();
+  m_pbtnReset2D = new CHelpButton(150, 526, 83, 30, "Reset\nthe\n2D view", bar, HELP_RESET_2D);
+  m_pbtnReset2D->callback(cb_m_pbtnReset2D);
+
+  // debugging widgets of the left panel
+  m_pbtnPopup = new Fl_Button(150, 458, 38, 30, "Popup");
+  m_pbtnPopup->labelsize(10);
+  m_pbtnPopup->callback(cb_m_pbtnPopup);
+  m_pbtnNormalTest = ToggleButton(195, 458, 38, 30, "Normal\ntest", cb_m_pbtnNormalTest);
+  m_pbtnNormalTest->labelsize(10);
+  m_pNbActiveConstraints = Counter(90, 545, 40, 15, "Number of\nactive constraints", 11);
+  m_pNbActiveConstraints->labelsize(10);
+  m_pDebugTitle = new Fl_Box(15, 565, 80, 18, "DEBUG ZONE:");
+  m_pDebugTitle->labelfont(FL_BOLD);
+  m_pNormalTestResult = new Fl_Check_Button(120, 565, 14, 14, "");
+  m_pNormalTestResult->deactivate();
+  m_pNbActiveCells = Counter(203, 565, 50, 18, "Number of\nactive cells", 11);
+  m_pNbActivePoints = Counter(203, 600, 50, 18, "Number of\nactive points", 11);
+  m_pHNumerotation = Counter(203, 600, 50, 18, "H-Numerotation of\nselected point", 11);
+  m_pHNumerotation->value(-1);
+  m_pHNumerotation->hide();
+  m_pbtnHorizCoefs = ToggleButton(273, 558, 50, 32, "HORIZ\nCOEFS", cb_m_pbtnHorizCoefs);
+  m_pbtnVertCoefs = ToggleButton(325, 558, 50, 32, "VERT\n COEFS", cb_m_pbtnVertCoefs);
+  m_pbtnTorsionCells = ToggleButton(377, 558, 50, 32, "TORSION\nCELLS", cb_m_pbtnTorsionCells);
+  m_pbtnHLevel = ToggleButton(377, 592, 50, 42, "", cb_m_pbtnHLevel);
+  m_pInfluence = Counter(315, 600, 50, 18, "Influence of\ncurrent point", 0);
+  m_pInfluence->labelsize(9);
+  m_pInfluence->hide();
+  m_pHLevel = Counter(315, 600, 50, 18, "H level", 11);
+  m_pHLevel->hide();
+  m_pbtnTestInterp = ToggleButton(15, 600, 50, 30, "TEST\nINTERP", cb_m_pbtnTestInterp);
+  m_pbtnTestInterp->labelsize(11);
+  m_pInterpGroup = new Fl_Group(68, 594, 205, 40);
+  m_pInterpGroup->box(FL_ENGRAVED_FRAME);
+  m_pP1 = new Fl_Output(160, 595, 50, 12, "P1 : Number & coef");
+  m_pP1->labelsize(9);
+  m_pP1->textsize(9);
+  m_pP1->value("Center");
+  m_pP2Number = Counter(160, 608, 50, 12, "P2 : Number & coef", 9);
+  m_pP3Number = Counter(160, 621, 50, 12, "P3 : Number & coef", 9);
+  m_pP1Coef = Counter(212, 595, 60, 12, nullptr, 9);
+  m_pP2Coef = Counter(212, 608, 60, 12, nullptr, 9);
+  m_pP3Coef = Counter(212, 621, 60, 12, nullptr, 9);
+  for (Fl_Widget* w : {static_cast<Fl_Widget*>(m_pP2Number), static_cast<Fl_Widget*>(m_pP3Number),
+                       static_cast<Fl_Widget*>(m_pP1Coef), static_cast<Fl_Widget*>(m_pP2Coef),
+                       static_cast<Fl_Widget*>(m_pP3Coef)})
+    w->labelsize(9);
+  m_pInterpGroup->end();
+  m_pInterpGroup->hide();
+  m_pLeftPanel->end();
+
+  // --- right panel ---------------------------------------------------------------------
+  m_pRightPanel = new Fl_Group(435, 456, 435, 180);
+  m_pRightPanel->box(FL_UP_FRAME);
+  m_pbtnReset3D = new CHelpButton(767, 513, 100, 49, "Reset\nthe 3D view", bar, HELP_RESET_3D);
+  m_pbtnReset3D->callback(cb_m_pbtnReset3D);
+  m_pbtnResetSolver = new CHelpButton(767, 460, 100, 49, "Reset\nthe solver", bar, HELP_RESET_SOLVER);
+  m_pbtnResetSolver->callback(cb_m_pbtnResetSolver);
+  m_pInterfacesGroup = FramedGroup(440, 476, 155, 66, "Interfaces");
+  m_pbtnLightSources = new CHelpLightButton(444, 480, 146, 18, "Light sources", bar, HELP_LIGHTS);
+  m_pbtnRecordAnim = new CHelpLightButton(444, 504, 146, 18, "Record an animation", bar, HELP_RECORD);
+  m_pbtnScissors = new CHelpLightButton(444, 504, 146, 18, "Intelligent scissors", bar, HELP_SCISSORS);
+  for (CHelpLightButton* b : {m_pbtnLightSources, m_pbtnRecordAnim, m_pbtnScissors}) {
+    b->labelsize(12);
+    b->selection_color(1);
+  }
+  m_pbtnLightSources->callback(cb_m_pbtnLightSources);
+  m_pbtnRecordAnim->callback(cb_m_pbtnRecordAnim);
+  m_pbtnScissors->callback(cb_m_pbtnScissors);
+  m_pbtnLightSources->hide();
+  m_pbtnScissors->deactivate();
+  m_pInterfacesGroup->end();
+
+  m_pbtnSwitchHR_LR = new CHelpButton(685, 460, 80, 49, "Switch to HR", bar, HELP_SWITCH_HR);
+  m_pbtnSwitchHR_LR->labelsize(11);
+  m_pbtnSwitchHR_LR->callback(cb_m_pbtnSwitchHR_LR);
+  m_pSolverGroup = new Fl_Group(600, 513, 165, 49);
+  m_pSolverGroup->box(FL_NO_BOX);
+  m_pbtnStopSolver = new CHelpLightButton(600, 513, 165, 24, "Stop the solver", bar, HELP_STOP_SOLVER);
+  m_pbtnResumeSolver = new CHelpLightButton(600, 538, 165, 24, "Resume the solver", bar, HELP_RESUME_SOLVER);
+  m_pbtnStopSolver->type(FL_RADIO_BUTTON);
+  m_pbtnResumeSolver->type(FL_RADIO_BUTTON);
+  m_pbtnStopSolver->callback(cb_m_pbtnStopSolver);
+  m_pbtnResumeSolver->callback(cb_m_pbtnResumeSolver);
+  m_pbtnResumeSolver->value(1);
+  m_pSolverGroup->end();
+  m_pNbIterations = Counter(650, 565, 50, 16, "Number of Iterations", 0);
+  m_pNbIterations->labelsize(10);
+  m_pbtnSlower = new Fl_Button(705, 565, 16, 16, "-");
+  m_pbtnSlower->callback(cb_m_pbtnSlower);
+  m_pbtnFaster = new Fl_Button(722, 565, 16, 16, "+");
+  m_pbtnFaster->callback(cb_m_pbtnFaster);
+  m_pbtnTestWInvW = new Fl_Button(685, 584, 80, 49, "Test\nW*invW");
+  m_pbtnTestWInvW->callback(cb_m_pbtnTestWInvW);
+  m_pRightPanel->end();
+
+  m_pMenuBar = new Fl_Menu_Bar(0, 0, 870, 20);
+  m_pMenuBar->copy(g_aMenuTable);
+
   m_pMainWindow->end();
+  m_pMainWindow->size_range(800, 190);
+  m_pMainWindow->resizable(m_pMainWindow);
 }
 
-CImageViewUI::~CImageViewUI() { delete m_pMainWindow; }
+CImageViewUI::~CImageViewUI() {
+  delete m_pPopupWindow;
+  delete m_pMainWindow;
+}
 
 void CImageViewUI::show() { m_pMainWindow->show(); }
 
-void CImageViewUI::SetGrid(CGrid* grid) {
-  m_pGrid = grid;
-  m_pGridView->SetGrid(grid);
-  grid->ShowCounts();
+void CImageViewUI::SetGrid(CGrid& grid) {
+  m_pGrid = &grid;
+  m_pImageView->SetGrid(&grid);
+  m_pGridView->SetGrid(&grid);
+  SetNbActiveCells(grid.m_pQuadTree->CountLeaves());
+  SetNbActivePoints(grid.CountActivePoints());
 }
+
+// --- menus ---------------------------------------------------------------------------------
+
+Fl_Menu_Item& CImageViewUI::MenuItem(int index) {
+  // The menu bar holds its own copy of the table, so its items may change.
+  return const_cast<Fl_Menu_Item*>(m_pMenuBar->menu())[index];
+}
+
+void CImageViewUI::PickMenuItem(int index) {
+  Fl_Menu_Item& item = MenuItem(index);
+  if (item.flags & FL_MENU_TOGGLE) {
+    if (item.value()) item.clear(); else item.set();
+  } else if (item.flags & FL_MENU_RADIO) {
+    item.setonly();
+  }
+  RunMenuAction(index);
+}
+
+void CImageViewUI::cb_Menu(Fl_Widget* w, void* data) {
+  if (CImageViewUI* ui = UIOf(w)) ui->RunMenuAction(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+}
+
+void CImageViewUI::RunMenuAction(int index) {
+  CImageView* v2 = m_pImageView;
+  CGridView* v3 = m_pGridView;
+  auto toggle2D = [&](unsigned bit, bool both) {
+    v2->ToggleShowFlag(bit);
+    v2->redraw();
+    if (both) v3->redraw();
+  };
+  auto toggle3D = [&](unsigned bit, bool both) {
+    v3->ToggleShowFlag(bit);
+    v3->redraw();
+    if (both) v2->redraw();
+  };
+  // The four long commands wait for the pump's next tick while it runs.
+  auto postOrRun = [&](int code, void (CImageView::*run)()) {
+    if (g_bSolverTimerArmed && m_pGrid)
+      m_pGrid->Post(code);
+    else
+      (v2->*run)();
+  };
+  switch (index) {
+    case MENU_NEW_GRID: postOrRun(OP_NEW_GRID, &CImageView::NewGrid); break;
+    case MENU_LOAD_GRID: postOrRun(OP_LOAD_GRID, &CImageView::LoadGrid); break;
+    case MENU_LOAD_IMAGE: postOrRun(OP_LOAD_IMAGE, &CImageView::LoadImageCommand); break;
+    case MENU_SAVE_GRID: postOrRun(OP_SAVE_GRID, &CImageView::SaveGrid); break;
+    case MENU_SAVE_VRML: v2->SaveVRML(); break;
+    case MENU_EXPORT_HEIGHT_FIELD:
+      HaltSolver();
+      ShowHeightFieldDialog();
+      break;
+    case MENU_2D_SHOW_GRID: toggle2D(DRAW_GRID, false); break;
+    case MENU_2D_SHOW_IMAGE: toggle2D(DRAW_TEXTURE, false); break;
+    case MENU_2D_SHOW_POINT_CSTR: toggle2D(DRAW_POINT_CSTR, false); break;
+    case MENU_2D_SHOW_CURVES: toggle2D(DRAW_CURVES, false); break;
+    case MENU_2D_SHOW_FREEZE_MAP: toggle2D(DRAW_FREEZE_MAP, true); break;
+    case MENU_2D_SHOW_TEXELS_DISC: toggle2D(DRAW_TEXELS_DISC, true); break;
+    case MENU_3D_SHOW_GRID: toggle3D(DRAW_GRID, false); break;
+    case MENU_3D_SHOW_TEXTURED: toggle3D(DRAW_TEXTURE, false); break;
+    case MENU_3D_SHOW_POINT_CSTR: toggle3D(DRAW_POINT_CSTR, false); break;
+    case MENU_3D_SHOW_CURVES: toggle3D(DRAW_CURVES, false); break;
+    case MENU_3D_SHOW_CELL_NORMALS: toggle3D(DRAW_CELL_NORMALS, true); break;
+    case MENU_3D_SHOW_POINT_NORMALS: toggle3D(DRAW_POINT_NORMALS, true); break;
+    case MENU_3D_SHOW_TEXEL_NORMALS: toggle3D(DRAW_TEXEL_NORMALS, true); break;
+    case MENU_SHOOT_2D: ShootFrame2D(); break;
+    case MENU_SHOOT_3D: ShootFrame3D(); break;
+    case MENU_SHOW_DEBUG:
+      if (g_bShowDebugInterface == 1) {
+        g_bShowDebugInterface = 0;
+        HideDebugInterface();
+      } else {
+        g_bShowDebugInterface = 1;
+        ShowDebugInterface();
+      }
+      Layout(1);
+      break;
+    case MENU_SHOW_STATUS_BAR:
+      if (g_bShowStatusBar == 1) {
+        m_pStatusBar->hide();
+        g_bShowStatusBar = 0;
+        MenuItem(MENU_SHOW_STATUS_BAR).clear();
+      } else {
+        m_pStatusBar->show();
+        g_bShowStatusBar = 1;
+        MenuItem(MENU_SHOW_STATUS_BAR).set();
+      }
+      Layout(1);
+      break;
+    case MENU_SUBDIVISION_COLORS:
+      SwapGridLevelColours();
+      g_bGreyGridActive = !g_bGreyGridActive;
+      v2->redraw();
+      v3->redraw();
+      break;
+    case MENU_SHOW_DISC_GAP: toggle2D(DRAW_DISC_GAP, false); break;
+    case MENU_SHOW_DISC_EDGES: toggle2D(DRAW_DISC_EDGES, false); break;
+    case MENU_DRAWING_PARAMETERS: ShowDrawingOptions(); break;
+    case MENU_WAVE_NEW: v3->SetBasisMode(WAVE_NEW); break;
+    case MENU_WAVE_SIMPLE: v3->SetBasisMode(WAVE_SIMPLE); break;
+    case MENU_WAVE_NONE: v3->SetBasisMode(WAVE_NONE); break;
+    default: break;
+  }
+}
+
+void CImageViewUI::SetWaveletModeMenu(int iMode) {
+  if (iMode & WAVE_NONE)
+    MenuItem(MENU_WAVE_NONE).setonly();
+  else if (iMode & WAVE_SIMPLE)
+    MenuItem(MENU_WAVE_SIMPLE).setonly();
+  else if (iMode & WAVE_NEW)
+    MenuItem(MENU_WAVE_NEW).setonly();
+}
+
+// --- InitMenus ------------------------------------------------------------------------------
 
 void CImageViewUI::InitMenus() {
+  m_pbtnNormalCstr->setonly();
+  m_pbtnNormalCstr->do_callback();
   m_pGridView->m_bActive = 1;
+  m_pbtnCurveF->setonly();
+  m_pbtnCurveF->do_callback();
+  RunMenuAction(MENU_2D_SHOW_GRID);
+  MenuItem(MENU_2D_SHOW_GRID).set();
+  MenuItem(MENU_3D_SHOW_GRID).set();
+  MenuItem(MENU_2D_SHOW_IMAGE).deactivate();
+  for (int index : {MENU_2D_SHOW_POINT_CSTR, MENU_2D_SHOW_CURVES}) {
+    RunMenuAction(index);
+    MenuItem(index).set();
+  }
+  MenuItem(MENU_3D_SHOW_TEXTURED).deactivate();
+  for (int index : {MENU_3D_SHOW_POINT_CSTR, MENU_3D_SHOW_CURVES}) {
+    RunMenuAction(index);
+    MenuItem(index).set();
+  }
+  RunMenuAction(MENU_SUBDIVISION_COLORS);
+  MenuItem(MENU_SUBDIVISION_COLORS).clear();
+  RunMenuAction(MENU_WAVE_NEW);
+  MenuItem(MENU_WAVE_NEW).setonly();
+  RunMenuAction(MENU_SHOW_DEBUG);
+  MenuItem(MENU_SHOW_DEBUG).clear();
+  MenuItem(MENU_SHOW_STATUS_BAR).set();
   g_bUINotReady = 0;
+  AttachLightPanel();
 }
 
-void CImageViewUI::SetNumberIter(int n) {
-  m_iNbIter = n;
-  std::cout << "CImageViewUI::SetNumberIter(" << n << ")" << std::endl;
+// --- constraint and curve-type controls ------------------------------------------------
+
+namespace {
+
+void ChooseTool(CImageViewUI* ui, int tool, int help, bool curves) {
+  if (!ui) return;
+  ui->m_pImageView->m_iTool = tool;
+  ui->SetStatusMessage(help);
+  ui->m_pMainWindow->redraw();
+  if (ui->m_pGrid) ui->m_pGrid->DeselectAll();
+  if (curves)
+    ui->m_pCurveTypeGroup->activate();
+  else
+    ui->m_pCurveTypeGroup->deactivate();
 }
 
-void CImageViewUI::SetNbActiveCells(int cells, int points) {
-  m_iNbCells = cells;
-  m_iNbPoints = points;
+void ChooseCurveType(CImageViewUI* ui, int type) {
+  if (!ui) return;
+  ui->m_pImageView->m_iCurveType = type;
+  if (ui->m_bCurveTypeByKey && ui->m_pGrid) ui->m_pGrid->DeselectAll();
 }
 
-void CImageViewUI::ShowStatusHelp(int) {}
+void SelectCurveTypeButton(CImageViewUI* ui, Fl_Button* button) {
+  ui->m_bCurveTypeByKey = button->value() ? 0 : 1;
+  button->setonly();
+  button->do_callback();
+}
 
-void CImageViewUI::RestoreStatusMessage() {}
+}  // namespace
+
+void CImageViewUI::cb_m_pbtnPositionCstr(Fl_Widget* w, void*) { ChooseTool(UIOf(w), TOOL_POSITION, HELP_POSITION, false); }
+void CImageViewUI::cb_m_pbtnNormalCstr(Fl_Widget* w, void*) { ChooseTool(UIOf(w), TOOL_NORMAL, HELP_NORMAL, false); }
+void CImageViewUI::cb_m_pbtnCurveCstr(Fl_Widget* w, void*) { ChooseTool(UIOf(w), TOOL_CURVE, HELP_CURVE, true); }
+void CImageViewUI::cb_m_pbtnCurveP(Fl_Widget* w, void*) { ChooseCurveType(UIOf(w), 1); }
+void CImageViewUI::cb_m_pbtnCurveN(Fl_Widget* w, void*) { ChooseCurveType(UIOf(w), 2); }
+void CImageViewUI::cb_m_pbtnCurveF(Fl_Widget* w, void*) { ChooseCurveType(UIOf(w), 4); }
+
+void CImageViewUI::SelectCurveTypeP() { SelectCurveTypeButton(this, m_pbtnCurveP); }
+void CImageViewUI::SelectCurveTypeN() { SelectCurveTypeButton(this, m_pbtnCurveN); }
+void CImageViewUI::SelectCurveTypeF() { SelectCurveTypeButton(this, m_pbtnCurveF); }
+
+// --- tool buttons ------------------------------------------------------------------------------
+
+void CImageViewUI::cb_m_pbtnReset2D(Fl_Widget* w, void*) {
+  if (CImageViewUI* ui = UIOf(w)) ui->m_pImageView->ResetView();
+}
+
+void CImageViewUI::cb_m_pbtnReset3D(Fl_Widget* w, void*) {
+  if (CImageViewUI* ui = UIOf(w)) {
+    ui->m_pGridView->ResetView();
+    ui->m_pGridView->redraw();
+  }
+}
+
+void CImageViewUI::cb_m_pbtnSelect(Fl_Widget* w, void*) {
+  CImageViewUI* ui = UIOf(w);
+  if (!ui) return;
+  CImageView* v = ui->m_pImageView;
+  if (static_cast<Fl_Button*>(w)->value()) {
+    v->m_uInterfaceFlags |= IF_SELECT;
+    return;
+  }
+  v->m_uInterfaceFlags &= ~IF_SELECT;
+  if (ui->m_pGrid) {
+    if (ui->m_pGrid->m_pQuadTree) ui->m_pGrid->m_pQuadTree->ClearSelection();
+    if (ui->m_pGrid->m_pSaveQuadT) ui->m_pGrid->m_pSaveQuadT->ClearSelection();
+  }
+  v->redraw();
+  ui->m_pGridView->redraw();
+}
+
+void CImageViewUI::cb_m_pbtnFreeze(Fl_Widget* w, void*) {
+  CImageViewUI* ui = UIOf(w);
+  if (!ui) return;
+  CImageView* v = ui->m_pImageView;
+  if (static_cast<Fl_Button*>(w)->value()) {
+    if (!ui->MenuItem(MENU_2D_SHOW_FREEZE_MAP).value()) {
+      ui->RunMenuAction(MENU_2D_SHOW_FREEZE_MAP);
+      ui->MenuItem(MENU_2D_SHOW_FREEZE_MAP).set();
+    }
+    ui->MenuItem(MENU_2D_SHOW_FREEZE_MAP).deactivate();
+    ui->m_pbtnRecordAnim->deactivate();
+    v->m_uInterfaceFlags |= IF_FREEZE;
+    ui->FreezeSolver();
+    v->HideFreezeBrush();
+  } else {
+    ui->m_pbtnRecordAnim->activate();
+    v->m_uInterfaceFlags &= ~IF_FREEZE;
+    ui->UnfreezeSolver();
+    ui->MenuItem(MENU_2D_SHOW_FREEZE_MAP).activate();
+  }
+}
+
+void CImageViewUI::cb_m_pbtnLightSources(Fl_Widget* w, void*) {
+  // The light-source panel comes with the illumination editor; until it is
+  // attached the button only shows its state.
+  Fl_Button* b = static_cast<Fl_Button*>(w);
+  b->value(b->value() ? 1 : 0);
+}
+
+void CImageViewUI::cb_m_pbtnRecordAnim(Fl_Widget* w, void*) {
+  CImageViewUI* ui = UIOf(w);
+  if (!ui) return;
+  // The animation panel comes with the recorder; the button's value stands
+  // for whether the panel is shown.
+  if (!static_cast<Fl_Button*>(w)->value()) {
+    ui->m_pbtnFreeze->activate();
+    ui->ReleaseSolverAfterRecording();
+  } else {
+    ui->m_pbtnFreeze->deactivate();
+    ui->HoldSolverForRecording();
+  }
+}
+
+void CImageViewUI::cb_m_pbtnScissors(Fl_Widget* w, void*) {
+  CImageViewUI* ui = UIOf(w);
+  if (!ui) return;
+  // The scissors window comes with its own unit; until then the button only
+  // toggles, and opening stops the solver as the window would.
+  if (static_cast<Fl_Button*>(w)->value()) ui->StopSolver();
+}
+
+void CImageViewUI::cb_m_pbtnResetSolver(Fl_Widget* w, void*) {
+  if (CImageViewUI* ui = UIOf(w)) ui->m_pImageView->ResetSolver();
+}
+
+// --- status bar ---------------------------------------------------------------------------------
+
+void CImageViewUI::SetStatusMessage(int id) { m_pStatusBar->SetMessage(id); }
+void CImageViewUI::ShowStatusHelp(int id) { m_pStatusBar->ShowHelp(id); }
+void CImageViewUI::RestoreStatusMessage() { m_pStatusBar->RestoreMessage(); }
+void CImageViewUI::ShowFrameRecorded(int n) { m_pStatusBar->ShowFrameRecorded(n); }
+
+// --- image loaded -------------------------------------------------------------------------------
+
+void CImageViewUI::OnImageLoaded() {
+  MenuItem(MENU_2D_SHOW_IMAGE).activate();
+  MenuItem(MENU_3D_SHOW_TEXTURED).activate();
+  if (!MenuItem(MENU_2D_SHOW_IMAGE).value()) {
+    m_pImageView->ToggleShowFlag(DRAW_TEXTURE);
+    MenuItem(MENU_2D_SHOW_IMAGE).set();
+  }
+  if (!MenuItem(MENU_3D_SHOW_TEXTURED).value()) {
+    m_pGridView->ToggleShowFlag(DRAW_TEXTURE);
+    MenuItem(MENU_3D_SHOW_TEXTURED).set();
+  }
+}
+
+void CImageViewUI::CreateScissors() { m_pbtnScissors->activate(); }
+
+// --- animation panel ------------------------------------------------------------------------
+
+namespace {
+
+// Sets a panel button's value and, when asked (1 active, 0 inactive), its
+// activation; nothing when the panel is not attached.
+void SetPanelButton(Fl_Button* b, int value, int active = -1) {
+  if (!b) return;
+  b->value(value);
+  if (active == 1) b->activate();
+  if (active == 0) b->deactivate();
+}
+
+}  // namespace
+
+void CImageViewUI::SetAnimRecording() {
+  SetPanelButton(m_pAnimRecord, 1, 0);
+  SetPanelButton(m_pAnimPause, 1, 1);
+  SetPanelButton(m_pAnimPlay, 0);
+  SetPanelButton(m_pAnimStop, 0);
+}
+
+void CImageViewUI::SetAnimPlaying() {
+  SetPanelButton(m_pAnimRecord, 0, 0);
+  SetPanelButton(m_pAnimPause, 0, 1);
+  SetPanelButton(m_pAnimPlay, 1, 0);
+  SetPanelButton(m_pAnimStop, 0);
+}
+
+void CImageViewUI::SetAnimIdle() {
+  SetPanelButton(m_pAnimRecord, 0, 1);
+  SetPanelButton(m_pAnimPause, 0, 0);
+  SetPanelButton(m_pAnimPlay, 0, 0);
+  SetPanelButton(m_pAnimStop, 0);
+}
+
+void CImageViewUI::SetAnimPauseOn() { SetPanelButton(m_pAnimPause, 1); }
+void CImageViewUI::SetAnimPauseOff() { SetPanelButton(m_pAnimPause, 0); }
+
+void CImageViewUI::SetAnimStopped() {
+  if (m_pAnimRecord && !m_pAnimRecord->active()) m_pAnimRecord->activate();
+  SetPanelButton(m_pAnimRecord, 0);
+  SetPanelButton(m_pAnimPause, 0, 0);
+  SetPanelButton(m_pAnimPlay, 0, m_bAnimHasPath ? 1 : 0);
+  SetPanelButton(m_pAnimStop, 0);
+}
+
+void CImageViewUI::SetAnimFrameNumber(int n) {
+  if (m_pAnimFrameNumber) m_pAnimFrameNumber->value(n);
+}
+
+void CImageViewUI::SetAnimTick(double t) {
+  if (m_pAnimTick) m_pAnimTick->value(t);
+}
+
+// --- closing --------------------------------------------------------------------------------------
+
+void CImageViewUI::cb_MainWindow(Fl_Widget* w, void*) {
+  // Escape reaches the window's callback too: it only takes the focus.
+  if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+    w->take_focus();
+    return;
+  }
+  std::exit(0);
+}
+
+// --- hooks filled by the dialogs and panels -----------------------------------------------------
+
+void CImageViewUI::ShowDrawingOptions() {}
+void CImageViewUI::ShowHeightFieldDialog() {}
+void CImageViewUI::ShootFrame2D() {}
+void CImageViewUI::ShootFrame3D() {}
+void CImageViewUI::AttachLightPanel() {}
+void CImageViewUI::SwapGridLevelColours() {}

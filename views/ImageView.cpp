@@ -1,0 +1,327 @@
+// CImageView's display side: the 2D camera, the frame, the photograph's
+// textures, Shift-navigation and the file commands the solver pump runs.
+#include "views/ImageView.h"
+
+#include <FL/Fl.H>
+#include <FL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+#include "app/ImageViewUI.h"
+#include "grid/Grid.h"
+#include "grid/GridHost.h"
+#include "grid/RunControl.h"
+#include "grid/ViewSettings.h"
+#include "io/Bmp.h"
+#include "views/DrawFlags.h"
+#include "views/GridView.h"
+
+double g_dDefaultZoom2D = 1.0;
+double g_dDepth2D = -1.0;
+double g_dImageDepth2D = -2.0;
+float g_afBackground2D[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+float g_afBackground3D[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+namespace {
+
+// The smallest power of two >= n (1 for n < 2).
+int NextPowerOfTwo(int n) {
+  int p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+}  // namespace
+
+CImageView::CImageView(int x, int y, int w, int h, const char* label, CImageViewUI* ui)
+    : Fl_Gl_Window(x, y, w, h, label),
+      m_pUI(ui),
+      m_pGrid(nullptr),
+      m_auTexture{0, 0, 0},
+      m_bTexturesMade(false),
+      m_iTool(0),
+      m_iCurveType(0),
+      m_uShowFlags(DRAW_CURVE_SIDES),
+      m_uInterfaceFlags(0),
+      m_iButton(0),
+      m_iNavPrevX(0), m_iNavPrevY(0), m_iNavCurX(0), m_iNavCurY(0),
+      m_dNavPrevX(0.0), m_dNavPrevY(0.0), m_dNavCurX(0.0), m_dNavCurY(0.0),
+      m_bNavigating(0),
+      m_dCursorX(0.0), m_dCursorY(0.0),
+      m_iMouseX(0), m_iMouseY(0),
+      m_bCursorFixed(0),
+      m_bCloseTrace(0),
+      m_dLastX(0.0), m_dLastY(0.0),
+      m_dCurX(0.0), m_dCurY(0.0),
+      m_iNbTrace(0),
+      m_bTraceIdle(1),
+      m_bDragNode(0),
+      m_bJustCreated(0),
+      m_dPressHeight(0.0),
+      m_pGridParamDlg(nullptr) {
+  mode(FL_RGB8 | FL_DEPTH | FL_DOUBLE);
+}
+
+CImageView::~CImageView() { m_lstTrace.clear(); }
+
+void CImageView::SetGrid(CGrid* grid) {
+  m_pGrid = grid;
+  if (grid) grid->m_pImageView = this;
+}
+
+CGridView* CImageView::GetGridView() const { return m_pGrid ? m_pGrid->m_pGridView : nullptr; }
+
+void CImageView::SetShowFlag(unsigned bits, int on) {
+  if (on)
+    m_uShowFlags |= bits;
+  else
+    m_uShowFlags &= ~bits;
+}
+
+// --- camera ------------------------------------------------------------------------------------
+
+double CImageView::CenterX() const { return (m_pGrid->m_dXMin + m_pGrid->m_dXMax) / 2 + g_dPanX2D; }
+double CImageView::CenterY() const { return (m_pGrid->m_dYMin + m_pGrid->m_dYMax) / 2 + g_dPanY2D; }
+double CImageView::HalfWidth() const { return g_dZoom2D * (m_pGrid->m_dXMax - m_pGrid->m_dXMin) / 2; }
+double CImageView::HalfHeight() const { return g_dZoom2D * (m_pGrid->m_dYMax - m_pGrid->m_dYMin) / 2; }
+
+void CImageView::ScreenToWorld(int px, int py, double* x, double* y) const {
+  if (!m_pGrid || w() <= 0 || h() <= 0) {
+    *x = *y = 0.0;
+    return;
+  }
+  const double left = CenterX() - HalfWidth(), right = CenterX() + HalfWidth();
+  const double bottom = CenterY() - HalfHeight(), top = CenterY() + HalfHeight();
+  *x = left + (px + 0.5) / w() * (right - left);
+  *y = bottom + (1.0 - (py + 0.5) / h()) * (top - bottom);
+}
+
+void CImageView::ResetView() {
+  g_dPanX2D = g_dPanY2D = 0.0;
+  g_dZoom2D = g_dDefaultZoom2D;
+  redraw();
+}
+
+// --- frame ---------------------------------------------------------------------------------------
+
+void CImageView::draw() {
+  if (!m_pGrid) return;
+  if (!valid()) glViewport(0, 0, pixel_w(), pixel_h());
+  if (!m_bTexturesMade && !m_pGrid->m_pucTexOriginal.empty()) MakeTextures();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glClearColor(g_afBackground2D[0], g_afBackground2D[1], g_afBackground2D[2], g_afBackground2D[3]);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(CenterX() - HalfWidth(), CenterX() + HalfWidth(), CenterY() - HalfHeight(),
+          CenterY() + HalfHeight(), -100, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  gluLookAt(0, 0, 1, 0, 0, 0, 0, 1, 0);
+
+  if (m_iTool == TOOL_CURVE && !m_lstTrace.empty()) DrawCurveTrace();
+  m_pGrid->Draw(m_uShowFlags & ~DRAW_3D);
+  if (m_uInterfaceFlags & IF_FREEZE) {
+    const double r = g_dZoom2D * g_dPickRadius;
+    double cx = m_dCursorX, cy = m_dCursorY;
+    if (m_bCursorFixed != 1) ScreenToWorld(m_iMouseX, m_iMouseY, &cx, &cy);
+    glColor4d(1, 1, 1, 1);
+    DrawRing(cx, cy, 10.0, 0, 0, 1, 20, r, 0, 0.1 * r, 0.1 * r);
+  }
+  glPopMatrix();
+}
+
+void CImageView::DrawCurveTrace() {
+  glLineWidth(m_bCloseTrace ? 5.0f : 2.0f);
+  glColor3d(1, 1, 1);
+  glBegin(GL_LINE_STRIP);
+  if (!m_bTraceIdle) {
+    if (m_bCloseTrace)
+      glVertex3d(m_lstTrace.back()->m_dX, m_lstTrace.back()->m_dY, g_dDepth2D);
+    else
+      glVertex3d(m_dCurX, m_dCurY, g_dDepth2D);
+  }
+  for (const auto& p : m_lstTrace) glVertex3d(p->m_dX, p->m_dY, g_dDepth2D);
+  glEnd();
+}
+
+// --- navigation ------------------------------------------------------------------------------------
+
+int CImageView::StartNavigation() {
+  PauseSolver(*m_pGrid);
+  m_bNavigating = 1;
+  m_bCursorFixed = 0;
+  m_iButton = Fl::event_button();
+  m_iNavPrevX = m_iNavCurX = m_iMouseX = Fl::event_x();
+  m_iNavPrevY = m_iNavCurY = m_iMouseY = Fl::event_y();
+  ScreenToWorld(m_iNavPrevX, m_iNavPrevY, &m_dNavPrevX, &m_dNavPrevY);
+  m_dNavPrevX -= g_dPanX2D;
+  m_dNavPrevY -= g_dPanY2D;
+  m_dNavCurX = m_dNavPrevX;
+  m_dNavCurY = m_dNavPrevY;
+  return 1;
+}
+
+int CImageView::HandleNavigation(int event) {
+  if (!m_iButton || !m_bNavigating) return 0;
+  if (event == FL_RELEASE) {
+    m_iButton = 0;
+    m_bNavigating = 0;
+    m_bCursorFixed = 1;
+    ResumeSolverIfPaused(*m_pGrid);
+    return 1;
+  }
+  if (event != FL_DRAG) return 0;
+  m_iNavCurX = Fl::event_x();
+  m_iNavCurY = Fl::event_y();
+  if (m_iButton == FL_MIDDLE_MOUSE) {
+    const int d = std::clamp((m_iNavCurX - m_iNavPrevX) - (m_iNavCurY - m_iNavPrevY), -20, 20);
+    g_dZoom2D *= 1.0 + 0.005 * d;
+  } else if (m_iButton == FL_LEFT_MOUSE) {
+    ScreenToWorld(m_iNavCurX, m_iNavCurY, &m_dNavCurX, &m_dNavCurY);
+    m_dNavCurX -= g_dPanX2D;
+    m_dNavCurY -= g_dPanY2D;
+    g_dPanX2D -= m_dNavCurX - m_dNavPrevX;
+    g_dPanY2D -= m_dNavCurY - m_dNavPrevY;
+    // After the pan the same pixel shows the previous image-plane point.
+    m_dNavPrevX = m_dNavCurX;
+    m_dNavPrevY = m_dNavCurY;
+  } else {
+    return 0;  // a right drag goes on to the tools
+  }
+  m_iNavPrevX = m_iMouseX = m_iNavCurX;
+  m_iNavPrevY = m_iMouseY = m_iNavCurY;
+  redraw();
+  return 1;
+}
+
+// --- the photograph -------------------------------------------------------------------------------
+
+namespace {
+
+// Uploads one RGB texture of the padded layout and sets its parameters.
+void UploadTexture(unsigned name, int tw, int th, const unsigned char* data, GLint envMode, bool reportError) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, tw, th, 0, GL_RGB, GL_UNSIGNED_BYTE, data);
+  if (reportError)
+    std::cout << "CImageView::LoadImage\tglTexImage2D : "
+              << reinterpret_cast<const char*>(gluErrorString(glGetError())) << std::endl;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
+}
+
+}  // namespace
+
+bool CImageView::LoadImage(const char* file) {
+  if (!m_pGrid || !file) return false;
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  if (!Global::LoadBMP(file, &pixels, &w, &h, 1)) {
+    m_pGrid->Host().Message((std::string("The image ") + file + " cannot be read as a 24-bit BMP photograph.").c_str());
+    return false;
+  }
+  const int tw = NextPowerOfTwo(w), th = NextPowerOfTwo(h);
+  const size_t texBytes = static_cast<size_t>(tw) * th * 3;
+  const size_t texels = static_cast<size_t>(w) * h;
+  std::vector<unsigned char> padded, original, kd, illum, inDisc;
+  std::vector<double> diffuse;
+  try {
+    padded.assign(texBytes, 255);
+    diffuse.assign(texels * 3, 0.0);
+    inDisc.assign(texels, 0);
+  } catch (const std::bad_alloc&) {
+    free(pixels);
+    std::cout << "Error CImageView::LoadImage\t\tnot enough memory for a " << w << " x " << h << " photograph"
+              << std::endl;
+    m_pGrid->Host().Message("The photograph is too large for the memory available.");
+    return false;
+  }
+  for (int r = 0; r < h; ++r)
+    std::copy(pixels + static_cast<size_t>(r) * w * 3, pixels + static_cast<size_t>(r + 1) * w * 3,
+              padded.begin() + static_cast<size_t>(r) * tw * 3);
+  free(pixels);
+  std::cout << "CImageView::LoadImage\tNew texture generated. new_width : " << tw << ", new_height : " << th
+            << std::endl;
+
+  CGrid& g = *m_pGrid;
+  g.m_iImageWidth = w;
+  g.m_iImageHeight = h;
+  g.m_iTexWidth = tw;
+  g.m_iTexHeight = th;
+  // The three copies start as the photograph; rows below the picture stay
+  // white like the padded texture.
+  g.m_pucTexOriginal = padded;
+  g.m_pucTexIllum = padded;
+  g.m_pucTexKd.swap(padded);
+  g.m_pfKd.swap(diffuse);
+  g.m_pbTexelInDisc.swap(inDisc);
+  m_szImageFile = file;
+  MakeTextures();
+  return true;
+}
+
+void CImageView::MakeTextures() {
+  if (!m_pGrid || m_pGrid->m_pucTexOriginal.empty()) return;
+  // Without a window there is no GL context yet: the first frame uploads.
+  if (!shown()) {
+    m_bTexturesMade = false;
+    return;
+  }
+  make_current();
+  const CGrid& g = *m_pGrid;
+  if (m_bTexturesMade) glDeleteTextures(TEX_COUNT, m_auTexture);
+  glGenTextures(TEX_COUNT, m_auTexture);
+  UploadTexture(m_auTexture[TEX_ORIGINAL], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexOriginal.data(), GL_MODULATE, true);
+  UploadTexture(m_auTexture[TEX_ILLUM], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexIllum.data(), GL_MODULATE, false);
+  UploadTexture(m_auTexture[TEX_KD], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexKd.data(), GL_DECAL, false);
+  glEnable(GL_TEXTURE_2D);
+  m_bTexturesMade = true;
+}
+
+// --- file commands ------------------------------------------------------------------------------------
+
+void CImageView::LoadImageCommand() {
+  if (!m_pGrid) return;
+  PauseSolver(*m_pGrid);
+  const std::string name = m_pGrid->Host().ChooseFile("please input image file name", "*.bmp");
+  if (!name.empty() && LoadImage(name.c_str())) {
+    m_pUI->OnImageLoaded();
+    redraw();
+    if (GetGridView()) GetGridView()->redraw();
+    m_pUI->CreateScissors();
+  }
+  ResumeSolverIfPaused(*m_pGrid);
+}
+
+void CImageView::LoadGrid() {
+  if (m_pGrid) m_pGrid->LoadGridCommand();
+}
+
+void CImageView::SaveGrid() {
+  if (m_pGrid) m_pGrid->SaveGridCommand();
+}
+
+void CImageView::SaveVRML() {
+  if (m_pGrid) m_pGrid->SaveVRMLCommand(m_szImageFile.c_str());
+}
+
+void CImageView::NewGrid() {
+  if (m_pGrid) m_pGrid->NewGridCommand();
+}
+
+void CImageView::ResetSolver() {
+  if (!m_pGrid) return;
+  m_pGrid->Reset();
+  if (GetGridView()) GetGridView()->redraw();
+}

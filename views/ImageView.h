@@ -1,0 +1,156 @@
+// The 2D image view: the photograph in the image plane with the grid and the
+// constraints drawn over it, the 2D camera, the file commands the solver pump
+// runs, and the editing of constraints with mouse and keyboard. Display and
+// file commands live in ImageView.cpp, the editing in ImageViewEdit.cpp.
+#pragma once
+
+#include <FL/Fl_Gl_Window.H>
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "solver/PointCstr.h"
+
+class CGrid;
+class CGridView;
+class CImageViewUI;
+class CGridParamDlg;
+
+// The three texture objects made from the photograph, shared with the 3D view.
+enum { TEX_ORIGINAL = 0, TEX_ILLUM = 1, TEX_KD = 2, TEX_COUNT = 3 };
+
+// Editing tools chosen by the main window's constraint radio buttons.
+enum { TOOL_POSITION = 101, TOOL_NORMAL = 102, TOOL_CURVE = 103 };
+
+// Interaction modes (m_uInterfaceFlags) set by the main window's toggles.
+enum : unsigned {
+  IF_SELECT = 0x1,
+  IF_HORIZ_COEFS = 0x2,
+  IF_VERT_COEFS = 0x4,
+  IF_TORSION_CELLS = 0x8,
+  IF_TEST_INTERP = 0x10,
+  IF_SHOW_AREA = 0x20,
+  IF_SHOW_HLEVEL = 0x40,
+  IF_FREEZE = 0x80,
+  IF_NORMAL_TEST = 0x100
+};
+
+// The 2D camera and background settings beside grid/ViewSettings.h (zoom, pan,
+// pick radius): the zoom the reset restores, the depths of the 2D layers and
+// the background colours of both views (the drawing options edit them).
+extern double g_dDefaultZoom2D;   // 1.0
+extern double g_dDepth2D;         // -1.0, depth of 2D lines
+extern double g_dImageDepth2D;    // -2.0, depth of the photograph
+extern float g_afBackground2D[4];
+extern float g_afBackground3D[4];
+
+class CImageView : public Fl_Gl_Window {
+public:
+  CImageView(int x, int y, int w, int h, const char* label, CImageViewUI* ui);
+  ~CImageView() override;
+
+  void draw() override;
+  int handle(int event) override;
+
+  // --- attachment and accessors ---------------------------------------------------
+  // Stores the grid and makes this the grid's 2D view.
+  void SetGrid(CGrid* grid);
+  CGrid* GetGrid() const { return m_pGrid; }
+  CImageViewUI* GetUI() const { return m_pUI; }
+  // The 3D view, through the grid (null without one).
+  CGridView* GetGridView() const;
+
+  // --- show flags (DRAW_* bits passed to CGrid::Draw) -----------------------------
+  unsigned GetShowFlag(unsigned bits) const { return m_uShowFlags & bits; }
+  void SetShowFlag(unsigned bits, int on);
+  void ToggleShowFlag(unsigned bits) { m_uShowFlags ^= bits; }
+
+  // --- 2D camera ---------------------------------------------------------------------
+  // Centre and half extents of the visible rectangle of the image plane.
+  double CenterX() const;
+  double CenterY() const;
+  double HalfWidth() const;
+  double HalfHeight() const;
+  // Image-plane point of a pixel (y counted downwards from the view's top).
+  void ScreenToWorld(int px, int py, double* x, double* y) const;
+  // The "Reset the 2D view" button: pan 0, default zoom, redraw.
+  void ResetView();
+
+  // --- photograph and file commands ----------------------------------------------------
+  // Reads the BMP into the three textures and the grid's texture buffers;
+  // false (model and textures as they were) when the file cannot be read.
+  bool LoadImage(const char* file);
+  // "Load Image": chooser, LoadImage, the menus told, both views redrawn.
+  void LoadImageCommand();
+  void LoadGrid();
+  void SaveGrid();
+  void SaveVRML();
+  void NewGrid();
+  void ResetSolver();
+  // (Re)makes the three texture objects from the grid's texture buffers;
+  // waits for the first frame while the view has no GL context.
+  void MakeTextures();
+  // Path of the loaded photograph; empty while there is none.
+  const std::string& ImageFile() const { return m_szImageFile; }
+  // The texture names (valid after an image is loaded).
+  unsigned Texture(int which) const { return m_auTexture[which]; }
+
+  // --- editing (ImageViewEdit.cpp) ---------------------------------------------------------
+  // Shift-navigation (pan with the left button, zoom with the middle one):
+  // start on a Shift-press, drags and release while it is on. Each returns 1
+  // when it consumed the event.
+  int StartNavigation();
+  int HandleNavigation(int event);
+  int HandleSelect(int event);
+  int HandleFreeze(int event);
+  int HandlePtPosCstr(int event);
+  int HandleNormalCstr(int event);
+  int HandleCurveCstr(int event);
+  // Parks the freeze brush outside the view until the pointer moves in.
+  void HideFreezeBrush();
+  // Drops the points clicked for the curve being traced; deselects all.
+  void ClearTrace();
+  // Whether the pointer (m_dCurX, m_dCurY) is near the first traced point.
+  bool IsNearFirstTracePoint() const;
+  // The rubber band of the curve being traced (draw step).
+  void DrawCurveTrace();
+  // Debugging displays and the texel line for the event at the pointer.
+  void HandleDebugDisplays(int event);
+
+  // --- fields (display, then editing) -----------------------------------------------------
+  CImageViewUI* m_pUI;
+  CGrid* m_pGrid;
+  // The photograph's path, kept whole (no length limit).
+  std::string m_szImageFile;
+  unsigned m_auTexture[TEX_COUNT];
+  bool m_bTexturesMade;
+  int m_iTool;
+  int m_iCurveType;
+  unsigned m_uShowFlags;
+  unsigned m_uInterfaceFlags;
+  int m_iButton;
+  // Navigation: previous and current pixel positions and their image-plane
+  // points without the pan; set while a Shift-drag is in progress.
+  int m_iNavPrevX, m_iNavPrevY, m_iNavCurX, m_iNavCurY;
+  double m_dNavPrevX, m_dNavPrevY, m_dNavCurX, m_dNavCurY;
+  int m_bNavigating;
+  // Freeze brush: centre in the image plane, or the pointer pixel while the
+  // view moves under it (m_bCursorFixed 0).
+  double m_dCursorX, m_dCursorY;
+  int m_iMouseX, m_iMouseY;
+  int m_bCursorFixed;
+  // Curve tracing and constraint dragging.
+  int m_bCloseTrace;
+  double m_dLastX, m_dLastY;
+  double m_dCurX, m_dCurY;
+  CPointCstr m_NewCstr;
+  std::list<std::unique_ptr<CPointCstr>> m_lstTrace;
+  int m_iNbTrace;
+  int m_bTraceIdle;
+  int m_bDragNode;
+  int m_bJustCreated;
+  double m_dPressHeight;
+  // Created on the first New Grid.
+  CGridParamDlg* m_pGridParamDlg;
+};
