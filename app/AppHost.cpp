@@ -1,34 +1,38 @@
 #include "app/AppHost.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Double_Window.H>
-#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Color_Chooser.H>
+#include <FL/Fl_Double_Window.H>
 #include <FL/fl_ask.H>
 
+#include "app/FileChooser.h"
 #include "app/ImageViewUI.h"
 #include "app/Pump.h"
 #include "grid/Grid.h"
 #include "grid/RunControl.h"
-#include "solver/ContourAttributes.h"
 #include "views/GridView.h"
+#include "views/ImageView.h"
+#include "solver/ContourAttributes.h"
 
 void CAppHost::CheckEvents() { Fl::check(); }
 
-void CAppHost::RedrawImageView() { m_pUI->m_pMainWindow->redraw(); }
+void CAppHost::RedrawImageView() { m_pUI->m_pImageView->redraw(); }
 
 void CAppHost::RedrawGridView() { m_pUI->m_pGridView->redraw(); }
 
 void CAppHost::SetNumberIter(int n) { m_pUI->SetNumberIter(n); }
 
-void CAppHost::SetNbActiveCells(int cells, int points) { m_pUI->SetNbActiveCells(cells, points); }
+void CAppHost::SetNbActiveCells(int cells, int points) {
+  m_pUI->SetNbActiveCells(cells);
+  m_pUI->SetNbActivePoints(points);
+}
 
-// The window has no constraint counter, basis menu, debugging panel or
-// Stop/Resume pair yet: there is nothing to update.
-void CAppHost::SetNbConstraints(int) {}
-void CAppHost::SetWaveletModeMenu(int) {}
-void CAppHost::SetInterpolationCoefs(double, int, double, int, double) {}
-void CAppHost::ShowSolverRunning(int) {}
+void CAppHost::SetNbConstraints(int n) { m_pUI->SetNbActiveConstraints(n); }
+void CAppHost::SetWaveletModeMenu(int mode) { m_pUI->SetWaveletModeMenu(mode); }
+void CAppHost::SetInterpolationCoefs(double wC, int nA, double wA, int nB, double wB) {
+  m_pUI->SetInterpolationCoefs(wC, nA, wA, nB, wB);
+}
+void CAppHost::ShowSolverRunning(int running) { m_pUI->ShowSolverRunning(running); }
 
 void CAppHost::ArmSolverTimer(CGrid& grid) {
   Fl::add_timeout(g_dTimerInterval, UpdateGridTimeout, &grid);
@@ -37,16 +41,17 @@ void CAppHost::ArmSolverTimer(CGrid& grid) {
 int CAppHost::Ask(const char* question) { return fl_choice("%s", "No", "Yes", nullptr, question); }
 
 std::string CAppHost::ChooseFile(const char* title, const char* pattern) {
-  const char* name = fl_file_chooser(title, pattern, nullptr);
-  return name ? std::string(name) : std::string();
+  return ::ChooseFile(title, pattern);
 }
 
 void CAppHost::Message(const char* text) { fl_message("%s", text); }
+
 int CAppHost::ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) {
   return fl_color_chooser(title, r, g, b);
 }
 
-// No parameter dialog yet: the new grid is not made.
+// The grid-parameters dialog comes with the dialogs; until then a new grid
+// is not made.
 int CAppHost::AskGridParameters(int&, double&, double&) { return 0; }
 
 int CAppHost::EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) {
@@ -57,12 +62,13 @@ void CAppHost::CloseContourAttributes() {
   if (m_pContourDialog) m_pContourDialog->Close();
 }
 
-void CAppHost::ResetCamera() { m_pUI->m_pGridView->ResetView(); }
-
-// No 2D view, layout or light panel yet.
-void CAppHost::DropClickedCurvePoints() {}
-void CAppHost::RelayoutWindow() {}
+void CAppHost::DropClickedCurvePoints() { m_pUI->m_pImageView->ClearTrace(); }
+void CAppHost::RelayoutWindow() { m_pUI->Layout(1); }
+void CAppHost::ResetCamera() {
+  m_pUI->m_pGridView->ResetView();
+  m_pUI->m_pGridView->redraw();
+}
+// The light panel comes with the illumination editor's window.
 void CAppHost::ReloadLightPanel() {}
-// No photograph reaches the window's textures yet, so there is nothing to load.
-void CAppHost::UploadIlluminationTextures() {}
-void CAppHost::LoadImageCommand(CGrid&) {}
+void CAppHost::UploadIlluminationTextures() { m_pUI->m_pImageView->UploadIlluminationTextures(); }
+void CAppHost::LoadImageCommand(CGrid&) { m_pUI->m_pImageView->LoadImageCommand(); }

@@ -23,6 +23,7 @@
 #include "grid/RunControl.h"
 #include "grid/SaveQuadT.h"
 #include "views/DrawFlags.h"
+#include "views/DrawingOptions.h"
 #include "views/GridView.h"
 #include "views/ImageView.h"
 
@@ -81,7 +82,6 @@ const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
     ITEM("New &Wavelet Transformation - default mode", 0, MENU_WAVE_NEW, FL_MENU_RADIO),
     ITEM("Simple Wavelet &Transformation", 0, MENU_WAVE_SIMPLE, FL_MENU_RADIO),
     ITEM("&No Wavelet Transformation", 0, MENU_WAVE_NONE, FL_MENU_RADIO),
-    END_OF_MENU,
     END_OF_MENU,
     END_OF_MENU};
 
@@ -149,6 +149,8 @@ CImageViewUI::CImageViewUI()
   m_pImageView->box(FL_NO_BOX);
   m_pGridView = new CGridView(438, 23, 430, 430);
   m_pGridView->box(FL_NO_BOX);
+  m_pGridView->m_pUI = this;
+  m_pGridView->m_pImageViewWidget = m_pImageView;
   m_pViewsGroup->end();
 
   // --- left panel --------------------------------------------------------------------------
@@ -400,7 +402,7 @@ void CImageViewUI::RunMenuAction(int index) {
       Layout(1);
       break;
     case MENU_SUBDIVISION_COLORS:
-      SwapGridLevelColours();
+      SwapGridLevelColors();
       g_bGreyGridActive = !g_bGreyGridActive;
       v2->redraw();
       v3->redraw();
@@ -408,11 +410,19 @@ void CImageViewUI::RunMenuAction(int index) {
     case MENU_SHOW_DISC_GAP: toggle2D(DRAW_DISC_GAP, false); break;
     case MENU_SHOW_DISC_EDGES: toggle2D(DRAW_DISC_EDGES, false); break;
     case MENU_DRAWING_PARAMETERS: ShowDrawingOptions(); break;
-    case MENU_WAVE_NEW: v3->SetBasisMode(WAVE_NEW); break;
-    case MENU_WAVE_SIMPLE: v3->SetBasisMode(WAVE_SIMPLE); break;
-    case MENU_WAVE_NONE: v3->SetBasisMode(WAVE_NONE); break;
+    case MENU_WAVE_NEW: SetBasisMode(WAVE_NEW); break;
+    case MENU_WAVE_SIMPLE: SetBasisMode(WAVE_SIMPLE); break;
+    case MENU_WAVE_NONE: SetBasisMode(WAVE_NONE); break;
     default: break;
   }
+}
+
+void CImageViewUI::SetBasisMode(int mode) {
+  // The 3D view carries the mode as its option bits; the grid changes basis.
+  const unsigned bits = WAVE_NONE | WAVE_SIMPLE | WAVE_NEW;
+  m_pGridView->m_uShowFlags = (m_pGridView->m_uShowFlags & ~bits) | static_cast<unsigned>(mode);
+  if (m_pGrid) m_pGrid->SetBasisMode(mode);
+  m_pGridView->redraw();
 }
 
 void CImageViewUI::SetWaveletModeMenu(int iMode) {
@@ -679,4 +689,3 @@ void CImageViewUI::ShowHeightFieldDialog() {}
 void CImageViewUI::ShootFrame2D() {}
 void CImageViewUI::ShootFrame3D() {}
 void CImageViewUI::AttachLightPanel() {}
-void CImageViewUI::SwapGridLevelColours() {}

@@ -154,6 +154,8 @@ public:
   void ShowSolverRunning(int running);
   void SetNumberIter(int n);
   void SetWaveletModeMenu(int iMode);
+  // The "Way of convergence" items: the grid's basis and the 3D view's bits.
+  void SetBasisMode(int mode);
 
   // --- debugging outputs and interface (app/DebugInterface.cpp) --------------------
   void SetNbActiveCells(int n);
@@ -179,8 +181,6 @@ public:
   void ShootFrame2D();
   void ShootFrame3D();
   void AttachLightPanel();
-  // Exchanges the per-level grid colours with the grey table.
-  void SwapGridLevelColours();
 
   // --- widgets -------------------------------------------------------------------------------
   int m_bCurveTypeByKey;

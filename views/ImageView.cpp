@@ -18,13 +18,11 @@
 #include "grid/ViewSettings.h"
 #include "io/Bmp.h"
 #include "views/DrawFlags.h"
+#include "views/DrawingOptions.h"
+#include "views/ModelDraw.h"
 #include "views/GridView.h"
 
 double g_dDefaultZoom2D = 1.0;
-double g_dDepth2D = -1.0;
-double g_dImageDepth2D = -2.0;
-float g_afBackground2D[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-float g_afBackground3D[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 namespace {
 
@@ -64,9 +62,15 @@ CImageView::CImageView(int x, int y, int w, int h, const char* label, CImageView
       m_dPressHeight(0.0),
       m_pGridParamDlg(nullptr) {
   mode(FL_RGB8 | FL_DEPTH | FL_DOUBLE);
+  // The model drawing reads the texture names and the normal-test mode here.
+  g_puModelTextures = m_auTexture;
+  g_puImageInterfaceFlags = &m_uInterfaceFlags;
 }
 
-CImageView::~CImageView() { m_lstTrace.clear(); }
+CImageView::~CImageView() {
+  if (g_puModelTextures == m_auTexture) g_puModelTextures = nullptr;
+  if (g_puImageInterfaceFlags == &m_uInterfaceFlags) g_puImageInterfaceFlags = nullptr;
+}
 
 void CImageView::SetGrid(CGrid* grid) {
   m_pGrid = grid;
@@ -231,43 +235,21 @@ bool CImageView::LoadImage(const char* file) {
     m_pGrid->Host().Message((std::string("The image ") + file + " cannot be read as a 24-bit BMP photograph.").c_str());
     return false;
   }
-  const int tw = NextPowerOfTwo(w), th = NextPowerOfTwo(h);
-  const size_t texBytes = static_cast<size_t>(tw) * th * 3;
-  const size_t texels = static_cast<size_t>(w) * h;
-  std::vector<unsigned char> padded, original, kd, illum, inDisc;
-  std::vector<double> diffuse;
+  std::cout << "CImageView::LoadImage\tNew texture generated. new_width : " << NextPowerOfTwo(w)
+            << ", new_height : " << NextPowerOfTwo(h) << std::endl;
+  bool stored = false;
   try {
-    padded.assign(texBytes, 255);
-    diffuse.assign(texels * 3, 0.0);
-    inDisc.assign(texels, 0);
+    stored = m_pGrid->SetPhotograph(pixels, w, h, 3 * w);
   } catch (const std::bad_alloc&) {
-    free(pixels);
     std::cout << "Error CImageView::LoadImage\t\tnot enough memory for a " << w << " x " << h << " photograph"
               << std::endl;
     m_pGrid->Host().Message("The photograph is too large for the memory available.");
-    return false;
   }
-  for (int r = 0; r < h; ++r)
-    std::copy(pixels + static_cast<size_t>(r) * w * 3, pixels + static_cast<size_t>(r + 1) * w * 3,
-              padded.begin() + static_cast<size_t>(r) * tw * 3);
   free(pixels);
-  std::cout << "CImageView::LoadImage\tNew texture generated. new_width : " << tw << ", new_height : " << th
-            << std::endl;
-
-  CGrid& g = *m_pGrid;
-  g.m_iImageWidth = w;
-  g.m_iImageHeight = h;
-  g.m_iTexWidth = tw;
-  g.m_iTexHeight = th;
-  // The three copies start as the photograph; rows below the picture stay
-  // white like the padded texture.
-  g.m_pucTexOriginal = padded;
-  g.m_pucTexIllum = padded;
-  g.m_pucTexKd.swap(padded);
-  g.m_pfKd.swap(diffuse);
-  g.m_pbTexelInDisc.swap(inDisc);
-  m_szImageFile = file;
+  if (!stored) return false;
   MakeTextures();
+  m_szImageFile = file;
+  m_pGrid->TestTexelsInDiscontinuity();
   return true;
 }
 
@@ -287,6 +269,18 @@ void CImageView::MakeTextures() {
   UploadTexture(m_auTexture[TEX_KD], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexKd.data(), GL_DECAL, false);
   glEnable(GL_TEXTURE_2D);
   m_bTexturesMade = true;
+}
+
+void CImageView::UploadIlluminationTextures() {
+  if (!m_pGrid || m_pGrid->m_pucTexKd.empty()) return;
+  if (!m_bTexturesMade) {
+    MakeTextures();
+    return;
+  }
+  make_current();
+  const CGrid& g = *m_pGrid;
+  UploadTexture(m_auTexture[TEX_ILLUM], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexIllum.data(), GL_MODULATE, false);
+  UploadTexture(m_auTexture[TEX_KD], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexKd.data(), GL_DECAL, false);
 }
 
 // --- file commands ------------------------------------------------------------------------------------

@@ -11,39 +11,20 @@
 #include <string>
 
 #include "solver/PointCstr.h"
+#include "views/DrawFlags.h"
 
 class CGrid;
 class CGridView;
 class CImageViewUI;
 class CGridParamDlg;
 
-// The three texture objects made from the photograph, shared with the 3D view.
-enum { TEX_ORIGINAL = 0, TEX_ILLUM = 1, TEX_KD = 2, TEX_COUNT = 3 };
-
 // Editing tools chosen by the main window's constraint radio buttons.
 enum { TOOL_POSITION = 101, TOOL_NORMAL = 102, TOOL_CURVE = 103 };
 
-// Interaction modes (m_uInterfaceFlags) set by the main window's toggles.
-enum : unsigned {
-  IF_SELECT = 0x1,
-  IF_HORIZ_COEFS = 0x2,
-  IF_VERT_COEFS = 0x4,
-  IF_TORSION_CELLS = 0x8,
-  IF_TEST_INTERP = 0x10,
-  IF_SHOW_AREA = 0x20,
-  IF_SHOW_HLEVEL = 0x40,
-  IF_FREEZE = 0x80,
-  IF_NORMAL_TEST = 0x100
-};
-
-// The 2D camera and background settings beside grid/ViewSettings.h (zoom, pan,
-// pick radius): the zoom the reset restores, the depths of the 2D layers and
-// the background colours of both views (the drawing options edit them).
-extern double g_dDefaultZoom2D;   // 1.0
-extern double g_dDepth2D;         // -1.0, depth of 2D lines
-extern double g_dImageDepth2D;    // -2.0, depth of the photograph
-extern float g_afBackground2D[4];
-extern float g_afBackground3D[4];
+// The zoom the "Reset the 2D view" button restores (1.0). The other camera
+// settings are in grid/ViewSettings.h, the depth layers and backgrounds in
+// views/DrawingOptions.h.
+extern double g_dDefaultZoom2D;
 
 class CImageView : public Fl_Gl_Window {
 public:
@@ -91,6 +72,9 @@ public:
   // (Re)makes the three texture objects from the grid's texture buffers;
   // waits for the first frame while the view has no GL context.
   void MakeTextures();
+  // Loads the grid's re-computed diffuse and re-lit buffers into TEX_KD and
+  // TEX_ILLUM.
+  void UploadIlluminationTextures();
   // Path of the loaded photograph; empty while there is none.
   const std::string& ImageFile() const { return m_szImageFile; }
   // The texture names (valid after an image is loaded).
