@@ -279,8 +279,8 @@ void CImageView::UploadIlluminationTextures() {
   }
   make_current();
   const CGrid& g = *m_pGrid;
-  UploadTexture(m_auTexture[TEX_ILLUM], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexIllum.data(), GL_MODULATE, false);
   UploadTexture(m_auTexture[TEX_KD], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexKd.data(), GL_DECAL, false);
+  UploadTexture(m_auTexture[TEX_ILLUM], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexIllum.data(), GL_DECAL, false);
 }
 
 // --- file commands ------------------------------------------------------------------------------------
