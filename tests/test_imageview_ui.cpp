@@ -9,6 +9,8 @@
 #include <FL/Fl_Window.H>
 #include <FL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>

@@ -507,7 +507,15 @@ TEST_F(MainWindowTest, RunControlButtonsAndWaveletMenu) {
   u.UnfreezeSolver();
   EXPECT_EQ(g_iSolverState, SOLVER_STOPPED);
   EXPECT_TRUE(u.m_pSolverGroup->active());
+  EXPECT_EQ(m_Host.m_vCalls.back(), "ShowSolverRunning 0");
+  // The window shows the run flag in the radio pair.
+  u.ShowSolverRunning(0);
   EXPECT_TRUE(u.m_pbtnStopSolver->value());
+  EXPECT_FALSE(u.m_pbtnResumeSolver->value());
+  m_pGrid->m_bRunSolver = 1;
+  u.UpdateSolverButtons();
+  EXPECT_TRUE(u.m_pbtnResumeSolver->value());
+  EXPECT_FALSE(u.m_pbtnStopSolver->value());
   // The wavelet menu follows the mode, the first bit found winning.
   for (const auto& [mode, index] : std::vector<std::pair<int, int>>{
            {WAVE_SIMPLE, MENU_WAVE_SIMPLE}, {WAVE_NONE | WAVE_NEW, MENU_WAVE_NONE}, {WAVE_NEW, MENU_WAVE_NEW}}) {

@@ -21,6 +21,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <FL/Fl_Value_Output.H>
+
+#include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "grid/QuadT.h"
 #include "grid/RunControl.h"
@@ -102,8 +105,9 @@ TEST(StartupTest, TheStartupSequenceBuildsTheGridAndArmsThePump) {
   EXPECT_EQ(grid.Next_Operation, OP_REBUILD_DISCMAP);
   EXPECT_STREQ(app->m_pUI->m_pMainWindow->label(), "Image View");
   EXPECT_TRUE(app->m_pUI->m_pMainWindow->shown());
-  EXPECT_EQ(app->m_pUI->m_iNbCells, 1024);
-  EXPECT_EQ(app->m_pUI->m_iNbPoints, 1089);
+  EXPECT_EQ(app->m_pUI->m_pNbActiveCells->value(), 1024);
+  EXPECT_EQ(app->m_pUI->m_pNbActivePoints->value(), 1089);
+  EXPECT_EQ(app->m_pUI->m_pMainWindow->m_pGrid, &grid);
 
   // The pump ticks inside the event loop.
   console.Clear();
