@@ -2,7 +2,9 @@
 #include "io/AtomicFile.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <locale>
 #include <cstdlib>
 #include <cstring>
 #include <streambuf>
@@ -61,6 +63,26 @@ private:
 };
 
 namespace {
+
+// Writes numbers as the default facet does, and notes every double that is
+// not finite: such a file could not be read back, so Commit refuses it.
+class CFiniteNumPut : public std::num_put<char> {
+public:
+  explicit CFiniteNumPut(bool* seen) : m_pbSeen(seen) {}
+
+protected:
+  iter_type do_put(iter_type out, std::ios_base& str, char fill, double v) const override {
+    if (!std::isfinite(v)) *m_pbSeen = true;
+    return std::num_put<char>::do_put(out, str, fill, v);
+  }
+  iter_type do_put(iter_type out, std::ios_base& str, char fill, long double v) const override {
+    if (!std::isfinite(v)) *m_pbSeen = true;
+    return std::num_put<char>::do_put(out, str, fill, v);
+  }
+
+private:
+  bool* m_pbSeen;
+};
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -206,6 +228,7 @@ CAtomicFile::CAtomicFile(const std::string& target, bool force)
     return;
   }
   m_pBuf = std::make_unique<CFdStreamBuf>(m_iFd);
+  m_Stream.imbue(std::locale(std::locale::classic(), new CFiniteNumPut(&m_bNonFinite)));
   m_Stream.rdbuf(m_pBuf.get());
   m_Stream.clear();
 }
@@ -245,6 +268,10 @@ void CAtomicFile::Discard() {
 }
 
 bool CAtomicFile::Commit(std::string& error) {
+  if (m_iFd >= 0 && m_sError.empty() && m_bNonFinite)
+    Fail("cannot write " + m_sTarget +
+             ": a value to be written is not a finite number, and the file could not be read back",
+         0);
   if (m_iFd >= 0 && m_sError.empty()) {
     m_Stream.flush();
     const int err = m_pBuf->Error();

@@ -29,7 +29,8 @@ public:
 
   bool IsOpen() const { return m_iFd >= 0; }
   // The text or bytes of the file. Writing to a file that is not open, or
-  // after a write has failed, does nothing; Commit reports it.
+  // after a write has failed, does nothing; Commit reports it. A double that
+  // is not finite makes Commit refuse the file (it could not be read back).
   std::ostream& Stream() { return m_Stream; }
   // Writes raw bytes (for writers that produce blocks, such as images).
   void Write(const void* data, size_t size);
@@ -67,6 +68,7 @@ private:
   std::unique_ptr<CFdStreamBuf> m_pBuf;
   std::ostream m_Stream;
   std::string m_sError;
+  bool m_bNonFinite = false;  // a double written to Stream() was NaN or infinite
   // SIGXFSZ is ignored while the file is open, so that a file-size limit
   // makes the write fail (and be reported) instead of killing the process.
   bool m_bSignalSaved = false;

@@ -62,6 +62,13 @@ bool CGrid::NewGrid(int level, double dx, double dy) {
   // The shorter side measures 100; the rectangle keeps the proportions asked.
   const double w = dx > dy ? 100.0 * dx / dy : 100.0;
   const double h = dx > dy ? 100.0 : 100.0 * dy / dx;
+  // The same bounds as a loaded grid's rectangle.
+  std::string why;
+  if (!IsUsableRectangle(0.0, 0.0, w, h, why)) {
+    std::cout << "Error CImageView::NewGrid()\t\t" << why << std::endl;
+    Host().Message(("A new grid cannot have this rectangle: " + why + ".").c_str());
+    return false;
+  }
   Initialize(level, 0, 0.0, 0.0, w, h);
   Reset();
   Host().RelayoutWindow();

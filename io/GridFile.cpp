@@ -173,6 +173,83 @@ void WriteCurves(std::ostream& os, int leading, const std::list<std::unique_ptr<
   }
 }
 
+// --- value bounds -------------------------------------------------------------------
+
+std::string Number(double v) {
+  std::ostringstream os;
+  os << v;
+  return os.str();
+}
+
+// False, with the reason, when |v| exceeds the bound.
+bool Within(double v, double bound, const char* what, std::string& why) {
+  if (std::fabs(v) <= bound) return true;
+  why = std::string("the ") + what + " " + Number(v) + " is beyond the bound " + Number(bound);
+  return false;
+}
+
+bool CheckPoint(const CPointCstr& p, std::string& why) {
+  return Within(p.m_dX, kGridFileMaxCoordinate, "x", why) &&
+         Within(p.m_dY, kGridFileMaxCoordinate, "y", why) &&
+         Within(p.m_dHeight, kGridFileMaxHeight, "height", why) &&
+         Within(p.m_dGradX, kGridFileMaxSlope, "slope dh/dx", why) &&
+         Within(p.m_dGradY, kGridFileMaxSlope, "slope dh/dy", why);
+}
+
+bool CheckCurve(const CCntrCtrl& c, std::string& why) {
+  int k = 0;
+  for (const auto& n : c.m_lstNodes) {
+    ++k;
+    if (!CheckPoint(*n, why) || !Within(n->m_dCurvLeft, kGridFileMaxWeight, "weight", why) ||
+        !Within(n->m_dTorsLeft, kGridFileMaxWeight, "weight", why) ||
+        !Within(n->m_dCurvRight, kGridFileMaxWeight, "weight", why) ||
+        !Within(n->m_dTorsRight, kGridFileMaxWeight, "weight", why)) {
+      why = "node " + std::to_string(k) + ": " + why;
+      return false;
+    }
+  }
+  return Within(c.m_dOrientLeft, 360.0, "left orientation", why) &&
+         Within(c.m_dOrientRight, 360.0, "right orientation", why) &&
+         Within(c.m_dDistLeft, kGridFileMaxCoordinate, "left spacing", why) &&
+         Within(c.m_dDistRight, kGridFileMaxCoordinate, "right spacing", why);
+}
+
+// The values of the lists and lights against the bounds of GridFile.h.
+bool CheckBounds(const CGridFileContent& c, const char*& section, std::string& why) {
+  int k = 0;
+  section = "point constraints";
+  for (const auto& p : c.lstPoints)
+    if (++k, !CheckPoint(*p, why)) return why = "constraint " + std::to_string(k) + ": " + why, false;
+  k = 0;
+  section = "curves";
+  for (const auto& curve : c.lstCurves)
+    if (++k, !CheckCurve(*curve, why)) return why = "curve " + std::to_string(k) + ": " + why, false;
+  k = 0;
+  section = "regions";
+  for (const auto& r : c.lstRegions) {
+    ++k;
+    bool ok = Within(r->m_dValue0, kGridFileMaxHeight, "value", why) &&
+              Within(r->m_dValue1, kGridFileMaxHeight, "value", why);
+    for (const auto& p : r->m_lstCorners) ok = ok && CheckPoint(*p, why);
+    if (!ok) return why = "region " + std::to_string(k) + ": " + why, false;
+  }
+  section = "heights";
+  for (size_t h = 0; h < c.vHeights.size(); ++h)
+    if (!Within(c.vHeights[h], kGridFileMaxHeight, "height", why))
+      return why = "height " + std::to_string(h + 1) + ": " + why, false;
+  section = "lights";
+  if (c.cEnd == 'I')
+    for (int l = 0; l < 2 * kNbLights; ++l) {
+      const CLightSource& s = l < kNbLights ? c.aRemoved[l] : c.aAdded[l - kNbLights];
+      bool ok = true;
+      for (double v : s.m_adDir) ok = ok && Within(v, kGridFileMaxLight, "light value", why);
+      for (double v : s.m_adIntensity) ok = ok && Within(v, kGridFileMaxLight, "light value", why);
+      for (double v : s.m_adColor) ok = ok && Within(v, kGridFileMaxLight, "light value", why);
+      if (!ok) return why = "light " + std::to_string(l + 1) + ": " + why, false;
+    }
+  return true;
+}
+
 // --- the parser ---------------------------------------------------------------------
 
 class CParser {
@@ -212,9 +289,8 @@ bool CParser::Rectangle() {
   for (int k = 0; k < 4; ++k)
     if (!ReadFinite(m_Is, v[k]))
       return Fail("rectangle", std::string("the ") + names[k] + " is missing or not a number");
-  const double w = v[2] - v[0], h = v[3] - v[1];
-  if (!std::isfinite(w) || !std::isfinite(h) || w == 0.0 || h == 0.0)
-    return Fail("rectangle", "the rectangle has a zero or non-finite extent");
+  std::string why;
+  if (!IsUsableRectangle(v[0], v[1], v[2], v[3], why)) return Fail("rectangle", why);
   m_Out.x0 = v[0];
   m_Out.y0 = v[1];
   m_Out.x1 = v[2];
@@ -366,7 +442,40 @@ bool CParser::Parse(std::string& error) {
 bool ParseGridFile(const char* data, size_t size, int maxLevelInForce, CGridFileContent& out,
                    std::string& error) {
   CParser parser(data, size, maxLevelInForce, out);
-  return parser.Parse(error);
+  if (!parser.Parse(error)) return false;
+  const char* section = "";
+  std::string why;
+  if (!CheckBounds(out, section, why)) {
+    error = std::string("(") + section + "): " + why;
+    return false;
+  }
+  return true;
+}
+
+bool IsUsableRectangle(double x0, double y0, double x1, double y1, std::string& why) {
+  const double v[4] = {x0, y0, x1, y1};
+  for (double c : v)
+    if (!std::isfinite(c) || std::fabs(c) > kGridFileMaxCoordinate) {
+      why = "the coordinate " + Number(c) + " of the rectangle is beyond the bound " +
+            Number(kGridFileMaxCoordinate);
+      return false;
+    }
+  const double w = std::fabs(x1 - x0), h = std::fabs(y1 - y0);
+  const double xs = std::max(std::fabs(x0), std::fabs(x1)), ys = std::max(std::fabs(y0), std::fabs(y1));
+  if (w == 0.0 || h == 0.0) {
+    why = "the rectangle has a zero extent";
+    return false;
+  }
+  if (w < kGridFileMinExtent || h < kGridFileMinExtent || w < kGridFileMinRelativeExtent * xs ||
+      h < kGridFileMinRelativeExtent * ys) {
+    why = "the rectangle's extent " + Number(std::min(w, h)) + " is too small for its coordinates";
+    return false;
+  }
+  if (std::max(w, h) > kGridFileMaxAspect * std::min(w, h)) {
+    why = "the rectangle is more than " + Number(kGridFileMaxAspect) + " times longer than wide";
+    return false;
+  }
+  return true;
 }
 
 bool ParseGridFile(std::istream& is, int maxLevelInForce, CGridFileContent& out,
@@ -438,6 +547,28 @@ void ReportLoadError(CGrid& grid, const std::string& name, const std::string& er
   grid.Host().Message(message.c_str());
 }
 
+// The rectangle with the stream's 6 significant digits, or with as many
+// more as it takes for the text to read back as a rectangle that loads and
+// has the same orientation (6 digits make 1000000 ... 1000000.1 collapse).
+void WriteRectangle(std::ostream& os, double x0, double y0, double x1, double y1) {
+  const std::streamsize given = os.precision();
+  std::streamsize digits = given;
+  for (; digits < 17; ++digits) {
+    std::ostringstream text;
+    text.precision(digits);
+    text << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1;
+    std::istringstream back(text.str());
+    double r[4];
+    std::string why;
+    if (back >> r[0] >> r[1] >> r[2] >> r[3] && IsUsableRectangle(r[0], r[1], r[2], r[3], why) &&
+        (r[2] > r[0]) == (x1 > x0) && (r[3] > r[1]) == (y1 > y0))
+      break;
+  }
+  os.precision(digits);
+  os << x0 << '\t' << y0 << '\t' << x1 << '\t' << y1 << '\n';
+  os.precision(given);
+}
+
 void ReportSaveError(CGrid& grid, const char* what, const std::string& name,
                      const std::string& error) {
   std::cout << "Error " << what << "\t\t" << error << std::endl;
@@ -458,7 +589,7 @@ bool CGrid::Save(const char* file, bool force) {
     return false;
   }
   std::ostream& os = out.Stream();
-  os << m_dXMin << '\t' << m_dYMin << '\t' << m_dXMax << '\t' << m_dYMax << '\n';
+  WriteRectangle(os, m_dXMin, m_dYMin, m_dXMax, m_dYMax);
   WritePointCstrList(os, m_iPointCstrLead, m_lstPointCstr);
   WriteCurves(os, m_iCurveLead, m_lstCurves);
   WriteRegionList(os, m_iRegionLead, m_lstRegions);

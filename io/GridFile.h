@@ -43,6 +43,30 @@ struct CGridFileContent {
   CLightSource aAdded[kNbLights];
 };
 
+// Bounds of the values a grid file may hold, chosen so that the model can
+// compute with every value inside them: squares and the energy weights
+// (which scale with the cell size to the power -6) stay far from overflow.
+//   coordinates (rectangle, constraints, curve nodes, region corners)
+constexpr double kGridFileMaxCoordinate = 1e9;
+//   each extent of the rectangle: at least this, and at least
+//   kGridFileMinRelativeExtent times the largest coordinate of its axis (so
+//   that the grid's points stay distinct numbers); the longer side at most
+//   kGridFileMaxAspect times the shorter
+constexpr double kGridFileMinExtent = 1e-6;
+constexpr double kGridFileMinRelativeExtent = 1e-9;
+constexpr double kGridFileMaxAspect = 1e6;
+//   heights (height section, constraint targets, region values) and slopes
+constexpr double kGridFileMaxHeight = 1e30;
+constexpr double kGridFileMaxSlope = 1e30;
+//   the curvature and torsion weights of curve nodes
+constexpr double kGridFileMaxWeight = 1e12;
+//   the numbers of a light record
+constexpr double kGridFileMaxLight = 1e6;
+
+// Whether a world rectangle lies within the bounds above; `why` says which
+// bound it breaks. New grids are checked the same way.
+bool IsUsableRectangle(double x0, double y0, double x1, double y1, std::string& why);
+
 // Largest grid file a load reads, in bytes. A file of max level 10 with
 // every point active holds about 30 MB of heights and point order.
 constexpr unsigned long long kGridFileMaxBytes = 256ull << 20;

@@ -6,6 +6,7 @@
 // tool where that is how it showed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "grid/Grid.h"
 #include "io/AtomicFile.h"
 #include "io/Bmp.h"
 #include "io/RegularFile.h"
@@ -75,6 +77,32 @@ private:
 };
 
 const char kVictim[] = "precious\n";
+
+// The scene of the report: a position constraint of height 1e307.
+const std::string kHugeScene =
+    "0\t0\t100\t100\n0\t1\n50\t50\t1e307\t0\t0\t1\n0\t0\n0\t0\n\n\nL\n5\n7\n\nT\nN\n\nE\n";
+
+// A grid file of max level 1 with its heights and point order.
+const std::string kLevel1 =
+    "0\t0\t100\t100\n0\t0\n0\t0\n0\t0\n\n\n\nL\n1\n1\n\nT\nN\n\nZ\n0.5\n0.25\n0\n0\n\n\nN\n"
+    "(0, 0)\n(2, 0)\n(2, 2)\n(0, 2)\n\n\nE\n";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A closed fairness curve of four nodes around the middle of 0...100, every
+// weight `weight`.
+std::string Curve(int type, const std::string& weight) {
+  std::string c = "1\t4\n";
+  for (const char* xy : {"10\t10", "90\t10", "90\t90", "10\t90"})
+    c += std::string(xy) + "\t0\t0\t0\t0\t" + weight + "\t" + weight + "\t" + weight + "\t" +
+         weight + "\n";
+  return c + "\n" + std::to_string(type) + "\n0\n0\n0\n5\n5\n";
+}
 
 // One fault: a set-up in a fresh folder that returns the batch arguments,
 // the exit status and a text the error output must hold, and a check of the
@@ -192,6 +220,52 @@ TEST(ReliabilityTest, EachFaultIsMended) {
        },
        2, "not a regular file",
        [](CTempDir& d, const CRun&) { EXPECT_TRUE(S_ISFIFO(ModeOf(d.File("out.grid")))); }},
+      {"a finite but huge constraint height is refused at load, so no NaN reaches a save",
+       [](CTempDir& d) {
+         WriteFile(d.File("s.grid"), kHugeScene);
+         return std::vector<std::string>{"--load", d.File("s.grid"), "--converge", "200",
+                                         "--save", d.File("s.grid")};
+       },
+       2, "the height 1e+307 is beyond the bound",
+       [](CTempDir& d, const CRun&) { EXPECT_EQ(ReadFile(d.File("s.grid")), kHugeScene); }},
+      {"a world rectangle of extent 1e-78 is refused at load",
+       [](CTempDir& d) {
+         WriteFile(d.File("s.grid"), Replace(kLevel1, "0\t0\t100\t100\n", "0\t0\t1e-78\t1e-78\n"));
+         return std::vector<std::string>{"--load", d.File("s.grid")};
+       },
+       2, "extent 1e-78 is too small", nullptr},
+      {"a height of 1e200 in the height section is refused at load",
+       [](CTempDir& d) {
+         WriteFile(d.File("s.grid"), Replace(kLevel1, "Z\n0.5\n", "Z\n1e200\n"));
+         return std::vector<std::string>{"--load", d.File("s.grid")};
+       },
+       2, "(heights): height 1: the height 1e+200 is beyond the bound", nullptr},
+      {"a slope of 1e308 is refused at load",
+       [](CTempDir& d) {
+         WriteFile(d.File("s.grid"), Replace(kLevel1, "0\t0\n", "0\t1\n50\t50\t0\t1e308\t0\t2\n"));
+         return std::vector<std::string>{"--load", d.File("s.grid")};
+       },
+       2, "the slope dh/dx 1e+308 is beyond the bound", nullptr},
+      {"a curve weight of 1e308 is refused at load",
+       [](CTempDir& d) {
+         WriteFile(d.File("s.grid"), Replace(kLevel1, "0\t0\n0\t0\n", "0\t0\n0\t1\n" + Curve(4, "1e308")));
+         return std::vector<std::string>{"--load", d.File("s.grid")};
+       },
+       2, "curve 1: node 1: the weight 1e+308 is beyond the bound", nullptr},
+      {"a rectangle that 6 digits would collapse is saved with the digits it needs",
+       [](CTempDir& d) {
+         WriteFile(d.File("s.grid"),
+                   Replace(kLevel1, "0\t0\t100\t100\n", "1000000\t0\t1000000.1\t100\n"));
+         return std::vector<std::string>{"--load", d.File("s.grid"), "--save", d.File("t.grid")};
+       },
+       0, "",
+       [](CTempDir& d, const CRun&) {
+         EXPECT_EQ(ReadFile(d.File("t.grid")).rfind("1000000\t0\t1000000.1\t100\n", 0), 0u);
+         // The reload saves the same bytes.
+         const CRun again = Batch({"--load", d.File("t.grid"), "--save", d.File("u.grid")});
+         EXPECT_EQ(again.rc, 0) << again.err;
+         EXPECT_EQ(ReadFile(d.File("u.grid")), ReadFile(d.File("t.grid")));
+       }},
   };
   for (const CFault& f : faults) {
     SCOPED_TRACE(f.name);
@@ -246,6 +320,47 @@ TEST(ReliabilityTest, PlantedLinksAtEveryTemporaryNameChangeNoOtherFile) {
     }
   }
   CAtomicFile::SetTempSuffixSource(nullptr);
+}
+
+// A model that holds a NaN (or an infinity) is never written: each writer
+// refuses with a message and the file that was there stays.
+TEST(ReliabilityTest, NoWriterWritesANonFiniteNumber) {
+  CGlobalsGuard guard;
+  CConsoleCapture console;
+  CRecordingHost host;
+  CGrid grid;
+  grid.SetHost(&host);
+  struct Writer {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+  };
+  const Writer writers[] = {
+      {"grid file", [&](const std::string& f) { return grid.Save(f.c_str()); }},
+      {"VRML", [&](const std::string& f) { return grid.SaveVRML(f.c_str(), ""); }},
+      {"height field", [&](const std::string& f) { return grid.WriteHeightField(f.c_str(), 3, 3); }},
+  };
+  for (const double bad : {std::nan(""), HUGE_VAL}) {
+    const int k = 0;  // point number 0 is the corner (0, 0), written by every writer
+    const int at = grid.Index(static_cast<int>(grid.m_pfHPoints[2 * k]),
+                              static_cast<int>(grid.m_pfHPoints[2 * k + 1]));
+    grid.m_pfHeightGrid[at] = bad;
+    grid.m_pfHeights[k] = bad;
+    for (const Writer& w : writers) {
+      SCOPED_TRACE(std::string(w.name) + " with " + std::to_string(bad));
+      CTempDir dir;
+      WriteFile(dir.File("out"), "old");
+      host.m_vMessages.clear();
+      EXPECT_FALSE(w.write(dir.File("out")));
+      EXPECT_EQ(ReadFile(dir.File("out")), "old");
+      EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out"});
+      ASSERT_EQ(host.m_vMessages.size(), 1u);
+      EXPECT_NE(host.m_vMessages[0].find("is not a finite number"), std::string::npos)
+          << host.m_vMessages[0];
+    }
+    grid.m_pfHeightGrid[at] = 0.0;
+    grid.m_pfHeights[k] = 0.0;
+  }
+  grid.SetHost(nullptr);
 }
 
 // The one helper every reader opens its file with.
