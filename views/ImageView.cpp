@@ -143,6 +143,10 @@ void CImageView::draw() {
 }
 
 void CImageView::DrawCurveTrace() {
+  // The photograph's texture may still be enabled from its upload: the
+  // trace is plain white.
+  glPushAttrib(GL_ENABLE_BIT);
+  glDisable(GL_TEXTURE_2D);
   glLineWidth(m_bCloseTrace ? 5.0f : 2.0f);
   glColor3d(1, 1, 1);
   glBegin(GL_LINE_STRIP);
@@ -154,6 +158,7 @@ void CImageView::DrawCurveTrace() {
   }
   for (const auto& p : m_lstTrace) glVertex3d(p->m_dX, p->m_dY, g_dDepth2D);
   glEnd();
+  glPopAttrib();
 }
 
 // --- navigation ------------------------------------------------------------------------------------
