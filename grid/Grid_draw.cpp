@@ -274,10 +274,29 @@ void CGrid::DrawPointNormals() {
   glEnd();
 }
 
-// The texel records are not kept by the model yet: with or without a
-// photograph there is no texel normal to show.
+// One texel in 100 (every tenth in x and y) keeps the view usable.
 void CGrid::DrawNormalsTexels() {
-  std::cout << "Error Cgrid::DrawNormalsTexels()\t\tNo texture loaded" << std::endl;
+  const int w = m_iImageWidth, h = m_iImageHeight;
+  if (w <= 0 || h <= 0 || m_pTexels.size() < static_cast<size_t>(w) * h) {
+    std::cout << "Error Cgrid::DrawNormalsTexels()\t\tNo texture loaded" << std::endl;
+    return;
+  }
+  glEnable(GL_BLEND);
+  glLineWidth(1.0f);
+  glColor3dv(g_adColorTexelNormals);
+  const int N = m_iGridSize;
+  glBegin(GL_LINES);
+  for (int y = 0; y < h; y += 10)
+    for (int x = 0; x < w; x += 10) {
+      const double u = (x + 0.5) / w * (N - 1), v = (y + 0.5) / h * (N - 1);
+      const double sx = m_dXMin + u / (N - 1) * (m_dXMax - m_dXMin);
+      const double sy = m_dYMin + v / (N - 1) * (m_dYMax - m_dYMin);
+      const double sz = GetHeightAt(u, v);
+      const double* n = m_pTexels[static_cast<size_t>(y) * w + x].m_adNormal;
+      glVertex3d(sx, sy, sz);
+      glVertex3d(sx + g_dNormalLength * n[0], sy + g_dNormalLength * n[1], sz + g_dNormalLength * n[2]);
+    }
+  glEnd();
 }
 
 void CGrid::DrawNormalProbe() {
@@ -292,6 +311,16 @@ void CGrid::DrawNormalProbe() {
   glEnd();
 }
 
-// Without texel records no texel is known to lie outside a gap: nothing is
-// marked.
-void CGrid::DrawTexelsInDisc() { glColor3dv(g_adColorTexels); }
+// The texels inside discontinuities are the ones left unmarked.
+void CGrid::DrawTexelsInDisc() {
+  glColor3dv(g_adColorTexels);
+  const int w = m_iImageWidth, h = m_iImageHeight;
+  if (w <= 0 || h <= 0 || m_pbTexelInDisc.size() < static_cast<size_t>(w) * h) return;
+  glBegin(GL_POINTS);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (m_pbTexelInDisc[static_cast<size_t>(y) * w + x] == 0)
+        glVertex3d(m_dXMin + (x + 0.5) / w * (m_dXMax - m_dXMin), m_dYMin + (y + 0.5) / h * (m_dYMax - m_dYMin),
+                   1.5);
+  glEnd();
+}

@@ -15,6 +15,7 @@
 
 #include "grid/Grid.h"
 #include "grid/QuadT.h"
+#include "grid/ViewSettings.h"
 #include "solver/Contour.h"
 #include "solver/PointCstr.h"
 #include "tests/support/TestSupport.h"
@@ -99,6 +100,24 @@ protected:
     view->draw();
     glFinish();
   }
+  // One frame the way the 2D view sets it up: the world rectangle fills the
+  // window, seen from +z.
+  void Render2D(unsigned flags) {
+    view->make_current();
+    glViewport(0, 0, kSize, kSize);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 100, 0, 100, -20, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0, 0, 1, 0, 0, 0, 0, 1, 0);
+    grid->Draw(flags);
+    glFinish();
+  }
   // The pixel at GL window coordinates (x, y), y upwards.
   RGB Pixel(int x, int y) {
     unsigned char p[3];
@@ -176,6 +195,50 @@ TEST_F(RenderTest, AFlatGridShowsItsLinesInTheLevelColours) {
     EXPECT_TRUE(Near(got, c.want)) << "at (" << c.x << ", " << c.y << ") grey " << c.grey << ": got "
                                    << Show(got) << ", want " << Show(c.want);
   }
+}
+
+TEST_F(RenderTest, TheImageViewDrawsGridLinesGapsAndCrossesOverTheImagePlane) {
+  grid->m_pQuadTree->subdiv(0, 0, 2, 2, 0);
+  CQuadT* leaf = grid->m_pQuadTree->FindCell(4, 4, 8, 8);
+  ASSERT_NE(leaf, nullptr);
+  leaf->m_iMask |= 4;  // its top triangle is marked
+  CPointCstr position;
+  position.m_dX = 70;
+  position.m_dY = 20;
+  position.m_iFlags = CSTR_POSITION;
+  grid->AddPointCstr(position);
+  grid->m_lstPointCstr.front()->m_iSelect = 0;
+  const RGB black = {0, 0, 0}, yellow = Bytes(g_adColorPosUnselected);
+  struct Case {
+    const char* what;
+    unsigned flags;
+    double zoom, x, y;
+    RGB want;
+  } cases[] = {
+      {"centre line", DRAW_GRID, 1, 50, 90, Bytes(g_adGridLevelColors[1])},
+      {"split cell's line", DRAW_GRID, 1, 25, 10, Bytes(g_adGridLevelColors[2])},
+      {"inside a cell", DRAW_GRID, 1, 90, 90, black},
+      {"marked triangle", DRAW_GRID | DRAW_DISC_GAP, 1, 75, 95, {255, 255, 255}},
+      {"marked triangle, gaps not shown", DRAW_GRID, 1, 75, 95, black},
+      {"cross at zoom 1", DRAW_POINT_CSTR, 1, 70 + 3, 20, yellow},
+      {"cross arm's end at zoom 1", DRAW_POINT_CSTR, 1, 70 + 6, 20, black},
+      {"cross arm at zoom 2", DRAW_POINT_CSTR, 2, 70 + 6, 20, yellow},
+  };
+  for (const Case& c : cases) {
+    g_dZoom2D = c.zoom;
+    Render2D(c.flags);
+    // A one-pixel line on a pixel border lands on either side of it.
+    const int px = int(c.x / 100 * kSize), py = int(c.y / 100 * kSize);
+    bool found = false;
+    for (int d = -1; d <= 1 && !found; ++d)
+      found = Near(Pixel(px + d, py), c.want) || Near(Pixel(px, py + d), c.want);
+    if (c.want == black) found = Near(Pixel(px, py), black);
+    EXPECT_TRUE(found) << c.what << ": got " << Show(Pixel(px, py)) << ", want " << Show(c.want);
+  }
+  // Texel normals without a photograph say so once per frame.
+  CConsoleCapture console;
+  Render2D(DRAW_TEXEL_NORMALS);
+  EXPECT_EQ(console.Text(), "Error Cgrid::DrawNormalsTexels()\t\tNo texture loaded\n");
 }
 
 TEST_F(RenderTest, PointConstraintsAppearAtTheirPlacesInTheirColours) {
