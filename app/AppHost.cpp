@@ -10,6 +10,7 @@
 #include "app/Pump.h"
 #include "grid/Grid.h"
 #include "grid/RunControl.h"
+#include "illumination/LightUI.h"
 #include "views/GridView.h"
 #include "views/ImageView.h"
 #include "solver/ContourAttributes.h"
@@ -68,7 +69,8 @@ void CAppHost::ResetCamera() {
   m_pUI->m_pGridView->ResetView();
   m_pUI->m_pGridView->redraw();
 }
-// The light panel comes with the illumination editor's window.
-void CAppHost::ReloadLightPanel() {}
+void CAppHost::ReloadLightPanel() {
+  if (m_pUI->m_pLightUI) m_pUI->m_pLightUI->LoadWidgets();
+}
 void CAppHost::UploadIlluminationTextures() { m_pUI->m_pImageView->UploadIlluminationTextures(); }
 void CAppHost::LoadImageCommand(CGrid&) { m_pUI->m_pImageView->LoadImageCommand(); }

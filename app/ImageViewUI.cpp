@@ -22,6 +22,7 @@
 #include "grid/QuadT.h"
 #include "grid/RunControl.h"
 #include "grid/SaveQuadT.h"
+#include "illumination/LightUI.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
 #include "views/GridView.h"
@@ -299,6 +300,7 @@ CImageViewUI::CImageViewUI()
 }
 
 CImageViewUI::~CImageViewUI() {
+  delete m_pLightUI;
   delete m_pPopupWindow;
   delete m_pMainWindow;
 }
@@ -560,10 +562,19 @@ void CImageViewUI::cb_m_pbtnFreeze(Fl_Widget* w, void*) {
 }
 
 void CImageViewUI::cb_m_pbtnLightSources(Fl_Widget* w, void*) {
-  // The light-source panel comes with the illumination editor; until it is
-  // attached the button only shows its state.
-  Fl_Button* b = static_cast<Fl_Button*>(w);
-  b->value(b->value() ? 1 : 0);
+  CImageViewUI* ui = UIOf(w);
+  if (ui) ui->ToggleLightPanel();
+}
+
+void CImageViewUI::ToggleLightPanel() {
+  if (!m_pLightUI) return;
+  if (m_pLightUI->shown()) {
+    m_pLightUI->hide();
+    m_pbtnLightSources->value(0);
+  } else {
+    m_pLightUI->show();
+    m_pbtnLightSources->value(1);
+  }
 }
 
 void CImageViewUI::cb_m_pbtnRecordAnim(Fl_Widget* w, void*) {
@@ -688,4 +699,9 @@ void CImageViewUI::ShowDrawingOptions() {}
 void CImageViewUI::ShowHeightFieldDialog() {}
 void CImageViewUI::ShootFrame2D() {}
 void CImageViewUI::ShootFrame3D() {}
-void CImageViewUI::AttachLightPanel() {}
+void CImageViewUI::AttachLightPanel() {
+  if (!m_pLightUI) m_pLightUI = new CLightUI();
+  m_pLightUI->SetGrid(m_pGrid);
+  // Closing the panel's window does what the "Light sources" button does.
+  m_pLightUI->SetCloseAction([](void* ui) { static_cast<CImageViewUI*>(ui)->ToggleLightPanel(); }, this);
+}

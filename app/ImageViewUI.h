@@ -14,6 +14,7 @@ class CGridView;
 class CImageView;
 class CMainWindow;
 class CDrawingOptionsDlg;
+class CLightUI;
 class Fl_Box;
 class Fl_Button;
 class Fl_Check_Button;
@@ -181,6 +182,8 @@ public:
   void ShootFrame2D();
   void ShootFrame3D();
   void AttachLightPanel();
+  // The "Light sources" button's action: shows or hides the light panel.
+  void ToggleLightPanel();
 
   // --- widgets -------------------------------------------------------------------------------
   int m_bCurveTypeByKey;
@@ -188,6 +191,7 @@ public:
   Fl_Box* m_pBackgroundBox;
   CImageView* m_pImageView;
   CDrawingOptionsDlg* m_pDrawingOptionsDlg;
+  CLightUI* m_pLightUI = nullptr;  // the light panel (owned), made when the grid is attached
   Fl_Group* m_pViewsGroup;
   CGridView* m_pGridView;
   int m_iLayoutW, m_iLayoutH;

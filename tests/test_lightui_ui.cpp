@@ -15,6 +15,10 @@
 #include <string>
 
 #include "app/ColorBox.h"
+#include "app/ImageViewUI.h"
+#include "app/MainWindow.h"
+#include "io/Bmp.h"
+#include "views/ImageView.h"
 #include "grid/Grid.h"
 #include "illumination/LightSource.h"
 #include "illumination/LightUI.h"
@@ -199,6 +203,41 @@ TEST_F(LightUITest, TheUpdateButtonsDriveTheTexels) {
   Press(panel->m_pUpdateKd);
   EXPECT_NE(console.Text().find("CGrid::GetKd\t\t\t\t...GetKd\tdone\n"), std::string::npos) << console.Text();
   EXPECT_GT(grid->m_pfKd[0], 0.0);
+  g_pTexelGrid = nullptr;
+}
+
+// The main window makes the panel for its grid; the hidden "Light sources"
+// button and the panel's close box show and hide it; a loaded photograph
+// opens the texture options.
+TEST(LightPanelInMainWindowTest, TheMainWindowOwnsAndTogglesThePanel) {
+  CGlobalsGuard guard;
+  CConsoleCapture console;
+  CRecordingHost host;
+  CGrid grid;
+  grid.SetHost(&host);
+  auto ui = std::make_unique<CImageViewUI>();
+  ui->SetGrid(grid);
+  ui->m_pMainWindow->m_pGrid = &grid;
+  ui->InitMenus();
+  ASSERT_NE(ui->m_pLightUI, nullptr);
+  EXPECT_EQ(ui->m_pLightUI->m_pGrid, &grid);
+  EXPECT_FALSE(ui->m_pbtnLightSources->visible());
+
+  ui->m_pbtnLightSources->do_callback();
+  EXPECT_TRUE(ui->m_pLightUI->shown());
+  EXPECT_EQ(ui->m_pbtnLightSources->value(), 1);
+  ui->m_pLightUI->m_pWindow->do_callback();  // the window manager's close
+  EXPECT_FALSE(ui->m_pLightUI->shown());
+  EXPECT_EQ(ui->m_pbtnLightSources->value(), 0);
+
+  CTempDir dir;
+  const std::vector<unsigned char> photo(3 * 2 * 2, 90);
+  ASSERT_TRUE(Global::SaveBMP(dir.File("p.bmp").c_str(), photo.data(), 2, 2, 1));
+  EXPECT_FALSE(ui->m_pLightUI->m_pTextureGroup->active());
+  ASSERT_TRUE(ui->m_pImageView->LoadImage(dir.File("p.bmp").c_str()));
+  EXPECT_TRUE(ui->m_pLightUI->m_pTextureGroup->active());
+  ui.reset();
+  grid.SetHost(nullptr);
   g_pTexelGrid = nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "grid/GridHost.h"
 #include "grid/RunControl.h"
 #include "grid/ViewSettings.h"
+#include "illumination/LightUI.h"
 #include "io/Bmp.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
@@ -255,6 +256,7 @@ bool CImageView::LoadImage(const char* file) {
   MakeTextures();
   m_szImageFile = file;
   m_pGrid->TestTexelsInDiscontinuity();
+  if (m_pUI && m_pUI->m_pLightUI) m_pUI->m_pLightUI->ActivateTextureOptions(true);
   return true;
 }
 
