@@ -704,4 +704,7 @@ void CImageViewUI::AttachLightPanel() {
   m_pLightUI->SetGrid(m_pGrid);
   // Closing the panel's window does what the "Light sources" button does.
   m_pLightUI->SetCloseAction([](void* ui) { static_cast<CImageViewUI*>(ui)->ToggleLightPanel(); }, this);
+  // The model shows the photograph until another texture option is chosen.
+  m_pLightUI->m_pShowOriginal->value(1);
+  m_pLightUI->OnTextureOption(m_pLightUI->m_pShowOriginal);
 }

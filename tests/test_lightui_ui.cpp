@@ -221,6 +221,8 @@ TEST(LightPanelInMainWindowTest, TheMainWindowOwnsAndTogglesThePanel) {
   ui->InitMenus();
   ASSERT_NE(ui->m_pLightUI, nullptr);
   EXPECT_EQ(ui->m_pLightUI->m_pGrid, &grid);
+  EXPECT_EQ(grid.m_iDrawTexture, 1);
+  EXPECT_EQ(ui->m_pLightUI->m_pShowOriginal->value(), 1);
   EXPECT_FALSE(ui->m_pbtnLightSources->visible());
 
   ui->m_pbtnLightSources->do_callback();
