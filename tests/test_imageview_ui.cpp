@@ -21,6 +21,7 @@
 #include "app/FileChooser.h"
 #include "app/ImageViewUI.h"
 #include "app/MainWindow.h"
+#include "app/Startup.h"
 #include "grid/Grid.h"
 #include "grid/RunControl.h"
 #include "grid/ViewSettings.h"
@@ -60,6 +61,7 @@ class ImageViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+    m_bStarted = true;
     m_iDebug = g_bShowDebugInterface;
     m_iStatus = g_bShowStatusBar;
     m_iGrey = g_bGreyGridActive;
@@ -74,8 +76,8 @@ protected:
     m_pView = m_pUI->m_pImageView;
   }
   void TearDown() override {
-    if (!m_pUI) return;
-    m_pUI->m_pMainWindow->hide();
+    if (!m_bStarted) return;
+    if (m_pUI) m_pUI->m_pMainWindow->hide();
     m_pUI.reset();
     m_pGrid.reset();
     Fl::flush();
@@ -106,6 +108,7 @@ protected:
   std::unique_ptr<CGrid> m_pGrid;
   std::unique_ptr<CImageViewUI> m_pUI;
   CImageView* m_pView = nullptr;
+  bool m_bStarted = false;
   int m_iDebug = 1, m_iStatus = 1, m_iGrey = 0;
 };
 
@@ -328,6 +331,78 @@ TEST(FileChooserTest, ANameTypedKeyByKeyIsTakenInTheFolderShown) {
   all.Cancel();
   EXPECT_TRUE(all.Done());
   EXPECT_EQ(all.Result(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLineTest, ArgumentsNameThePhotographTheGridFileAndTheSeed) {
+  struct CCase {
+    std::vector<const char*> args;
+    bool ok;
+    std::string photo, grid;
+    bool seed;
+    unsigned value;
+  };
+  const std::vector<CCase> cases = {
+      {{}, true, "", "", false, 0},
+      {{"a.bmp"}, true, "a.bmp", "", false, 0},
+      {{"s.grid"}, true, "", "s.grid", false, 0},
+      {{"--seed", "42", "s.grid", "a.bmp"}, true, "a.bmp", "s.grid", true, 42},
+      {{"--seed"}, false, "", "", false, 0},
+      {{"--seed", "-3"}, false, "", "", false, 0},
+      {{"--seed", "12x"}, false, "", "", false, 0},
+      {{"a.bmp", "b.bmp"}, false, "", "", false, 0},
+      {{"--fast"}, false, "", "", false, 0},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    std::vector<const char*> argv = {"photorelief"};
+    argv.insert(argv.end(), cases[k].args.begin(), cases[k].args.end());
+    CCommandLine line;
+    std::string error;
+    const bool ok = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error);
+    EXPECT_EQ(ok, cases[k].ok) << "case " << k << ": " << error;
+    if (!ok || !cases[k].ok) {
+      EXPECT_EQ(error.empty(), ok) << "case " << k;
+      continue;
+    }
+    EXPECT_EQ(line.sPhoto, cases[k].photo) << "case " << k;
+    EXPECT_EQ(line.sGrid, cases[k].grid) << "case " << k;
+    EXPECT_EQ(line.bSeed, cases[k].seed) << "case " << k;
+    EXPECT_EQ(line.uSeed, cases[k].value) << "case " << k;
+  }
+}
+
+TEST_F(ImageViewTest, FilesOnTheCommandLineThatCannotBeReadLeaveTheStartUpModel) {
+  const std::string before = m_Dir.File("before.grid");
+  ASSERT_TRUE(m_pGrid->Save(before.c_str()));
+  WriteFile(m_Dir.File("bad.grid"), "0 0 100");
+  CApplication app;
+  app.m_pGrid.reset(m_pGrid.release());
+  app.m_pUI.reset(m_pUI.release());
+  CCommandLine line;
+  line.sPhoto = m_Dir.File("missing.bmp");
+  line.sGrid = m_Dir.File("bad.grid");
+  EXPECT_FALSE(OpenCommandLineFiles(app, line));
+  EXPECT_EQ(m_Host.m_vMessages.size(), 2u);
+  EXPECT_TRUE(app.m_pUI->m_pImageView->ImageFile().empty());
+  EXPECT_FALSE(app.m_pUI->MenuItem(MENU_2D_SHOW_IMAGE).active());
+  const std::string after = m_Dir.File("after.grid");
+  ASSERT_TRUE(app.m_pGrid->Save(after.c_str()));
+  EXPECT_EQ(ReadFile(after), ReadFile(before));
+
+  // Both readable: the photograph is shown and the grid file loaded.
+  WriteBmp(m_Dir.File("photo.bmp"), 8, 8);
+  line.sPhoto = m_Dir.File("photo.bmp");
+  line.sGrid = before;
+  EXPECT_TRUE(OpenCommandLineFiles(app, line));
+  EXPECT_EQ(app.m_pUI->m_pImageView->ImageFile(), line.sPhoto);
+  EXPECT_TRUE(app.m_pUI->MenuItem(MENU_2D_SHOW_IMAGE).value());
+  EXPECT_EQ(g_iSolverState, SOLVER_RUNNING);
+  app.m_pUI->m_pMainWindow->hide();
+  app.m_pUI.reset();
+  app.m_pGrid.reset();
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+    m_bStarted = true;
     m_iDebug = g_bShowDebugInterface;
     m_iStatus = g_bShowStatusBar;
     m_iGrey = g_bGreyGridActive;
@@ -48,7 +49,7 @@ protected:
     m_pUI = std::make_unique<CImageViewUI>();
   }
   void TearDown() override {
-    if (!m_pUI) return;
+    if (!m_bStarted) return;
     m_pUI.reset();
     m_pGrid.reset();
     if (g_bGreyGridActive != m_iGrey) SwapGridLevelColors();
@@ -68,6 +69,7 @@ protected:
   CRecordingHost m_Host;
   std::unique_ptr<CGrid> m_pGrid;
   std::unique_ptr<CImageViewUI> m_pUI;
+  bool m_bStarted = false;
   int m_iDebug = 1, m_iStatus = 1, m_iGrey = 0;
 };
 
@@ -527,6 +529,20 @@ TEST_F(MainWindowTest, RunControlButtonsAndWaveletMenu) {
   u.SetNumberIter(12);
   EXPECT_EQ(u.m_pNbIterations->value(), 12);
   EXPECT_EQ(m_Console.Text(), "CImageViewUI::SetNumberIter(12)\n");
+}
+
+TEST_F(MainWindowTest, PopupShowsItsTextAtTheGivenPlaceForAWhile) {
+  Attach();
+  m_pUI->m_pbtnPopup->do_callback();
+  Fl_Window* popup = m_pUI->m_pPopupWindow;
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->shown());
+  EXPECT_EQ(popup->x(), 40);
+  EXPECT_EQ(popup->y(), 150);
+  ASSERT_EQ(popup->children(), 1);
+  EXPECT_STREQ(popup->child(0)->label(), "Bonjour a tous !!!");
+  Fl::flush();
+  popup->hide();
 }
 
 TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {

@@ -1,0 +1,293 @@
+// The real program on an X display of its own, driven with xdotool as a
+// user drives it: a photograph and a grid file loaded through the file
+// chooser, the grid saved under a name typed key by key, the menu items the
+// photograph turns on, and a screenshot of both views; then the same files
+// named on the command line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "grid/Grid.h"
+#include "io/Bmp.h"
+#include "solver/PointCstr.h"
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// The output of a shell command run on the display.
+std::string Output(const CPrivateDisplay& display, const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(("DISPLAY=" + display.Name() + " " + command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  pclose(pipe);
+  return text;
+}
+
+// The first visible window whose title is exactly `title`, or "" (waits a
+// few seconds for it to appear).
+std::string FindWindow(const CPrivateDisplay& display, const std::string& title) {
+  std::string id;
+  WaitFor(
+      [&] {
+        id = Output(display, "xdotool search --onlyvisible --name '^" + title + "$'");
+        id = id.substr(0, id.find('\n'));
+        return !id.empty();
+      },
+      10);
+  return id;
+}
+
+// Position of a window on the screen (the X server may shift it).
+void WindowOrigin(const CPrivateDisplay& display, const std::string& id, int* x, int* y) {
+  const std::string shell = Output(display, "xdotool getwindowgeometry --shell " + id);
+  *x = *y = 0;
+  sscanf(shell.c_str() + shell.find("X="), "X=%d", x);
+  sscanf(shell.c_str() + shell.find("Y="), "Y=%d", y);
+}
+
+// A photograph in four colours: bottom-left red, bottom-right blue, top-left
+// green, top-right yellow (rows are stored bottom first).
+void WritePhoto(const std::string& path) {
+  const int w = 64, h = 64;
+  std::vector<unsigned char> data(w * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &data[(y * w + x) * 3];
+      const bool top = y >= h / 2, right = x >= w / 2;
+      p[0] = (!top && !right) || (top && right) ? 255 : 0;
+      p[1] = top ? 255 : 0;
+      p[2] = !top && right ? 255 : 0;
+    }
+  ASSERT_TRUE(Global::SaveBMP(path.c_str(), data.data(), w, h, 1));
+}
+
+// A grid file with one position constraint at the centre, height 20.
+void WriteScene(const std::string& path) {
+  CConsoleCapture quiet;
+  CGrid grid;
+  CPointCstr record;
+  record.m_dX = 50.0;
+  record.m_dY = 50.0;
+  record.m_dHeight = 20.0;
+  record.m_iFlags = CSTR_POSITION;
+  grid.AddPointCstr(record);
+  ASSERT_TRUE(grid.Save(path.c_str()));
+}
+
+struct CRgb {
+  int r, g, b;
+};
+
+// Share of the pixels of a 20 x 20 patch centred at (x, y) of the
+// screenshot that are within 40 of the colour in every channel.
+double ShareOfColour(const std::string& png, int x, int y, CRgb colour) {
+  const std::string command = "convert '" + png + "' -crop 20x20+" + std::to_string(x - 10) + "+" +
+                              std::to_string(y - 10) + " -depth 8 rgb:- 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return 0.0;
+  std::vector<unsigned char> bytes;
+  unsigned char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  pclose(pipe);
+  if (bytes.size() < 3) return 0.0;
+  int near = 0;
+  for (size_t k = 0; k + 2 < bytes.size(); k += 3)
+    if (std::abs(bytes[k] - colour.r) <= 40 && std::abs(bytes[k + 1] - colour.g) <= 40 &&
+        std::abs(bytes[k + 2] - colour.b) <= 40)
+      ++near;
+  return near / (bytes.size() / 3.0);
+}
+
+const CRgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kYellow{255, 255, 0};
+
+// The program, started on the display in a folder of its own.
+class CProgram {
+public:
+  CProgram(const CPrivateDisplay& display, const CTempDir& dir, const std::vector<std::string>& args)
+      : m_sLog(dir.File("console.txt")) {
+    m_Pid = fork();
+    if (m_Pid == 0) {
+      if (!freopen(m_sLog.c_str(), "w", stdout) || chdir(dir.Path().c_str()) != 0) _exit(127);
+      setenv("DISPLAY", display.Name().c_str(), 1);
+      setenv("HOME", dir.Path().c_str(), 1);
+      std::vector<const char*> argv = {PHOTORELIEF_GUI_EXE, "--seed", "1"};
+      for (const std::string& a : args) argv.push_back(a.c_str());
+      argv.push_back(nullptr);
+      execv(PHOTORELIEF_GUI_EXE, const_cast<char* const*>(argv.data()));
+      _exit(127);
+    }
+  }
+  ~CProgram() {
+    if (m_Pid <= 0) return;
+    kill(m_Pid, SIGKILL);
+    int status = 0;
+    waitpid(m_Pid, &status, 0);
+  }
+  std::string Console() const { return ReadFile(m_sLog); }
+  bool WaitForConsole(const std::string& text, double seconds) const {
+    return WaitFor([&] { return Console().find(text) != std::string::npos; }, seconds);
+  }
+
+private:
+  std::string m_sLog;
+  pid_t m_Pid = -1;
+};
+
+class MainWindowEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (system("command -v xdotool >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "xdotool or ImageMagick missing";
+    m_pDisplay = std::make_unique<CPrivateDisplay>();
+    if (!m_pDisplay->Ok()) GTEST_SKIP() << "no Xvfb";
+    WritePhoto(m_Dir.File("photo.bmp"));
+    WriteScene(m_Dir.File("scene.grid"));
+  }
+  int Xdo(const std::string& command) { return m_pDisplay->Run("xdotool " + command + " >/dev/null 2>&1"); }
+
+  // Opens the chooser with the key, types the name key by key and presses
+  // Enter in it.
+  void ChooseThroughChooser(const std::string& mainWindow, const std::string& keys, const std::string& title,
+                            const std::string& name) {
+    ASSERT_EQ(Xdo("mousemove --window " + mainWindow + " 400 200"), 0);
+    ASSERT_EQ(Xdo("key " + keys), 0);
+    const std::string chooser = FindWindow(*m_pDisplay, title);
+    ASSERT_FALSE(chooser.empty()) << "no chooser titled " << title;
+    // Keys reach the window under the pointer: the name field.
+    ASSERT_EQ(Xdo("mousemove --window " + chooser + " 240 307"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(Xdo("type --delay 15 '" + name + "'"), 0);
+    ASSERT_EQ(Xdo("key Return"), 0);
+  }
+
+  // Checks the four quadrants of the photograph in both views of a
+  // screenshot; `photo2D` and `photo3D` say whether each should show it.
+  void ExpectPhotograph(const std::string& mainWindow, bool photo2D, bool photo3D, const char* when) {
+    const std::string shot = m_Dir.File("shot.png");
+    ASSERT_TRUE(m_pDisplay->Screenshot(shot));
+    int ox = 0, oy = 0;
+    WindowOrigin(*m_pDisplay, mainWindow, &ox, &oy);
+    // The quadrant centres of the 2D view (2, 23, 430, 430) and of the
+    // model in the 3D view (438, 23, 430, 430), seen from above.
+    struct CProbe {
+      int x, y;
+      CRgb colour;
+      bool in2D;
+    };
+    const std::vector<CProbe> probes = {
+        {2 + 107, 23 + 107, kGreen, true},    {2 + 322, 23 + 107, kYellow, true},
+        {2 + 107, 23 + 322, kRed, true},      {2 + 322, 23 + 322, kBlue, true},
+        {653 - 70, 238 - 70, kGreen, false},  {653 + 70, 238 - 70, kYellow, false},
+        {653 - 70, 238 + 70, kRed, false},    {653 + 70, 238 + 70, kBlue, false}};
+    for (const CProbe& p : probes) {
+      const double share = ShareOfColour(shot, ox + p.x, oy + p.y, p.colour);
+      const bool want = p.in2D ? photo2D : photo3D;
+      if (want)
+        EXPECT_GT(share, 0.4) << when << ": " << (p.in2D ? "2D" : "3D") << " view at " << p.x << ", " << p.y;
+      else
+        EXPECT_LT(share, 0.05) << when << ": " << (p.in2D ? "2D" : "3D") << " view at " << p.x << ", " << p.y;
+    }
+  }
+
+  CTempDir m_Dir;
+  std::unique_ptr<CPrivateDisplay> m_pDisplay;
+};
+
+TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
+  CProgram program(*m_pDisplay, m_Dir, {});
+  ASSERT_TRUE(program.WaitForConsole("CImageViewUI::SetNumberIter(", 20)) << program.Console();
+  const std::string window = FindWindow(*m_pDisplay, "Image View");
+  ASSERT_FALSE(window.empty());
+
+  ChooseThroughChooser(window, "shift+alt+o", "please input image file name", m_Dir.File("photo.bmp"));
+  ASSERT_TRUE(program.WaitForConsole("CImageView::LoadImage\tNew texture generated. new_width : 64, new_height : 64\n", 10))
+      << program.Console();
+  EXPECT_TRUE(program.WaitForConsole("CImageView::LoadImage\tglTexImage2D : no error\n", 2));
+
+  ChooseThroughChooser(window, "alt+o", "please input grid file name", m_Dir.File("scene.grid"));
+  ASSERT_TRUE(program.WaitForConsole("CGrid::Load\t\tInitialize()...", 10)) << program.Console();
+  EXPECT_EQ(program.Console().find("filename == NULL"), std::string::npos);
+
+  // A new name typed key by key; the question about the lights is answered No.
+  ChooseThroughChooser(window, "alt+s", "please input grid file name", "saved.grid");
+  const std::string saved = m_Dir.File("saved.grid");
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (!ReadFile(saved).empty()) return true;
+        Xdo("key Escape");
+        return false;
+      },
+      10))
+      << "the typed name did not give " << saved;
+  {
+    CConsoleCapture quiet;
+    CGrid check;
+    ASSERT_TRUE(check.Load(saved.c_str()));
+    ASSERT_EQ(check.m_lstPointCstr.size(), 1u);
+    EXPECT_DOUBLE_EQ(check.m_lstPointCstr.front()->m_dX, 50.0);
+    EXPECT_DOUBLE_EQ(check.m_lstPointCstr.front()->m_dHeight, 20.0);
+  }
+
+  // The photograph in the 2D view under the grid and on the surface.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ExpectPhotograph(window, true, true, "after loading");
+  // "Show Image" and "Show Textured Model" are now active and checked: their
+  // shortcuts turn the photograph off in each view.
+  Xdo("mousemove --window " + window + " 400 200");
+  Xdo("key ctrl+i");
+  Xdo("key ctrl+alt+i");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ExpectPhotograph(window, false, false, "after Ctrl+I and Ctrl+Alt+I");
+}
+
+TEST_F(MainWindowEndToEnd, OpensThePhotographAndTheGridNamedOnTheCommandLine) {
+  CProgram program(*m_pDisplay, m_Dir, {m_Dir.File("photo.bmp"), m_Dir.File("scene.grid")});
+  ASSERT_TRUE(program.WaitForConsole("CImageViewUI::SetNumberIter(", 20)) << program.Console();
+  ASSERT_TRUE(program.WaitForConsole("CGrid::Load\t\tInitialize()...", 10)) << program.Console();
+  const std::string text = program.Console();
+  const size_t image = text.find("CImageView::LoadImage\tNew texture generated. new_width : 64, new_height : 64\n");
+  ASSERT_NE(image, std::string::npos);
+  EXPECT_LT(image, text.find("CGrid::Load\t\t"));
+  EXPECT_GT(image, text.find("Reset the grid\n"));
+  const std::string window = FindWindow(*m_pDisplay, "Image View");
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ExpectPhotograph(window, true, true, "started with both files");
+}
+
+TEST(CommandLineHelp, PrintsTheUsageAndExits) {
+  CTempDir dir;
+  const std::string out = dir.File("help.txt");
+  EXPECT_EQ(system((std::string(PHOTORELIEF_GUI_EXE) + " --help > '" + out + "'").c_str()), 0);
+  EXPECT_EQ(ReadFile(out).rfind("Usage: photorelief [--seed N] [PHOTO.bmp] [SCENE.grid]\n", 0), 0u);
+  const int status = system((std::string(PHOTORELIEF_GUI_EXE) + " --seed x 2>/dev/null").c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+}  // namespace
