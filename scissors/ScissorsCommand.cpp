@@ -2,6 +2,7 @@
 #include "scissors/ScissorsCommand.h"
 
 #include "io/Bmp.h"
+#include "io/ImageFile.h"
 #include "scissors/ScissorNodeBuffer.h"
 #include "scissors/iScissor.h"
 
@@ -42,10 +43,10 @@ int RunScissorsCommand(const char* bmpPath, int c0, int r0, int c1, int r1, std:
 {
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
-    if (!Global::LoadBMP(bmpPath, &pixels, &width, &height, 1))
+    if (!Global::LoadImageFile(bmpPath, &pixels, &width, &height, 1))
     {
         std::cerr << "scissors: cannot read '" << (bmpPath ? bmpPath : "")
-                  << "' as a 24-bit uncompressed BMP image" << std::endl;
+                  << "' as a BMP, PNG or JPEG image" << std::endl;
         return 2;
     }
     std::unique_ptr<unsigned char, FreeDeleter> owner(pixels);

@@ -9,6 +9,8 @@ packages=(
   libgl-dev libglu1-mesa-dev
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
+  libpng-dev libjpeg-dev libexif-dev libtinygltf-dev
+  admesh assimp-utils
   xvfb xauth xdotool imagemagick
 )
 

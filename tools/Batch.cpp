@@ -23,6 +23,7 @@
 #include "grid/RunControl.h"
 #include "illumination/LightSource.h"
 #include "io/Bmp.h"
+#include "io/ImageFile.h"
 #include "scissors/ScissorsCommand.h"
 #include "solver/Contour.h"
 #include "solver/PointCstr.h"
@@ -378,7 +379,7 @@ bool ReadImage(const std::string& path, std::vector<unsigned char>& pixels, int&
   // for the error message as well.
   std::ostringstream trace;
   std::streambuf* old = std::cout.rdbuf(trace.rdbuf());
-  const bool read = Global::LoadBMP(path.c_str(), &data, &w, &h, 1);
+  const bool read = Global::LoadImageFile(path.c_str(), &data, &w, &h, 1);
   std::cout.rdbuf(old);
   std::cout << trace.str() << std::flush;
   if (!read) {
@@ -497,7 +498,8 @@ void PrintBatchHelp(std::ostream& out) {
          "themselves in the order given):\n"
          "  --seed N              seed the random generator (default: the time of day)\n"
          "                        (the start-up grid is always made: level 5, 0...100)\n"
-         "  --image FILE.bmp      read a 24-bit BMP photograph (no textures)\n"
+         "  --image FILE          read the photograph: a BMP, PNG or JPEG, told by its\n"
+         "                        first bytes (a JPEG turned upright by its EXIF tag)\n"
          "  --level L             then a new grid at level L (1 ... the max level, 7); it\n"
          "                        takes the photograph's proportions, the shorter side\n"
          "                        100 (0...100 square without --image); --image alone\n"
@@ -526,7 +528,7 @@ void PrintBatchHelp(std::ostream& out) {
          "  --vrml FILE.wrl       export the mesh as VRML 2.0\n"
          "  --heightfield FILE W H  export a W x H height field (W, H at most 16384,\n"
          "                        W x H at most 16777216)\n"
-         "  --scissors IMAGE.bmp C0 R0 C1 R1  print the live-wire path from pixel (C1, R1)\n"
+         "  --scissors IMAGE C0 R0 C1 R1  print the live-wire path from pixel (C1, R1)\n"
          "                        to the seed (C0, R0)\n"
          "  --remove-light L THETA PHI R G B  a light that lit the photograph: L is 1 ... 4\n"
          "                        or ambient, THETA (0 ... 180) the angle from the viewer's\n"
