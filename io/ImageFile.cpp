@@ -1,55 +1,19 @@
 // The photograph reader of every kind; see ImageFile.h.
 #include "io/ImageFile.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 
 #include "io/Bmp.h"
 #include "io/Jpeg.h"
 #include "io/Png.h"
+#include "io/RegularFile.h"
 
 namespace
 {
 
 const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-// The whole of a regular file of at most IMAGE_MAX_FILE_BYTES; false with
-// the reason in `why`.
-bool ReadWholeFile(const char* file, std::vector<unsigned char>& bytes, std::string& why)
-{
-    struct stat st;
-    if (stat(file, &st) != 0)
-    {
-        why = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode))
-    {
-        why = "not a regular file";
-        return false;
-    }
-    if (st.st_size > Global::IMAGE_MAX_FILE_BYTES)
-    {
-        why = "larger than " + std::to_string(Global::IMAGE_MAX_FILE_BYTES) + " bytes";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-    {
-        why = std::strerror(errno);
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(st.st_size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    // A file that changed size since stat is read as far as it goes.
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return true;
-}
 
 }  // namespace
 
@@ -79,17 +43,15 @@ const char* ImageSizeRefusal(int64_t width, int64_t height)
 bool LoadImageFile(const char* file, unsigned char** data, int* width, int* height, int alignment,
                    std::string* error)
 {
+    // The first bytes tell the kind; a file that is not a regular one (a
+    // folder, a device, a FIFO) is left to the BMP reader to refuse.
     unsigned char head[8] = {};
     size_t got = 0;
     {
-        std::ifstream in;
-        if (file)
-            in.open(file, std::ios::binary);
-        if (in)
-        {
-            in.read(reinterpret_cast<char*>(head), sizeof head);
-            got = static_cast<size_t>(in.gcount());
-        }
+        uint64_t size = 0;
+        std::string why;
+        if (FilePtr in = OpenRegularFile(file, UINT64_MAX, size, why))
+            got = std::fread(head, 1, sizeof head, in.get());
     }
     const EImageKind kind = ImageKindOf(head, got);
     if (kind == IMAGE_BMP)
@@ -99,18 +61,18 @@ bool LoadImageFile(const char* file, unsigned char** data, int* width, int* heig
             *error = "not a BMP of the accepted kind, a PNG or a JPEG";
         return ok;
     }
-    std::vector<unsigned char> bytes;
-    std::string why;
-    if (!ReadWholeFile(file, bytes, why))
+    std::string bytes, why;
+    if (!ReadRegularFile(file, IMAGE_MAX_FILE_BYTES, bytes, why))
     {
         std::cout << "fail to open file " << file << ": " << why << std::endl;
         if (error)
             *error = why;
         return false;
     }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     if (kind == IMAGE_PNG)
-        return DecodePNG(bytes.data(), bytes.size(), file, data, width, height, alignment, error);
-    return DecodeJPEG(bytes.data(), bytes.size(), file, data, width, height, alignment, error);
+        return DecodePNG(p, bytes.size(), file, data, width, height, alignment, error);
+    return DecodeJPEG(p, bytes.size(), file, data, width, height, alignment, error);
 }
 
 bool ReadPhoto(const char* file, CPhoto& photo, std::string* error)

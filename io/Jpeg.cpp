@@ -26,8 +26,8 @@ namespace
 // whole picture; real files have about ten.
 constexpr int kMaxScans = 1000;
 // Largest working memory libjpeg may take (a progressive file keeps all its
-// coefficients: 6 bytes per pixel for 64 M pixels).
-constexpr long kMaxWorkingMemory = 1024L * 1024 * 1024;
+// coefficients, 2 bytes per sample).
+constexpr long kMaxWorkingMemory = 512L * 1024 * 1024;
 
 struct CJpegError
 {

@@ -25,6 +25,11 @@ constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
 // more than this many times the file's size cannot be in the file.
 constexpr int64_t kMaxDeflateRatio = 1032;
 
+// The ancillary chunks libpng knows, as its chunk list wants them (four
+// letters and a zero each).
+const png_byte kAncillaryChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                    "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0tRNS\0zTXt";
+
 struct CPngContext
 {
     const unsigned char* pData = nullptr;
@@ -105,6 +110,12 @@ bool Decode(CPngContext& ctx, int alignment, CDecoded& d)
     png_set_user_limits(png, Global::BMP_MAX_SIDE, Global::BMP_MAX_SIDE);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_set_chunk_cache_max(png, 1000);
+    // The picture needs no ancillary chunk (alpha is dropped, no colour
+    // management): every one of them is skipped unread, which also keeps
+    // libpng from allocating what a chunk's length field claims.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kAncillaryChunks,
+                                int(sizeof kAncillaryChunks / 5));
     png_read_info(png, info);
 
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);

@@ -27,6 +27,7 @@ seed_pattern() {
   case "$1" in
     gridfile) echo "*.grid" ;;
     bmp) echo "*.bmp" ;;
+    image) echo "*.jpg" ;;
     *) echo "" ;;
   esac
 }
@@ -34,6 +35,7 @@ max_len() {
   case "$1" in
     gridfile) echo 16384 ;;
     bmp) echo 70000 ;;
+    image) echo 20000 ;;
     *) echo 4096 ;;
   esac
 }

@@ -408,7 +408,7 @@ TEST(ImageFormatsTest, DamagedAndHostileFilesAreRefusedWithTheOutputsUntouched) 
       {"PNG declaring 16384 x 16384", pngSized(16384, 16384), "more than 67108864 pixels"},
       {"PNG declaring 100000 x 10", pngSized(100000, 10), "at byte"},
       {"PNG declaring 0 x 5", pngSized(0, 5), "at byte"},
-      {"PNG bomb: a valid black 16384 x 8192", BlackPng(16384, 8192, 1), "more than 67108864 pixels"},
+      {"PNG bomb: a valid black 16384 x 4097", BlackPng(16384, 4097, 1), "more than 67108864 pixels"},
       {"JPEG truncated", Bytes(jpg.begin(), jpg.begin() + jpg.size() / 2), "Premature end of JPEG file"},
       {"progressive JPEG truncated", Bytes(progressive.begin(), progressive.begin() + progressive.size() * 2 / 3),
        "Premature end"},
