@@ -207,6 +207,9 @@ public:
   double m_dContourAttribX = 0.0;
   double m_dContourAttribY = 0.0;
   int m_iContourAttribType = 0;
+  // The height-field export dialog the main window's command shows (not
+  // owned; made by the interface with the grid).
+  class CHeightFieldDialog* m_pHeightFieldDialog = nullptr;
 
   // --- discontinuity map (solver/DiscMap.cpp) ----------------------------------------
   // Rebuilds every discontinuity mark, the refinement along the curves and the
