@@ -6,6 +6,7 @@
 #include <FL/fl_ask.H>
 
 #include "app/FileChooser.h"
+#include "app/GridParamDlg.h"
 #include "app/ImageViewUI.h"
 #include "app/Pump.h"
 #include "grid/Grid.h"
@@ -53,7 +54,10 @@ int CAppHost::ChooseColor(const char* title, unsigned char& r, unsigned char& g,
 
 // The grid-parameters dialog comes with the dialogs; until then a new grid
 // is not made.
-int CAppHost::AskGridParameters(int&, double&, double&) { return 0; }
+int CAppHost::AskGridParameters(int& level, double& dx, double& dy) {
+  if (!m_pUI->m_pGrid) return 0;
+  return ::AskGridParameters(m_pUI->m_pImageView->m_pGridParamDlg, *m_pUI->m_pGrid, level, dx, dy);
+}
 
 int CAppHost::EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) {
   return m_pContourDialog ? m_pContourDialog->Run(curve, values) : CONTOUR_ATTR_CANCEL;

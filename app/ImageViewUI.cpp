@@ -17,12 +17,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "app/DrawingOptionsDlg.h"
 #include "app/MainWindow.h"
 #include "grid/Grid.h"
 #include "grid/QuadT.h"
 #include "grid/RunControl.h"
 #include "grid/SaveQuadT.h"
 #include "illumination/LightUI.h"
+#include "io/HeightFieldDialog.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
 #include "views/GridView.h"
@@ -301,6 +303,7 @@ CImageViewUI::CImageViewUI()
 
 CImageViewUI::~CImageViewUI() {
   delete m_pLightUI;
+  delete m_pDrawingOptionsDlg;
   delete m_pPopupWindow;
   delete m_pMainWindow;
 }
@@ -313,6 +316,8 @@ void CImageViewUI::SetGrid(CGrid& grid) {
   m_pGridView->SetGrid(&grid);
   SetNbActiveCells(grid.m_pQuadTree->CountLeaves());
   SetNbActivePoints(grid.CountActivePoints());
+  delete m_pDrawingOptionsDlg;
+  m_pDrawingOptionsDlg = new CDrawingOptionsDlg(grid);
 }
 
 // --- menus ---------------------------------------------------------------------------------
@@ -695,8 +700,14 @@ void CImageViewUI::cb_MainWindow(Fl_Widget* w, void*) {
 
 // --- hooks filled by the dialogs and panels -----------------------------------------------------
 
-void CImageViewUI::ShowDrawingOptions() {}
-void CImageViewUI::ShowHeightFieldDialog() {}
+void CImageViewUI::ShowDrawingOptions() {
+  if (m_pDrawingOptionsDlg) m_pDrawingOptionsDlg->Show();
+}
+
+void CImageViewUI::ShowHeightFieldDialog() {
+  HaltSolver();
+  if (m_pGrid && m_pGrid->m_pHeightFieldDialog) m_pGrid->m_pHeightFieldDialog->Show();
+}
 void CImageViewUI::ShootFrame2D() {}
 void CImageViewUI::ShootFrame3D() {}
 void CImageViewUI::AttachLightPanel() {

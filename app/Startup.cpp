@@ -41,6 +41,9 @@ std::unique_ptr<CApplication> StartApplication(unsigned seed) {
   app->m_pGrid->SetHost(app->m_pHost.get());
   app->m_pUI->show();
   app->m_pUI->SetGrid(*app->m_pGrid);
+  app->m_pContourDialog = std::make_unique<CContourAttributesUI>(*app->m_pGrid);
+  app->m_pHost->SetContourAttributesDialog(app->m_pContourDialog.get());
+  app->m_pHeightFieldDialog = std::make_unique<CHeightFieldDialog>(*app->m_pGrid);
   app->m_pUI->m_pMainWindow->m_pGrid = app->m_pGrid.get();
   app->m_pUI->InitMenus();
   app->m_pGrid->Reset();

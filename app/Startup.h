@@ -9,11 +9,17 @@
 #include "app/AppHost.h"
 #include "app/ImageViewUI.h"
 #include "grid/Grid.h"
+#include "io/HeightFieldDialog.h"
+#include "solver/ContourAttributesWindow.h"
 
 struct CApplication {
   std::unique_ptr<CGrid> m_pGrid;
   std::unique_ptr<CImageViewUI> m_pUI;
   std::unique_ptr<CAppHost> m_pHost;
+  // The grid's dialogs: "Contour Attributes" (through the host) and the
+  // height-field export (the grid's m_pHeightFieldDialog).
+  std::unique_ptr<CContourAttributesUI> m_pContourDialog;
+  std::unique_ptr<CHeightFieldDialog> m_pHeightFieldDialog;
 };
 
 // Writes the seven arithmetic lines of the start-up trace.

@@ -348,6 +348,12 @@ public:
   void Draw3DCntr(const CCntrCtrl& curve, double step, int flat);
   void DrawSegment3D(const double a[2], const double b[2], double step, int flat);
 
+  // --- drawing options (app/DrawingOptionsDlg.cpp, interface library) -------------
+  // Stores the four normal-constraint thickness divisors, derives the 3D
+  // needle widths from the 3D radius, and redraws both views.
+  void SetNormalThickness(float thickness2D, float thicknessSel2D, float thickness3D,
+                          float thicknessSel3D);
+
   // --- fields, in the model's declaration order ------------------------------------
   int m_bRunSolver;
   int m_bRecPlay;

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <new>
 
+#include "app/GridParamDlg.h"
 #include "app/ImageViewUI.h"
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
@@ -69,6 +70,7 @@ CImageView::CImageView(int x, int y, int w, int h, const char* label, CImageView
 }
 
 CImageView::~CImageView() {
+  delete m_pGridParamDlg;
   if (g_puModelTextures == m_auTexture) g_puModelTextures = nullptr;
   if (g_puImageInterfaceFlags == &m_uInterfaceFlags) g_puImageInterfaceFlags = nullptr;
 }
