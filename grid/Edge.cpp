@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <new>
 
 #include "grid/Grid.h"
 
@@ -9,9 +10,12 @@ CEdge::CEdge(int x0, int y0, int x1, int y1, CGrid* grid)
     : m_pGrid(grid), m_iX0(x0), m_iY0(y0), m_iX1(x1), m_iY1(y1), m_pChild{nullptr, nullptr},
       m_bStop(0), m_iFlags(0) {}
 
+// The two halves are one allocation: the complete tree has millions of them.
 CEdge::~CEdge() {
-  delete m_pChild[0];
-  delete m_pChild[1];
+  if (!m_pChild[0]) return;
+  m_pChild[1]->~CEdge();
+  m_pChild[0]->~CEdge();
+  ::operator delete(m_pChild[0]);
 }
 
 void CEdge::ReportSplitError() const {
@@ -27,8 +31,9 @@ void CEdge::Split() {
   if (m_pChild[0]) return;
   m_bStop = 0;
   const int mx = MidX(), my = MidY();
-  m_pChild[0] = new CEdge(m_iX0, m_iY0, mx, my, m_pGrid);
-  m_pChild[1] = new CEdge(mx, my, m_iX1, m_iY1, m_pGrid);
+  CEdge* halves = static_cast<CEdge*>(::operator new(2 * sizeof(CEdge)));
+  m_pChild[0] = new (halves) CEdge(m_iX0, m_iY0, mx, my, m_pGrid);
+  m_pChild[1] = new (halves + 1) CEdge(mx, my, m_iX1, m_iY1, m_pGrid);
 }
 
 void CEdge::subdiv() {

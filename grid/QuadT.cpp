@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <new>
 
 #include "grid/Edge.h"
 #include "grid/Grid.h"
@@ -11,36 +12,54 @@ namespace {
 
 const int kChildOrderMerge[4] = {0, 1, 3, 2};
 
+// The four edges of a block (the root's boundary, a cell's inner edges),
+// made in one allocation: the complete tree has millions of them.
+CEdge* NewEdgeBlock(const int (&ends)[4][4], CGrid* grid) {
+  CEdge* block = static_cast<CEdge*>(::operator new(4 * sizeof(CEdge)));
+  for (int k = 0; k < 4; ++k) new (block + k) CEdge(ends[k][0], ends[k][1], ends[k][2], ends[k][3], grid);
+  return block;
+}
+
+void DeleteEdgeBlock(CEdge* block) {
+  if (!block) return;
+  for (int k = 3; k >= 0; --k) block[k].~CEdge();
+  ::operator delete(block);
+}
+
 }  // namespace
 
 // --- creation -------------------------------------------------------------------
 
-CQuadT::CQuadT(CGrid* grid)
-    : m_pChild{nullptr, nullptr, nullptr, nullptr}, m_pInner{nullptr, nullptr, nullptr, nullptr},
-      m_pBoundary{nullptr, nullptr, nullptr, nullptr} {
+CQuadT::CQuadT(CGrid* grid) : m_pChild{nullptr, nullptr, nullptr, nullptr} {
   const int S = grid->m_iGridSize - 1;
-  m_pBoundary[0] = new CEdge(0, 0, S, 0, grid);
-  m_pBoundary[1] = new CEdge(S, 0, S, S, grid);
-  m_pBoundary[2] = new CEdge(0, S, S, S, grid);
-  m_pBoundary[3] = new CEdge(0, 0, 0, S, grid);
+  const int ends[4][4] = {{0, 0, S, 0}, {S, 0, S, S}, {0, S, S, S}, {0, 0, 0, S}};
+  CEdge* boundary = NewEdgeBlock(ends, grid);
+  m_bOwnsBoundary = 1;
   m_pGrid = grid;
   Create(0, 0, grid->m_iMaxLevel, grid->m_dXMin, grid->m_dYMin, grid->m_dXMax - grid->m_dXMin,
-         grid->m_dYMax - grid->m_dYMin, m_pBoundary[0], m_pBoundary[1], m_pBoundary[2],
-         m_pBoundary[3], grid->m_iMaxLevel + 1);
+         grid->m_dYMax - grid->m_dYMin, boundary, boundary + 1, boundary + 2, boundary + 3,
+         grid->m_iMaxLevel + 1);
 }
 
 CQuadT::CQuadT(CGrid* grid, int i0, int j0, int level, double x0, double y0, double w, double h,
                CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3, int depthToGo)
-    : m_pGrid(grid), m_pChild{nullptr, nullptr, nullptr, nullptr},
-      m_pInner{nullptr, nullptr, nullptr, nullptr}, m_pBoundary{nullptr, nullptr, nullptr, nullptr} {
+    : m_pGrid(grid), m_pChild{nullptr, nullptr, nullptr, nullptr} {
   Create(i0, j0, level, x0, y0, w, h, e0, e1, e2, e3, depthToGo);
 }
 
+// The children are one block of four cells and the inner edges one block of
+// four edges (the first of them child 0's right side).
 CQuadT::~CQuadT() {
-  for (CQuadT* c : m_pChild) delete c;
-  for (CEdge* e : m_pInner) delete e;
-  for (CEdge* e : m_pBoundary) delete e;
+  if (m_pChild[0]) {
+    CEdge* inner = Inner(0);
+    for (int k = 3; k >= 0; --k) m_pChild[k]->~CQuadT();
+    ::operator delete(m_pChild[0]);
+    DeleteEdgeBlock(inner);
+  }
+  if (m_bOwnsBoundary) DeleteEdgeBlock(m_pEdge[0]);
 }
+
+CEdge* CQuadT::Inner(int k) const { return m_pChild[0] ? m_pChild[0]->m_pEdge[1] + k : nullptr; }
 
 void CQuadT::Create(int i0, int j0, int level, double x0, double y0, double w, double h,
                     CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3, int depthToGo) {
@@ -66,22 +85,22 @@ void CQuadT::Create(int i0, int j0, int level, double x0, double y0, double w, d
   }
   ClearStop();
   const int ic = CenterI(), jc = CenterJ();
-  m_pInner[0] = new CEdge(ic, m_iJ0, ic, jc, m_pGrid);
-  m_pInner[1] = new CEdge(ic, jc, ic, m_iJ1, m_pGrid);
-  m_pInner[2] = new CEdge(m_iI0, jc, ic, jc, m_pGrid);
-  m_pInner[3] = new CEdge(ic, jc, m_iI1, jc, m_pGrid);
+  const int ends[4][4] = {
+      {ic, m_iJ0, ic, jc}, {ic, jc, ic, m_iJ1}, {m_iI0, jc, ic, jc}, {ic, jc, m_iI1, jc}};
+  CEdge* in = NewEdgeBlock(ends, m_pGrid);
   for (CEdge* e : m_pEdge) e->Split();
-  CEdge* const* in = m_pInner;
   const double hw = w / 2, hh = h / 2;
   const int l = level - 1, d = depthToGo - 1;
-  m_pChild[0] = new CQuadT(m_pGrid, m_iI0, m_iJ0, l, x0, y0, hw, hh, e0->m_pChild[0], in[0], in[2],
-                           e3->m_pChild[0], d);
-  m_pChild[1] = new CQuadT(m_pGrid, ic, m_iJ0, l, x0 + hw, y0, hw, hh, e0->m_pChild[1],
-                           e1->m_pChild[0], in[3], in[0], d);
-  m_pChild[2] = new CQuadT(m_pGrid, ic, jc, l, x0 + hw, y0 + hh, hw, hh, in[3], e1->m_pChild[1],
-                           e2->m_pChild[1], in[1], d);
-  m_pChild[3] = new CQuadT(m_pGrid, m_iI0, jc, l, x0, y0 + hh, hw, hh, in[2], in[1],
-                           e2->m_pChild[0], e3->m_pChild[1], d);
+  CQuadT* c = static_cast<CQuadT*>(::operator new(4 * sizeof(CQuadT)));
+  new (c) CQuadT(m_pGrid, m_iI0, m_iJ0, l, x0, y0, hw, hh, e0->m_pChild[0], &in[0], &in[2],
+                 e3->m_pChild[0], d);
+  new (c + 1) CQuadT(m_pGrid, ic, m_iJ0, l, x0 + hw, y0, hw, hh, e0->m_pChild[1], e1->m_pChild[0],
+                     &in[3], &in[0], d);
+  new (c + 2) CQuadT(m_pGrid, ic, jc, l, x0 + hw, y0 + hh, hw, hh, &in[3], e1->m_pChild[1],
+                     e2->m_pChild[1], &in[1], d);
+  new (c + 3) CQuadT(m_pGrid, m_iI0, jc, l, x0, y0 + hh, hw, hh, &in[2], &in[1], e2->m_pChild[0],
+                     e3->m_pChild[1], d);
+  for (int k = 0; k < 4; ++k) m_pChild[k] = c + k;
 }
 
 void CQuadT::InitTriangles() {
@@ -131,12 +150,13 @@ void CQuadT::SetLevel(int L) {
   m_bStop = L == 0 ? 1 : 0;
   if (L == 0) MarkCorners();
   if (!HasChildren()) return;
-  for (CEdge* e : m_pInner) e->SetLevel(L - 1);
+  for (int k = 0; k < 4; ++k) Inner(k)->SetLevel(L - 1);
   for (CQuadT* c : m_pChild) c->SetLevel(L - 1);
 }
 
 void CQuadT::SetInnerStop(int on) {
-  for (CEdge* e : m_pInner) e->m_bStop = on;
+  if (!HasChildren()) return;
+  for (int k = 0; k < 4; ++k) Inner(k)->m_bStop = on;
 }
 
 void CQuadT::subdiv(int interpolate) {

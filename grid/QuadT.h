@@ -158,8 +158,11 @@ private:
   void RebuildFrom(CSaveQuadT* node, CQuadT* root);
   void SetInnerStop(int on);
 
-  CEdge* m_pInner[4];    // the four inner edges this cell created (owned)
-  CEdge* m_pBoundary[4]; // the root's boundary edges (owned by the root only)
+  // Inner edge k (the order of creation) of a cell with children; null
+  // without. A cell owns its children and its inner edges, the root also
+  // its four sides.
+  CEdge* Inner(int k) const;
+  int m_bOwnsBoundary = 0;
 };
 
 template <class F> void CQuadT::ForEachLeaf(F&& f) {

@@ -6,18 +6,19 @@
 
 CSaveQuadT::CSaveQuadT() : m_bLeaf(0), m_bSelected(0), m_pChild{nullptr, nullptr, nullptr, nullptr} {}
 
-CSaveQuadT::~CSaveQuadT() {
-  for (CSaveQuadT* c : m_pChild) delete c;
-}
+// The four children are one array (CSaveQuadT[4]): the complete record has
+// millions of nodes.
+CSaveQuadT::~CSaveQuadT() { delete[] m_pChild[0]; }
 
 void CSaveQuadT::Create(int depth) {
   m_bSelected = 0;
   m_bLeaf = depth == 0 ? 1 : 0;
   if (depth == 0) return;
-  for (CSaveQuadT*& c : m_pChild) {
-    if (!c) c = new CSaveQuadT;
-    c->Create(depth - 1);
+  if (!m_pChild[0]) {
+    CSaveQuadT* block = new CSaveQuadT[4];
+    for (int k = 0; k < 4; ++k) m_pChild[k] = block + k;
   }
+  for (CSaveQuadT* c : m_pChild) c->Create(depth - 1);
 }
 
 void CSaveQuadT::SetLevel(int L) {

@@ -541,6 +541,35 @@ int CountPointsOf(CGridFileContent& c) {
   return points;
 }
 
+// Marks the corners of the leaves of the canonical record text `tree` read
+// from `pos` for the cell (i0, j0) of size `size`.
+void MarkLeafCorners(const std::string& tree, size_t& pos, int i0, int j0, int size, int n,
+                     std::vector<bool>& active) {
+  if (pos >= tree.size()) return;
+  if (tree[pos++] == 'N' || size < 2) {
+    for (const int dj : {0, size})
+      for (const int di : {0, size}) active[static_cast<size_t>(j0 + dj) * n + i0 + di] = true;
+    return;
+  }
+  const int h = size / 2;
+  const int at[4][2] = {{i0, j0}, {i0 + h, j0}, {i0 + h, j0 + h}, {i0, j0 + h}};
+  for (int k = 0; k < 4; ++k) {
+    MarkLeafCorners(tree, pos, at[k][0], at[k][1], h, n, active);
+    ++pos;  // 'v' or 'e'
+  }
+}
+
+// The number of active points of a file without curves: the corners of the
+// record's leaves (every side midpoint and centre of a split cell is one),
+// found without making a grid.
+int CountPointsWithoutCurves(const CGridFileContent& c) {
+  const int n = (1 << c.iMaxLevel) + 1;
+  std::vector<bool> active(static_cast<size_t>(n) * n, false);
+  size_t pos = 0;
+  MarkLeafCorners(c.sTree, pos, 0, 0, n - 1, n, active);
+  return static_cast<int>(std::count(active.begin(), active.end(), true));
+}
+
 void ReportLoadError(CGrid& grid, const std::string& name, const std::string& error) {
   std::cout << "Error CGrid::Load\t\t" << name << ": " << error << std::endl;
   const std::string message = "The grid file " + name + " was not loaded: " + error;
@@ -750,7 +779,9 @@ bool CGrid::LoadFromMemory(const char* data, size_t size, const char* name) {
     return false;
   }
   if (content.bHasHeights) {
-    const int points = CountPointsOf(content);
+    // Curves refine the grid along them: only a grid can count those points.
+    const int points = content.lstCurves.empty() ? CountPointsWithoutCurves(content)
+                                                 : CountPointsOf(content);
     if (points != static_cast<int>(content.vHeights.size())) {
       ReportLoadError(*this, name,
                       "line " + std::to_string(content.iHeightsLine) + " (heights): " +

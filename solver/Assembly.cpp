@@ -115,15 +115,12 @@ struct CSample {
 // Samples of the segment A -> B, one leaf's smaller side apart; the step
 // that reaches or passes B is replaced by B. A sample outside the grid ends
 // the list (it and everything after it give no terms). The list never holds
-// more samples than the grid has positions: a grid of reasonable proportions
-// needs far fewer (about 2^M per crossing), while a world rectangle of
-// absurd proportions (a damaged file) would otherwise ask for billions.
-std::vector<CSample> SampleSegment(CGrid& g, CSample A, CSample B) {
+// more than `limit` samples (what is left of its curve's budget).
+std::vector<CSample> SampleSegment(CGrid& g, CSample A, CSample B, size_t limit) {
   std::vector<CSample> s{A};
   const double len = std::hypot(B.x - A.x, B.y - A.y);
   if (len == 0.0 || !std::isfinite(len)) return s;
   const double ux = (B.x - A.x) / len, uy = (B.y - A.y) / len;
-  const size_t limit = static_cast<size_t>(g.m_iGridSize) * g.m_iGridSize;
   while (s.size() < limit) {
     const CSample cur = s.back();
     CQuadT* leaf = g.m_pQuadTree->FindLeafAt(cur.x, cur.y);
@@ -160,8 +157,9 @@ void AddThreePointTerm(CGrid& g, const CSample& p, const CSample& q, const CSamp
   AddOuterProduct(g.m_SparseH, v, f);
 }
 
-void AddSegmentFairness(CGrid& g, CSample A, CSample B, double wA, double wB) {
-  const std::vector<CSample> s = SampleSegment(g, A, B);
+void AddSegmentFairness(CGrid& g, CSample A, CSample B, double wA, double wB, size_t& budget) {
+  const std::vector<CSample> s = SampleSegment(g, A, B, budget);
+  budget -= std::min(budget, s.size());
   if (s.size() < 3) return;
   const bool byX = std::fabs(B.x - A.x) > std::fabs(B.y - A.y);
   const double span = byX ? B.x - A.x : B.y - A.y;
@@ -239,11 +237,17 @@ void CGrid::AddCurveFairness() {
     const size_t m = nodes.size();
     if (m < 2) continue;
     const size_t segments = curve->m_bClosed ? m : m - 1;
-    for (size_t k = 0; k < segments; ++k) {
+    // A curve gets at most as many samples as the grid has positions: a
+    // curve across a grid of reasonable proportions needs far fewer (about
+    // 2^M per crossing), while many zigzag segments over a rectangle of
+    // absurd proportions would otherwise ask for billions.
+    size_t budget = static_cast<size_t>(m_iGridSize) * m_iGridSize;
+    for (size_t k = 0; k < segments && budget > 0; ++k) {
       const CCntrNode& a = *nodes[k];
       const CCntrNode& b = *nodes[(k + 1) % m];
       AddSegmentFairness(*this, {a.m_dX, a.m_dY}, {b.m_dX, b.m_dY},
-                         (a.m_dCurvLeft + a.m_dCurvRight) / 2, (b.m_dCurvLeft + b.m_dCurvRight) / 2);
+                         (a.m_dCurvLeft + a.m_dCurvRight) / 2, (b.m_dCurvLeft + b.m_dCurvRight) / 2,
+                         budget);
     }
   }
 }

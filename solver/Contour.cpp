@@ -217,6 +217,21 @@ void AddAutoBump(const CCntrCtrl& curve, bool left, double dist, double orient,
 
 }  // namespace
 
+double CCntrCtrl::GeneratedCount() const {
+  if (m_lstNodes.size() < 3) return 0.0;
+  double count = 0.0;
+  for (const bool left : {true, false}) {
+    if (!(m_iAutoBump & (left ? AUTOBUMP_LEFT : AUTOBUMP_RIGHT))) continue;
+    double total = 0.0;
+    ForEachSegment(*this, [&](const CCntrNode& a, const CCntrNode& b) {
+      total += PathLength(OffsetPath(a, b, left));
+    });
+    const double dist = left ? m_dDistLeft : m_dDistRight;
+    count += dist > 0.0 ? std::floor(total / dist) + 1.0 : HUGE_VAL;
+  }
+  return count;
+}
+
 void CCntrCtrl::AddAutoBumpConstraintsLeft(PointCstrList& list, CGrid* exportGrid) {
   std::cout << "CCntrCtrl::AddAutoBumpConstraintsLeft" << std::endl;
   const size_t m = m_lstNodes.size();

@@ -68,6 +68,9 @@ public:
   // finest level at every new constraint, so that exported constraints keep
   // their refinement across rebuilds.
   void GenerateConstraints(PointCstrList& list, CGrid* exportGrid = nullptr);
+  // How many constraints GenerateConstraints would make (both sides), as a
+  // double: a damaged curve may ask for more than any integer holds.
+  double GeneratedCount() const;
   void AddAutoBumpConstraintsLeft(PointCstrList& list, CGrid* exportGrid = nullptr);
   void AddAutoBumpConstraintsRight(PointCstrList& list, CGrid* exportGrid = nullptr);
 

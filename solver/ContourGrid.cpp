@@ -185,5 +185,23 @@ void CGrid::UpdateAllNormals() {
 void CGrid::UpdateConstraintsFormCurves() {
   std::cout << "CGrid::UpdateConstraintsFormCurves" << std::endl;
   m_lstAutoCstr.clear();
-  for (auto& curve : m_lstCurves) curve->GenerateConstraints(m_lstAutoCstr);
+  // All curves together make at most one constraint per grid position (more
+  // could not all be met, and a few small curves of tiny spacing would
+  // otherwise ask for tens of millions); a curve that would pass the budget
+  // generates none.
+  const double budget = static_cast<double>(m_iGridSize) * m_iGridSize;
+  double used = 0.0;
+  int k = 0;
+  for (auto& curve : m_lstCurves) {
+    ++k;
+    const double count = curve->GeneratedCount();
+    if (used + count > budget) {
+      std::cout << "CGrid::UpdateConstraintsFormCurves Error : curve " << k << " would add "
+                << count << " constraints to " << used << ", more than the " << budget
+                << " the grid allows; it adds none" << std::endl;
+      continue;
+    }
+    used += count;
+    curve->GenerateConstraints(m_lstAutoCstr);
+  }
 }
