@@ -108,6 +108,8 @@ void CFileChooser::Cancel() {
 
 std::string CFileChooser::Run() {
   m_bDone = false;
+  // Open with the name field under the pointer, ready for typing.
+  m_pWindow->hotspot(m_pFileName);
   m_pWindow->show();
   m_pFileName->take_focus();
   while (!m_bDone && m_pWindow->shown()) Fl::wait();

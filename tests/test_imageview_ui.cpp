@@ -323,6 +323,26 @@ TEST(FileChooserTest, ANameTypedKeyByKeyIsTakenInTheFolderShown) {
   EXPECT_EQ(chooser.Result(), chooser.Directory() + "/saved.grid");
   chooser.m_pWindow->hide();
 
+  // "Up" goes to the parent folder; a double click on a folder opens it and
+  // one on a file takes it.
+  CFileChooser clicks("please input grid file name", "*.grid");
+  clicks.SetDirectory((dir.Path() / "scenes").string());
+  clicks.m_pUp->do_callback();
+  EXPECT_EQ(clicks.Directory(), std::filesystem::canonical(dir.Path()).string());
+  auto doubleClick = [&](const std::string& entry) {
+    for (int k = 1; k <= clicks.m_pBrowser->size(); ++k)
+      if (entry == clicks.m_pBrowser->text(k)) clicks.m_pBrowser->value(k);
+    Fl::e_clicks = 1;
+    clicks.m_pBrowser->do_callback();
+  };
+  doubleClick("scenes/");
+  EXPECT_EQ(clicks.Directory(), std::filesystem::canonical(dir.Path() / "scenes").string());
+  EXPECT_FALSE(clicks.Done());
+  clicks.m_pUp->do_callback();
+  doubleClick("a.grid");
+  ASSERT_TRUE(clicks.Done());
+  EXPECT_EQ(clicks.Result(), std::filesystem::canonical(dir.Path()).string() + "/a.grid");
+
   // Cancel gives no name; a pattern of none lists every file.
   CFileChooser all("please input grid file name", nullptr);
   all.SetDirectory(dir.Path().string());
