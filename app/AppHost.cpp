@@ -52,8 +52,7 @@ int CAppHost::ChooseColor(const char* title, unsigned char& r, unsigned char& g,
   return fl_color_chooser(title, r, g, b);
 }
 
-// The grid-parameters dialog comes with the dialogs; until then a new grid
-// is not made.
+// The "Grid Initial Parameters" dialog, made on the first New Grid.
 int CAppHost::AskGridParameters(int& level, double& dx, double& dy) {
   if (!m_pUI->m_pGrid) return 0;
   return ::AskGridParameters(m_pUI->m_pImageView->m_pGridParamDlg, *m_pUI->m_pGrid, level, dx, dy);
