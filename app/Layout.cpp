@@ -1,19 +1,165 @@
-// The main window's re-layout. This first version keeps every widget at its
-// design geometry and only records the size; the proportional layout
-// replaces it.
+// The main window's re-layout: panels, groups, buttons and the two views
+// are placed from the window's size, from whether the debugging interface
+// and the status bar are shown, and from the proportions of the grid's
+// world rectangle. The toolkit's proportional resizing only starts from the
+// geometry laid out here.
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Value_Output.H>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "app/ImageViewUI.h"
 #include "app/MainWindow.h"
+#include "grid/Grid.h"
 #include "views/GridView.h"
 #include "views/ImageView.h"
+
+namespace {
+
+const int kDesignW = 870;      // width of the design window
+const int kDesignPanelY = 456;  // design y of the two panels
+const int kMenuH = 20;
+const int kStatusH = 20;
+
+// A widget of the panels and its rectangle in the 870 x 660 design window.
+struct CDesign {
+  Fl_Widget* w;
+  int x, y, wd, h;
+};
+
+int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// The three buttons of a group, stacked one above the other inside it.
+void Stack(Fl_Group* g, Fl_Widget* b0, Fl_Widget* b1, Fl_Widget* b2, int inset, int top, int gap,
+           int extra) {
+  const int h = (g->h() - extra) / 3;
+  Fl_Widget* const buttons[3] = {b0, b1, b2};
+  for (int k = 0; k < 3; ++k)
+    buttons[k]->resize(g->x() + inset, g->y() + top + k * (h + gap), g->w() - 2 * inset, h);
+}
+
+// The width-to-height ratio of the grid's world rectangle (1 without a grid
+// or for a degenerate rectangle).
+double AspectOf(const CGrid* grid) {
+  if (!grid) return 1.0;
+  const double r = (grid->m_dXMax - grid->m_dXMin) / (grid->m_dYMax - grid->m_dYMin);
+  return std::isfinite(r) && r > 0 ? r : 1.0;
+}
+
+}  // namespace
 
 void CImageViewUI::Layout(int iForce) {
   const int W = m_pMainWindow->w(), H = m_pMainWindow->h();
   if (iForce != 1 && W == m_iLayoutW && H == m_iLayoutH) return;
+
+  const int P = g_bShowDebugInterface == 1 ? 180 : 100;
+  const int B = g_bShowStatusBar == 1 ? P + kStatusH : P;
+
+  m_pMenuBar->resize(m_pMenuBar->x(), m_pMenuBar->y(), m_pMenuBar->w(), kMenuH);
+  const int leftW = static_cast<int>((W + 1) * 0.5);
+  m_pLeftPanel->resize(0, H - B, leftW, P);
+  m_pRightPanel->resize(leftW, H - B, W - leftW, P);
+  m_pStatusBar->resize(0, H - kStatusH, W, kStatusH);
+  // At the smallest heights the panels leave no room: the views get none.
+  const int viewsH = std::max(0, H - P - kMenuH - (g_bShowStatusBar == 1 ? kStatusH : 0));
+  m_pViewsGroup->resize(0, kMenuH, W, viewsH);
+  m_pBackgroundBox->resize(0, kMenuH, W, viewsH);
+
+  const double sx = static_cast<double>(W) / kDesignW;
+  const double sy = static_cast<double>(m_pLeftPanel->h()) / P;
+  const int lx = m_pLeftPanel->x(), ly = m_pLeftPanel->y();
+  const int rx = m_pRightPanel->x(), ry = m_pRightPanel->y(), rw = m_pRightPanel->w();
+
+  if (g_bShowDebugInterface == 1) {
+    const CDesign design[] = {
+        {m_pConstraintGroup, 5, 476, 140, 66},   {m_pCurveTypeGroup, 260, 476, 168, 80},
+        {m_pbtnSelect, 150, 493, 38, 30},        {m_pbtnFreeze, 195, 493, 38, 30},
+        {m_pbtnReset2D, 150, 526, 83, 30},       {m_pbtnPopup, 150, 458, 38, 30},
+        {m_pbtnNormalTest, 195, 458, 38, 30},    {m_pNbActiveConstraints, 90, 545, 40, 15},
+        {m_pDebugTitle, 15, 565, 80, 18},        {m_pNormalTestResult, 120, 565, 14, 14},
+        {m_pNbActiveCells, 203, 565, 50, 18},    {m_pNbActivePoints, 203, 600, 50, 18},
+        {m_pHNumerotation, 203, 600, 50, 18},    {m_pbtnHorizCoefs, 273, 558, 50, 32},
+        {m_pbtnVertCoefs, 325, 558, 50, 32},     {m_pbtnTorsionCells, 377, 558, 50, 32},
+        {m_pbtnHLevel, 377, 592, 50, 42},        {m_pInfluence, 315, 600, 50, 18},
+        {m_pHLevel, 315, 600, 50, 18},           {m_pbtnTestInterp, 15, 600, 50, 30},
+        {m_pInterpGroup, 68, 594, 205, 40},      {m_pP1, 160, 595, 50, 12},
+        {m_pP2Number, 160, 608, 50, 12},         {m_pP3Number, 160, 621, 50, 12},
+        {m_pP1Coef, 212, 595, 60, 12},           {m_pP2Coef, 212, 608, 60, 12},
+        {m_pP3Coef, 212, 621, 60, 12},           {m_pbtnReset3D, 767, 513, 100, 49},
+        {m_pbtnResetSolver, 767, 460, 100, 49},  {m_pInterfacesGroup, 440, 476, 155, 66},
+        {m_pbtnSwitchHR_LR, 685, 460, 80, 49},   {m_pSolverGroup, 600, 513, 165, 49},
+        {m_pbtnStopSolver, 600, 513, 165, 24},   {m_pbtnResumeSolver, 600, 538, 165, 24},
+        {m_pNbIterations, 650, 565, 50, 16},     {m_pbtnSlower, 705, 565, 16, 16},
+        {m_pbtnFaster, 722, 565, 16, 16},        {m_pbtnTestWInvW, 685, 584, 80, 49},
+    };
+    for (const CDesign& d : design)
+      d.w->resize(Round(d.x * sx), ly + Round((d.y - kDesignPanelY) * sy), Round(d.wd * sx),
+                  Round(d.h * sy));
+    m_pbtnReset2D->label("Reset\nthe 2D view");
+  } else {
+    // Left panel: constraint kinds at the left, curve types at the right,
+    // Select and the 2D reset in the gap between them.
+    int a, b, c;
+    Repartition(m_pLeftPanel->w() - 14, 163.0 / 421, 168.0 / 421, a, b, c);
+    const int gy = ly + 21, gh = Round(75 * sy);
+    m_pConstraintGroup->resize(lx + 3, gy, a, gh);
+    m_pCurveTypeGroup->resize(rx - 3 - b, gy, b, gh);
+    const int gapX = m_pConstraintGroup->x() + m_pConstraintGroup->w();
+    const int G = m_pCurveTypeGroup->x() - gapX;
+    m_pbtnSelect->resize(gapX + 3, gy, (G - 8) / 2, gh);
+    m_pbtnReset2D->resize(gapX + G / 2 + 1, gy, G - 8 - (G - 8) / 2, gh);
+    m_pbtnReset2D->label("Reset\nthe\n2D view");
+
+    // Right panel: tool panels at the left, the reset column at the right,
+    // "Switch to HR" and the Stop / Resume pair between them.
+    Repartition(rw - 18, 155.0 / 417, 100.0 / 417, a, b, c);
+    m_pInterfacesGroup->resize(rx + 2, ry + Round(21 * sy), a, Round(75 * sy));
+    const int resetX = rx + rw - 3 - b;
+    m_pbtnResetSolver->resize(resetX, ry + Round(4 * sy), b, Round(44 * sy));
+    m_pbtnReset3D->resize(resetX, ry + Round(51 * sy), b, Round(45 * sy));
+    const int switchW = Round(rw * 80.0 / 435);
+    m_pbtnSwitchHR_LR->resize(resetX - 5 - switchW, m_pbtnResetSolver->y(), switchW,
+                              m_pbtnResetSolver->h());
+    // The pair stands level with the 3D reset, as in the design window.
+    const int sgh = Round(45 * sy);
+    m_pSolverGroup->resize(m_pInterfacesGroup->x() + m_pInterfacesGroup->w() + 8, m_pbtnReset3D->y(),
+                           c, sgh);
+    const int half = sgh / 2;
+    m_pbtnStopSolver->resize(m_pSolverGroup->x(), m_pSolverGroup->y(), c, half);
+    m_pbtnResumeSolver->resize(m_pSolverGroup->x(), m_pSolverGroup->y() + sgh - half, c, half);
+  }
+
+  // Both arrangements: the buttons of the three groups share their group's height.
+  Stack(m_pConstraintGroup, m_pbtnPositionCstr, m_pbtnNormalCstr, m_pbtnCurveCstr, 2, 3, 0, 6);
+  Stack(m_pCurveTypeGroup, m_pbtnCurveP, m_pbtnCurveN, m_pbtnCurveF, 5, 8, 4, 22);
+  Stack(m_pInterfacesGroup, m_pbtnLightSources, m_pbtnRecordAnim, m_pbtnScissors, 5, 8, 4, 22);
+
+  // The views: the 3D view square, the 2D view in the world rectangle's
+  // proportions, each centred in its half.
+  const int A = std::max(0, m_pViewsGroup->h() - 4);
+  const int L = (W - 10) / 2, R = (W - 10) - L;
+  const int X = rx + 3, Y = kMenuH + 2;
+  if (R > A)
+    m_pGridView->resize(X + (R - A) / 2, Y, A, A);
+  else
+    m_pGridView->resize(X, Y + (A - R) / 2, R, R);
+  const double r = AspectOf(m_pGrid);
+  const int wide = static_cast<int>(A * r);
+  if (L > wide)
+    m_pImageView->resize(2 + (L - wide) / 2, Y, wide, A);
+  else {
+    const int high = static_cast<int>(L / r);
+    m_pImageView->resize(2, Y + (A - high) / 2, L, high);
+  }
+
   m_iLayoutW = W;
   m_iLayoutH = H;
   m_pMainWindow->init_sizes();
@@ -23,6 +169,7 @@ void CImageViewUI::Layout(int iForce) {
 
 void CImageViewUI::InitGroupSizes() {
   for (Fl_Group* g : {m_pCurveTypeGroup, m_pConstraintGroup, m_pLeftPanel, m_pRightPanel, m_pSolverGroup,
+                      static_cast<Fl_Group*>(m_pImageView), static_cast<Fl_Group*>(m_pGridView),
                       m_pViewsGroup, m_pInterfacesGroup})
     g->init_sizes();
 }
