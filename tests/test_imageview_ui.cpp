@@ -231,6 +231,10 @@ TEST_F(ImageViewTest, DamagedFilesLeaveTheModelAndTheViewsAsTheyWere) {
   const std::string before = m_Dir.File("before.grid");
   ASSERT_TRUE(m_pGrid->Save(before.c_str()));
   const unsigned flags2D = m_pView->m_uShowFlags;
+  CGridView& view3D = *m_pUI->m_pGridView;
+  const unsigned flags3D = view3D.m_uShowFlags;
+  view3D.m_dTheta = 60.0;  // a camera the user turned
+  const double eye[3] = {view3D.m_adEye[0], view3D.m_adEye[1], view3D.m_adEye[2]};
 
   // A truncated BMP and a damaged grid file, chosen through the commands.
   std::string bmp = ReadFile(good);
@@ -248,6 +252,9 @@ TEST_F(ImageViewTest, DamagedFilesLeaveTheModelAndTheViewsAsTheyWere) {
   EXPECT_EQ(m_pView->Texture(TEX_ORIGINAL), texture);
   EXPECT_EQ(m_pGrid->m_iImageWidth, 8);
   EXPECT_EQ(m_pView->m_uShowFlags, flags2D);
+  EXPECT_EQ(view3D.m_uShowFlags, flags3D);
+  EXPECT_EQ(view3D.m_dTheta, 60.0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(view3D.m_adEye[k], eye[k]);
   const std::string after = m_Dir.File("after.grid");
   ASSERT_TRUE(m_pGrid->Save(after.c_str()));
   EXPECT_EQ(ReadFile(after), ReadFile(before));
