@@ -393,6 +393,21 @@ TEST_F(ImageViewEditTest, PickingToleranceScalesWithTheZoom) {
   }
 }
 
+TEST_F(ImageViewEditTest, APressCountsWhereItHappensWhenTheMoveThereComesLate) {
+  // The toolkit may deliver the moves that lead to a press after it: the
+  // press must not pick the record under the previous pointer position.
+  m_pView->m_iTool = TOOL_POSITION;
+  double x, y;
+  World(100, 100, &x, &y);
+  CPointCstr& r = AddPosition(x, y, 0);
+  Mouse(FL_MOVE, 100, 100);
+  Mouse(FL_PUSH, 300, 300, FL_LEFT_MOUSE);
+  Mouse(FL_RELEASE, 300, 300, FL_LEFT_MOUSE);
+  EXPECT_EQ(m_pGrid->m_lstPointCstr.size(), 2u);
+  EXPECT_FALSE(r.IsSelected());
+  EXPECT_TRUE(m_pGrid->m_lstPointCstr.front()->IsSelected());
+}
+
 TEST_F(ImageViewEditTest, PointConstraintsStayInsideTheGrid) {
   m_pView->m_iTool = TOOL_POSITION;
   g_dZoom2D = 2.0;  // the view shows the world with a margin of 50 around it

@@ -536,6 +536,9 @@ int CImageView::HandlePtPosCstr(int event) {
       redraw();
       return 1;
     case FL_PUSH:
+      // The press itself is the last pointer position: the toolkit may hand
+      // over the moves that led here only after the press.
+      PointerClamped(*this, kPointMargin, &m_dLastX, &m_dLastY);
       if (g.HighlightPointCstr(m_dLastX, m_dLastY, CSTR_POSITION)) {
         m_bJustCreated = 0;
         g.SelectPointCstr(m_dLastX, m_dLastY, CSTR_POSITION);
@@ -582,6 +585,9 @@ int CImageView::HandleNormalCstr(int event) {
       redraw();
       return 1;
     case FL_PUSH:
+      // The press itself is the last pointer position: the toolkit may hand
+      // over the moves that led here only after the press.
+      PointerClamped(*this, kPointMargin, &m_dLastX, &m_dLastY);
       if (g.HighlightPointCstr(m_dLastX, m_dLastY, CSTR_NORMAL)) {
         m_bJustCreated = 0;
         g.SelectPointCstr(m_dLastX, m_dLastY, CSTR_NORMAL);
