@@ -25,10 +25,65 @@
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestSupport.h"
 
+// Xlib last: its macros clash with the names above.
+#include <X11/Xlib.h>
+
 namespace {
 
-// Design geometry of the main window's views (window pixels).
-constexpr int kView2DX = 2, kView2DY = 23, kView3DX = 438, kViewSize = 430;
+// Where the constraint-kind radio buttons lie in the main window at its
+// start size (870 x 660), window pixels.
+constexpr int kPositionToolX = 79, kPositionToolY = 575;
+constexpr int kCurveToolX = 74, kCurveToolY = 620;
+
+struct CRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The screen rectangle of the shown top-level window with this title, and
+// those of its shown child windows (the two GL views) from left to right.
+bool FindWindows(const std::string& display, const char* title, CRect* top, std::vector<CRect>* children) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  const Window root = DefaultRootWindow(d);
+  auto rectOf = [&](Window w) {
+    XWindowAttributes a;
+    CRect r;
+    Window unused;
+    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
+      XTranslateCoordinates(d, w, root, 0, 0, &r.x, &r.y, &unused);
+      r.w = a.width;
+      r.h = a.height;
+    }
+    return r;
+  };
+  bool found = false;
+  Window r0, parent, *tops = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(d, root, &r0, &parent, &tops, &n)) {
+    for (unsigned k = 0; k < n && !found; ++k) {
+      char* name = nullptr;
+      if (!XFetchName(d, tops[k], &name) || !name) continue;
+      if (std::string(name) == title && rectOf(tops[k]).w > 0) {
+        found = true;
+        *top = rectOf(tops[k]);
+        Window* kids = nullptr;
+        unsigned m = 0;
+        if (XQueryTree(d, tops[k], &r0, &parent, &kids, &m)) {
+          for (unsigned c = 0; c < m; ++c) {
+            const CRect cr = rectOf(kids[c]);
+            if (cr.w > 0) children->push_back(cr);
+          }
+          if (kids) XFree(kids);
+        }
+      }
+      XFree(name);
+    }
+    if (tops) XFree(tops);
+  }
+  XCloseDisplay(d);
+  std::sort(children->begin(), children->end(), [](const CRect& a, const CRect& b) { return a.x < b.x; });
+  return found;
+}
 
 class CProgram {
 public:
@@ -131,14 +186,17 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(WaitFor([&] { return program.Console().find("CImageViewUI::SetNumberIter(") != std::string::npos; }, 20));
 
-  // Where the window is.
-  const std::string geometry = program.Output("xdotool search --name '^Image View$' getwindowgeometry --shell");
-  int wx = 0, wy = 0;
-  ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d", &wx, &wy), 2) << geometry;
+  // Where the window and its two views are.
+  CRect window;
+  std::vector<CRect> views;
+  ASSERT_TRUE(FindWindows(display.Name(), "Image View", &window, &views));
+  ASSERT_EQ(views.size(), 2u);
+  const CRect view2D = views[0], view3D = views[1];
+  const int wx = window.x, wy = window.y;
   // Screen pixel of an image-plane point of the 2D view (zoom 1, no pan).
   auto screen = [&](double x, double y) {
-    const int px = wx + kView2DX + static_cast<int>(x / 100 * kViewSize);
-    const int py = wy + kView2DY + static_cast<int>((1 - y / 100) * kViewSize);
+    const int px = view2D.x + static_cast<int>(x / 100 * view2D.w);
+    const int py = view2D.y + static_cast<int>((1 - y / 100) * view2D.h);
     return std::to_string(px) + " " + std::to_string(py);
   };
   // The pointer moves first and the button follows a moment later, as a
@@ -168,7 +226,7 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
       << program.Console().substr(0, 2000);
 
   // Three position constraints; the one on the right is raised by 20.
-  click(std::to_string(wx + 75) + " " + std::to_string(wy + 488));  // "Position constraint"
+  click(std::to_string(wx + kPositionToolX) + " " + std::to_string(wy + kPositionToolY));  // "Position constraint"
   click(screen(25, 30));
   click(screen(25, 70));
   moveTo(screen(75, 50));
@@ -183,7 +241,9 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
 
   // A [p] curve from the top of the photograph to its bottom: a click, then
   // Enter with the pointer at the other end.
-  click(std::to_string(wx + 75) + " " + std::to_string(wy + 528));  // "Curve constraint"
+  EXPECT_EQ(program.Console().find("Creation d'une nouvelle contrainte"), std::string::npos)
+      << "the normal tool made the constraints";
+  click(std::to_string(wx + kCurveToolX) + " " + std::to_string(wy + kCurveToolY));  // "Curve constraint"
   moveTo(screen(50, 99.8));
   program.Xdo("key p");
   click(screen(50, 99.8));
@@ -198,7 +258,7 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
       << "the solver did not converge";
 
   // The 3D view, tilted by a drag so that the step shows.
-  const int cx = wx + kView3DX + kViewSize / 2, cy = wy + kView2DY + kViewSize / 2;
+  const int cx = view3D.x + view3D.w / 2, cy = view3D.y + view3D.h / 2;
   moveTo(std::to_string(cx) + " " + std::to_string(cy - 40));
   program.Xdo("mousedown 1");
   for (int k = 1; k <= 8; ++k) {
@@ -251,9 +311,9 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   // In the screenshot the outline of the tilted surface jumps where the
   // curve cuts it: the two halves lie at different heights.
   const std::string pgm = dir.File("view3d.pgm");
-  ASSERT_EQ(display.Run("convert '" + shot + "' -crop " + std::to_string(kViewSize) + "x" +
-                        std::to_string(kViewSize) + "+" + std::to_string(wx + kView3DX) + "+" +
-                        std::to_string(wy + kView2DY) + " -colorspace Gray -depth 8 '" + pgm + "'"),
+  ASSERT_EQ(display.Run("convert '" + shot + "' -crop " + std::to_string(view3D.w) + "x" +
+                        std::to_string(view3D.h) + "+" + std::to_string(view3D.x) + "+" +
+                        std::to_string(view3D.y) + " -colorspace Gray -depth 8 '" + pgm + "'"),
             0);
   const std::vector<int> jumps = OutlineJumps(ReadFile(pgm));
   ASSERT_GT(jumps.size(), 100u) << "the surface fills the 3D view";
