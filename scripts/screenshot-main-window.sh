@@ -56,7 +56,7 @@ xdotool mousemove --sync "$cx" "$cy" mousedown 1
 for _ in $(seq 30); do xdotool mousemove_relative --sync 0 5; done
 for _ in $(seq 12); do xdotool mousemove_relative --sync -- -5 0; done
 xdotool mouseup 1
-xdotool mousemove --sync $((X + 300)) $((Y + 600))
+xdotool mousemove --sync $((X + 200)) $((Y + 60))
 sleep 1
 mkdir -p "$(dirname "$out")"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
