@@ -169,7 +169,7 @@ struct Measure
 };
 
 // Hash of every node's predecessor and cost: equal checksums, equal trees.
-uint64_t TreeChecksum(const CScissorNodeBuffer& nodes)
+uint64_t TreeChecksum(const CScissorNodeBuffer& nodes, int width)
 {
     uint64_t hash = 1469598103934665603ull;
     for (size_t p = 0; p < nodes.Size(); ++p)
@@ -177,7 +177,8 @@ uint64_t TreeChecksum(const CScissorNodeBuffer& nodes)
         const CScissorNode& node = nodes.Data()[p];
         uint32_t cost;
         std::memcpy(&cost, &node.m_fTotalCost, sizeof cost);
-        const uint64_t prev = node.m_pPrevNode ? uint64_t(node.m_pPrevNode - nodes.Data()) : ~0ull;
+        const CScissorNode* before = GetPrevNode(nodes.Data(), width, node);
+        const uint64_t prev = before ? uint64_t(before - nodes.Data()) : ~0ull;
         for (uint64_t v : {prev, uint64_t(cost)})
             hash = (hash ^ v) * 1099511628211ull;
     }
@@ -231,7 +232,7 @@ public:
         });
         std::cout.rdbuf(console);
         if (checksum)
-            *checksum = TreeChecksum(nodes);
+            *checksum = TreeChecksum(nodes, m_iWidth);
     }
 
 private:

@@ -13,12 +13,13 @@ namespace
 {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kCacheLine = 64;
 
 }  // namespace
 
 CScissorNodeBuffer::CScissorNodeBuffer(int width, int height)
 {
-    if (width <= 0 || height <= 0)
+    if (!Fits(width, height))
         return;
     const size_t count = static_cast<size_t>(width) * height;
     if (count > static_cast<size_t>(-1) / sizeof(CScissorNode) - kHugePage)
@@ -26,7 +27,7 @@ CScissorNodeBuffer::CScissorNodeBuffer(int width, int height)
     // Buffers of a huge page or more start on a huge-page boundary and are
     // rounded up to whole huge pages; smaller ones on a cache line.
     size_t bytes = count * sizeof(CScissorNode);
-    size_t alignment = alignof(CScissorNode);
+    size_t alignment = kCacheLine;
     if (bytes >= kHugePage)
     {
         alignment = kHugePage;

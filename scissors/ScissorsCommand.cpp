@@ -62,6 +62,13 @@ int RunScissorsCommand(const char* bmpPath, int c0, int r0, int c1, int r1, std:
         }
     }
 
+    if (!CScissorNodeBuffer::Fits(width, height))
+    {
+        std::cerr << "scissors: a " << width << " x " << height
+                  << " image is larger than the live-wire search takes ("
+                  << CScissorNodeBuffer::kMaxPixels << " pixels)" << std::endl;
+        return 2;
+    }
     const std::vector<unsigned char> image = TopRowFirst(pixels, width, height);
     owner.reset();
     CScissorNodeBuffer nodes(width, height);

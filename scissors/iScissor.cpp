@@ -300,32 +300,49 @@ void ComputeLinkCosts(CScissorNode* nodes, const unsigned char* image, int width
     const CCostOfSum costOfSum(maxD, static_cast<int>(maxStraight), static_cast<int>(maxDiagonal),
                                links);
 
-    // Links of the two-pixel border band all cost the maximum.
+    // Links of the two-pixel border band all cost the maximum. A band node
+    // holds, for each of its links 0 … 3, the cost the neighbour across it
+    // pays to come back (the maximum when that neighbour is in the band too,
+    // or outside the image); an interior node its own costs of links 0 … 3,
+    // which its neighbours across them read for their links 4 … 7.
     float bandCosts[SCISSOR_NB_LINKS];
     for (int k = 0; k < SCISSOR_NB_LINKS; k += 2)
     {
         bandCosts[k] = StraightCost(maxD, 0);
         bandCosts[k + 1] = DiagonalCost(maxD, 0);
     }
-    std::vector<int> sums(static_cast<size_t>(SCISSOR_NB_LINKS) * interiorWidth);
     for (int j = 0; j < height; ++j)
     {
         CScissorNode* row = nodes + static_cast<size_t>(j) * width;
         const bool interiorRow = hasInterior && j >= j0 && j < j1;
-        if (interiorRow)
-        {
-            rows.Center(j);
-            RowSums(rows, i0, i1, sums.data());
-        }
         for (int i = 0; i < width; ++i)
         {
             CScissorNode& node = row[i];
             node.m_sColumn = static_cast<int16_t>(i);
             node.m_sRow = static_cast<int16_t>(j);
-            if (interiorRow && i >= i0 && i < i1)
-                costOfSum.Fill(node.m_afLinkCost, &sums[SCISSOR_NB_LINKS * (i - i0)]);
-            else
-                std::copy(bandCosts, bandCosts + SCISSOR_NB_LINKS, node.m_afLinkCost);
+            node.m_bBand = !(interiorRow && i >= i0 && i < i1);
+            if (node.m_bBand)
+                std::copy(bandCosts, bandCosts + SCISSOR_NB_LINKS / 2, node.m_afLinkCost);
+        }
+    }
+    std::vector<int> sums(static_cast<size_t>(SCISSOR_NB_LINKS) * interiorWidth);
+    for (int j = j0; hasInterior && j < j1; ++j)
+    {
+        rows.Center(j);
+        RowSums(rows, i0, i1, sums.data());
+        CScissorNode* row = nodes + static_cast<size_t>(j) * width;
+        for (int i = i0; i < i1; ++i)
+        {
+            float costs[SCISSOR_NB_LINKS];
+            costOfSum.Fill(costs, &sums[SCISSOR_NB_LINKS * (i - i0)]);
+            CScissorNode& node = row[i];
+            std::copy(costs, costs + SCISSOR_NB_LINKS / 2, node.m_afLinkCost);
+            for (int k = SCISSOR_NB_LINKS / 2; k < SCISSOR_NB_LINKS; ++k)
+            {
+                CScissorNode& r = nodes[static_cast<size_t>(j + g_aiLinkDY[k]) * width + i + g_aiLinkDX[k]];
+                if (r.m_bBand)
+                    r.m_afLinkCost[k - SCISSOR_NB_LINKS / 2] = costs[k];
+            }
         }
     }
 }
@@ -338,7 +355,8 @@ namespace
 // is strictly lower; an expanded r is left alone. The decision is computed
 // without branches and taken as one, which the processor predicts well: most
 // links change nothing.
-inline void Relax(CNodeHeap& heap, CScissorNode* q, CScissorNode* r, float linkCost)
+inline void Relax(CNodeHeap& heap, CScissorNode* q, CScissorNode* r, float linkCost,
+                  uint8_t backLink)
 {
     const uint8_t state = r->m_cState;
     // The sum of two floats rounded once to float equals their double sum
@@ -348,7 +366,7 @@ inline void Relax(CNodeHeap& heap, CScissorNode* q, CScissorNode* r, float linkC
     if (better)
     {
         r->m_fTotalCost = c;
-        r->m_pPrevNode = q;
+        r->m_cPrevLink = backLink;
         if (state == NODE_UNVISITED)
         {
             r->m_cState = NODE_QUEUED;
@@ -374,7 +392,7 @@ void ComputePathTree(int seedColumn, int seedRow, CScissorNode* nodes, int width
     for (size_t p = 0; p < count; ++p)
     {
         nodes[p].m_cState = NODE_UNVISITED;
-        nodes[p].m_pPrevNode = nullptr;
+        nodes[p].m_cPrevLink = SCISSOR_NO_PREV;
     }
 
     int expanded = 0;
@@ -388,6 +406,9 @@ void ComputePathTree(int seedColumn, int seedRow, CScissorNode* nodes, int width
         ptrdiff_t linkStep[SCISSOR_NB_LINKS];
         for (int k = 0; k < SCISSOR_NB_LINKS; ++k)
             linkStep[k] = static_cast<ptrdiff_t>(g_aiLinkDY[k]) * width + g_aiLinkDX[k];
+        // The band's costs: node (0, 0) is in the band, and so are, or lie
+        // outside, its neighbours across links 0 and 1, so it holds them.
+        const float bandCost[2] = {nodes[0].m_afLinkCost[0], nodes[0].m_afLinkCost[1]};
 
         while (!heap.IsEmpty())
         {
@@ -395,22 +416,30 @@ void ComputePathTree(int seedColumn, int seedRow, CScissorNode* nodes, int width
             q->m_cState = NODE_EXPANDED;
             ++expanded;
 
-            // Links in order 0 … 7; only nodes on the image's edge have
-            // neighbours outside it.
-            const int i = q->m_sColumn, j = q->m_sRow;
-            if (i > 0 && i < width - 1 && j > 0 && j < height - 1)
+            // Links in order 0 … 7, each relaxed with its back link (k + 4)
+            // mod 8. An interior node's links 4 … 7 cost what the neighbour's
+            // links 0 … 3 do; a band node's links all cost the maximum, and
+            // only band nodes have neighbours outside the image.
+            if (!q->m_bBand)
             {
-#pragma GCC unroll 8
-                for (int k = 0; k < SCISSOR_NB_LINKS; ++k)
-                    Relax(heap, q, q + linkStep[k], q->m_afLinkCost[k]);
+#pragma GCC unroll 4
+                for (int k = 0; k < SCISSOR_NB_LINKS / 2; ++k)
+                    Relax(heap, q, q + linkStep[k], q->m_afLinkCost[k], uint8_t(k + 4));
+#pragma GCC unroll 4
+                for (int k = SCISSOR_NB_LINKS / 2; k < SCISSOR_NB_LINKS; ++k)
+                {
+                    CScissorNode* r = q + linkStep[k];
+                    Relax(heap, q, r, r->m_afLinkCost[k - 4], uint8_t(k - 4));
+                }
             }
             else
             {
+                const int i = q->m_sColumn, j = q->m_sRow;
                 for (int k = 0; k < SCISSOR_NB_LINKS; ++k)
                 {
                     const int ri = i + g_aiLinkDX[k], rj = j + g_aiLinkDY[k];
                     if (ri >= 0 && ri < width && rj >= 0 && rj < height)
-                        Relax(heap, q, q + linkStep[k], q->m_afLinkCost[k]);
+                        Relax(heap, q, q + linkStep[k], bandCost[k & 1], uint8_t((k + 4) & 7));
                 }
             }
             if (expanded >= maxExpanded)
@@ -418,6 +447,37 @@ void ComputePathTree(int seedColumn, int seedRow, CScissorNode* nodes, int width
         }
     }
     std::cout << expanded << " nodes expanded." << std::flush;
+}
+
+namespace
+{
+
+ptrdiff_t LinkStep(int width, int k)
+{
+    return static_cast<ptrdiff_t>(g_aiLinkDY[k]) * width + g_aiLinkDX[k];
+}
+
+}  // namespace
+
+float GetLinkCost(const CScissorNode* nodes, int width, const CScissorNode& node, int k)
+{
+    if (node.m_bBand)
+        return nodes[0].m_afLinkCost[k & 1];
+    if (k < SCISSOR_NB_LINKS / 2)
+        return node.m_afLinkCost[k];
+    return (&node + LinkStep(width, k))->m_afLinkCost[k - SCISSOR_NB_LINKS / 2];
+}
+
+CScissorNode* GetPrevNode(CScissorNode* nodes, int width, const CScissorNode& node)
+{
+    if (node.m_cPrevLink >= SCISSOR_NB_LINKS)
+        return nullptr;
+    return nodes + ((&node - nodes) + LinkStep(width, node.m_cPrevLink));
+}
+
+const CScissorNode* GetPrevNode(const CScissorNode* nodes, int width, const CScissorNode& node)
+{
+    return GetPrevNode(const_cast<CScissorNode*>(nodes), width, node);
 }
 
 void GetMinimumPath(CScissorPath& path, int column, int row, CScissorNode* nodes, int width,
@@ -429,7 +489,7 @@ void GetMinimumPath(CScissorPath& path, int column, int row, CScissorNode* nodes
     // looping for ever.
     size_t remaining = static_cast<size_t>(width) * height;
     for (CScissorNode* node = nodes + static_cast<size_t>(row) * width + column;
-         node != nullptr && remaining > 0; node = node->m_pPrevNode, --remaining)
+         node != nullptr && remaining > 0; node = GetPrevNode(nodes, width, *node), --remaining)
         path.push_back(node);
 }
 

@@ -79,6 +79,8 @@ struct Graph
         ComputeLinkCosts(nodes.data(), image.rgb.data(), width, height);
     }
     CScissorNode& At(int i, int j) { return nodes[size_t(j) * width + i]; }
+    float Cost(const CScissorNode& q, int k) const { return GetLinkCost(nodes.data(), width, q, k); }
+    CScissorNode* Prev(const CScissorNode& r) { return GetPrevNode(nodes.data(), width, r); }
 
     std::string Search(int i, int j, int maxExpanded)
     {
@@ -191,7 +193,7 @@ TEST(ScissorsLinkCosts, MatchHandComputedDerivatives)
         {
             const CScissorNode& node = graph.At(probe.i, probe.j);
             for (int k = 0; k < SCISSOR_NB_LINKS; ++k)
-                EXPECT_NEAR(node.m_afLinkCost[k], probe.costs[k], 1e-5)
+                EXPECT_NEAR(graph.Cost(node, k), probe.costs[k], 1e-5)
                     << "pixel (" << probe.i << ", " << probe.j << ") link " << k;
         }
         for (int j = 0; j < graph.height; ++j)
@@ -207,7 +209,7 @@ TEST(ScissorsLinkCosts, ZeroSizeDoesNothing)
     ComputeLinkCosts(nullptr, nullptr, 7, 0);
 }
 
-TEST(ScissorsNodeBuffer, HoldsInitialisedNodesOnCacheLines)
+TEST(ScissorsNodeBuffer, HoldsInitialisedNodesTwoToACacheLine)
 {
     // 1000 x 600 nodes take more than a huge page.
     for (const auto& size : {std::pair<int, int>{3, 2}, std::pair<int, int>{1000, 600}})
@@ -217,7 +219,7 @@ TEST(ScissorsNodeBuffer, HoldsInitialisedNodesOnCacheLines)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.Data()) % 64, 0u);
         for (size_t p = 0; p < buffer.Size(); p += 997)
         {
-            EXPECT_EQ(buffer.Data()[p].m_pPrevNode, nullptr);
+            EXPECT_EQ(buffer.Data()[p].m_cPrevLink, SCISSOR_NO_PREV);
             EXPECT_EQ(buffer.Data()[p].m_cState, NODE_UNVISITED);
         }
         CScissorNodeBuffer moved = std::move(buffer);
@@ -225,7 +227,11 @@ TEST(ScissorsNodeBuffer, HoldsInitialisedNodesOnCacheLines)
         EXPECT_EQ(moved.Size(), size_t(size.first) * size.second);
     }
     EXPECT_TRUE(CScissorNodeBuffer(0, 5).IsEmpty());
-    EXPECT_EQ(sizeof(CScissorNode), 64u);
+    // Two nodes to a cache line; an image beyond the bound gets no buffer.
+    EXPECT_EQ(sizeof(CScissorNode), 32u);
+    EXPECT_FALSE(CScissorNodeBuffer::Fits(8192, 8193));
+    EXPECT_TRUE(CScissorNodeBuffer::Fits(8192, 8192));
+    EXPECT_TRUE(CScissorNodeBuffer(16384, 16384).IsEmpty());
 }
 
 // Checks the heap order and that every node knows its position.
@@ -353,7 +359,7 @@ TEST(ScissorsPathTree, UniformImageTreeFollowsTheExpansionOrder)
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
         {
-            EXPECT_EQ(Graph::Name(graph.At(i, j).m_pPrevNode), expected[j][i])
+            EXPECT_EQ(Graph::Name(graph.Prev(graph.At(i, j))), expected[j][i])
                 << "pixel (" << i << ", " << j << ")";
             EXPECT_EQ(graph.At(i, j).m_fTotalCost, 0.0f);
             EXPECT_EQ(graph.At(i, j).m_cState, NODE_EXPANDED);
@@ -375,15 +381,15 @@ TEST(ScissorsPathTree, FullSearchGivesMinimumCostsEverywhere)
             ASSERT_EQ(r.m_cState, NODE_EXPANDED);
             if (r.m_sColumn == seedI && r.m_sRow == seedJ)
             {
-                EXPECT_EQ(r.m_pPrevNode, nullptr);
+                EXPECT_EQ(graph.Prev(r), nullptr);
                 EXPECT_EQ(r.m_fTotalCost, 0.0f);
                 continue;
             }
-            ASSERT_NE(r.m_pPrevNode, nullptr) << Graph::Name(&r);
-            const CScissorNode& q = *r.m_pPrevNode;
+            ASSERT_NE(graph.Prev(r), nullptr) << Graph::Name(&r);
+            const CScissorNode& q = *graph.Prev(r);
             const int k = LinkBetween(q, r);
             ASSERT_GE(k, 0) << Graph::Name(&r) << " from " << Graph::Name(&q);
-            EXPECT_EQ(r.m_fTotalCost, q.m_afLinkCost[k] + q.m_fTotalCost) << Graph::Name(&r);
+            EXPECT_EQ(r.m_fTotalCost, graph.Cost(q, k) + q.m_fTotalCost) << Graph::Name(&r);
         }
         for (CScissorNode& q : graph.nodes)
             for (int k = 0; k < SCISSOR_NB_LINKS; ++k)
@@ -391,7 +397,7 @@ TEST(ScissorsPathTree, FullSearchGivesMinimumCostsEverywhere)
                 const int i = q.m_sColumn + g_aiLinkDX[k], j = q.m_sRow + g_aiLinkDY[k];
                 if (i >= 0 && i < graph.width && j >= 0 && j < graph.height)
                 {
-                    EXPECT_LE(graph.At(i, j).m_fTotalCost, q.m_afLinkCost[k] + q.m_fTotalCost);
+                    EXPECT_LE(graph.At(i, j).m_fTotalCost, graph.Cost(q, k) + q.m_fTotalCost);
                 }
             }
     }
@@ -439,8 +445,8 @@ TEST(ScissorsPathTree, LimitedSearchLeavesQueuedNodesWithProvisionalPredecessors
     {
         const CScissorNode& r = graph.At(6 + g_aiLinkDX[k], 5 + g_aiLinkDY[k]);
         EXPECT_EQ(r.m_cState, NODE_QUEUED);
-        EXPECT_EQ(r.m_pPrevNode, &graph.At(6, 5));
-        EXPECT_EQ(r.m_fTotalCost, graph.At(6, 5).m_afLinkCost[k]);
+        EXPECT_EQ(graph.Prev(r), &graph.At(6, 5));
+        EXPECT_EQ(r.m_fTotalCost, graph.Cost(graph.At(6, 5), k));
     }
 
     EXPECT_EQ(graph.Search(6, 5, 10), "10 nodes expanded.");
@@ -450,7 +456,7 @@ TEST(ScissorsPathTree, LimitedSearchLeavesQueuedNodesWithProvisionalPredecessors
         const std::vector<std::string> path = graph.Path(r.m_sColumn, r.m_sRow);
         if (r.m_cState == NODE_UNVISITED)
         {
-            EXPECT_EQ(r.m_pPrevNode, nullptr);
+            EXPECT_EQ(graph.Prev(r), nullptr);
             EXPECT_EQ(path.size(), 1u);
             continue;
         }
@@ -459,9 +465,9 @@ TEST(ScissorsPathTree, LimitedSearchLeavesQueuedNodesWithProvisionalPredecessors
         EXPECT_EQ(path.back(), "(6,5)") << Graph::Name(&r);
         if (r.m_cState == NODE_QUEUED)
         {
-            ASSERT_EQ(r.m_pPrevNode->m_cState, NODE_EXPANDED);
-            const int k = LinkBetween(*r.m_pPrevNode, r);
-            EXPECT_EQ(r.m_fTotalCost, r.m_pPrevNode->m_afLinkCost[k] + r.m_pPrevNode->m_fTotalCost);
+            ASSERT_EQ(graph.Prev(r)->m_cState, NODE_EXPANDED);
+            const int k = LinkBetween(*graph.Prev(r), r);
+            EXPECT_EQ(r.m_fTotalCost, graph.Cost(*graph.Prev(r), k) + graph.Prev(r)->m_fTotalCost);
         }
     }
     EXPECT_EQ(expanded, 10);
@@ -474,7 +480,7 @@ TEST(ScissorsPathTree, ASecondSearchReplacesTheFirst)
     graph.Search(2, 2);
     graph.Search(6, 6);
     EXPECT_EQ(graph.Path(2, 2).back(), "(6,6)");
-    EXPECT_EQ(graph.At(6, 6).m_pPrevNode, nullptr);
+    EXPECT_EQ(graph.Prev(graph.At(6, 6)), nullptr);
 }
 
 TEST(ScissorsSeedSnap, ReportsAndLeavesTheSeed)
