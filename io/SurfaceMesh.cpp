@@ -2,10 +2,15 @@
 #include "io/SurfaceMesh.h"
 
 #include <cmath>
+#include <cstring>
+#include <iostream>
 
 #include "grid/Edge.h"
 #include "grid/Grid.h"
+#include "grid/GridHost.h"
 #include "grid/QuadT.h"
+#include "io/AtomicFile.h"
+#include "io/ImageFile.h"
 
 namespace {
 
@@ -75,4 +80,31 @@ std::string SiblingFile(const std::string& file, const std::string& suffix) {
   const size_t dot = file.find_last_of('.');
   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
   return (hasExtension ? file.substr(0, dot) : file) + suffix;
+}
+
+bool PhotoOfGrid(const CGrid& g, Global::CPhoto& photo) {
+  const size_t w = g.m_iImageWidth > 0 ? g.m_iImageWidth : 0, h = g.m_iImageHeight > 0 ? g.m_iImageHeight : 0;
+  const size_t tw = g.m_iTexWidth > 0 ? g.m_iTexWidth : 0;
+  if (w == 0 || h == 0 || tw < w || g.m_pucTexOriginal.size() < 3 * tw * h) return false;
+  photo.width = static_cast<int>(w);
+  photo.height = static_cast<int>(h);
+  photo.rgb.resize(3 * w * h);
+  for (size_t r = 0; r < h; ++r)
+    std::memcpy(&photo.rgb[3 * w * r], &g.m_pucTexOriginal[3 * tw * r], 3 * w);
+  return true;
+}
+
+bool RefuseExport(CGrid& grid, const char* who, const std::string& what, const std::string& file,
+                  const std::string& why, std::string* error) {
+  std::cout << "Error " << who << "\t\t" << why << std::endl;
+  grid.Host().Message(("The " + what + " " + file + " was not written: " + why).c_str());
+  if (error) *error = why;
+  return false;
+}
+
+bool CommitExport(CGrid& grid, CAtomicFile& out, const char* who, const std::string& what,
+                  const std::string& file, std::string* error) {
+  std::string why;
+  if (!out.Commit(why)) return RefuseExport(grid, who, what, file, why, error);
+  return true;
 }

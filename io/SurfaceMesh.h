@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+class CAtomicFile;
 class CGrid;
+namespace Global {
+struct CPhoto;
+}
 
 struct CSurfaceMesh {
   std::vector<double> vPositions;  // x, y (world) and height per vertex
@@ -34,3 +38,17 @@ bool IsFiniteMesh(const CSurfaceMesh& mesh, std::string& why);
 std::string SiblingFile(const std::string& file, const std::string& suffix);
 // The last component of a path.
 std::string BaseName(const std::string& file);
+
+// The photograph the grid keeps (its texture without the padding), rows
+// bottom-up; false when the grid holds none.
+bool PhotoOfGrid(const CGrid& grid, Global::CPhoto& photo);
+
+// Commits an export's file and reports a failure as every export does: an
+// "Error <who>" console line and a host message naming the file (the reason
+// in `error` too when given).
+bool CommitExport(CGrid& grid, CAtomicFile& out, const char* who, const std::string& what,
+                  const std::string& file, std::string* error);
+
+// Reports an export refused before its file was opened, the same way.
+bool RefuseExport(CGrid& grid, const char* who, const std::string& what, const std::string& file,
+                  const std::string& why, std::string* error);

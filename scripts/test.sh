@@ -19,6 +19,12 @@ if command -v npm >/dev/null 2>&1 && [ ! -d build/node_modules/three ]; then
   npm install --prefix build --no-audit --no-fund --silent three@0.187.0 >/dev/null 2>&1 ||
     echo "three.js could not be installed: the VRML reader test will skip"
 fi
+# The Khronos glTF validator reads the .glb export in a test, which skips
+# likewise when it cannot be installed.
+if command -v npm >/dev/null 2>&1 && [ ! -d build/node_modules/gltf-validator ]; then
+  npm install --prefix build --no-audit --no-fund --silent gltf-validator@2.0.0-dev.3.10 >/dev/null 2>&1 ||
+    echo "gltf-validator could not be installed: the glTF reader test will skip"
+fi
 
 ctest_args=(--test-dir build --output-on-failure -j"$jobs" --timeout 600)
 if [ -z "${DISPLAY:-}" ]; then

@@ -354,7 +354,8 @@ TEST(BatchTest, HelpListsEveryOption) {
   for (const char* opt : {"--seed", "--level", "--load", "--image", "--basis", "--hr", "--ticks",
                           "--converge", "--probe", "--save ", "--save-lights", "--vrml",
                           "--heightfield", "--scissors", "--stats", "--pin ", "--slope",
-                          "--pin-slope", "--curve", "--closed-curve", "--weight"})
+                          "--pin-slope", "--curve", "--closed-curve", "--weight", "--texture", "--stl",
+                          "--width-mm", "--depth-mm", "--base-mm", "--obj", "--glb", "--png16"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <list>
 #include <memory>
@@ -23,7 +24,12 @@
 #include "grid/RunControl.h"
 #include "illumination/LightSource.h"
 #include "io/Bmp.h"
+#include "io/Gltf.h"
+#include "io/HeightPng.h"
 #include "io/ImageFile.h"
+#include "io/JpegTexture.h"
+#include "io/Obj.h"
+#include "io/Stl.h"
 #include "scissors/ScissorsCommand.h"
 #include "solver/Contour.h"
 #include "solver/PointCstr.h"
@@ -67,6 +73,12 @@ struct CBatchOptions {
   std::vector<CProbe> vProbes;
   bool bSaveLights = false;
   bool bForce = false;
+  bool bTexture = false;
+  // Exports beside --vrml: STL with its sizes, OBJ, glTF, 16-bit height map.
+  std::string sStl, sObj, sGlb, sPng16;
+  CStlSize stlSize;
+  std::vector<std::string> vStlSizeOptions;  // given, for the check that --stl is there
+  int iPng16W = 0, iPng16H = 0;
   int iFieldW = 0, iFieldH = 0;
   bool bStats = false;
   bool bScissors = false;
@@ -311,6 +323,29 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
       o.bSaveLights = true;
     } else if (opt == "--force") {
       o.bForce = true;
+    } else if (opt == "--texture") {
+      o.bTexture = true;
+    } else if (opt == "--stl") {
+      if (!a.Value(opt, o.sStl, error)) return false;
+    } else if (opt == "--width-mm" || opt == "--depth-mm" || opt == "--base-mm") {
+      double& v = opt == "--width-mm" ? o.stlSize.dWidthMM
+                  : opt == "--depth-mm" ? o.stlSize.dDepthMM
+                                        : o.stlSize.dBaseMM;
+      if (!a.Double(opt, v, error)) return false;
+      o.vStlSizeOptions.push_back(opt);
+    } else if (opt == "--obj") {
+      if (!a.Value(opt, o.sObj, error)) return false;
+    } else if (opt == "--glb") {
+      if (!a.Value(opt, o.sGlb, error)) return false;
+    } else if (opt == "--png16") {
+      if (!a.Value(opt, o.sPng16, error) || !a.Int(opt, o.iPng16W, error, 1, HEIGHT_PNG_MAX_SIDE) ||
+          !a.Int(opt, o.iPng16H, error, 1, HEIGHT_PNG_MAX_SIDE))
+        return false;
+      if (static_cast<long>(o.iPng16W) * o.iPng16H > HEIGHT_PNG_MAX_SAMPLES) {
+        error = "bad value for --png16: " + std::to_string(o.iPng16W) + " x " + std::to_string(o.iPng16H) +
+                " samples exceed " + std::to_string(HEIGHT_PNG_MAX_SAMPLES);
+        return false;
+      }
     } else if (opt == "--vrml") {
       if (!a.Value(opt, o.sVrml, error)) return false;
     } else if (opt == "--heightfield") {
@@ -346,6 +381,19 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
   }
   if (o.iTicks >= 0 && o.iConverge >= 0) {
     error = "--ticks and --converge exclude each other";
+    return false;
+  }
+  std::string why;
+  if (!o.vStlSizeOptions.empty() && o.sStl.empty()) {
+    error = o.vStlSizeOptions.front() + " needs --stl";
+    return false;
+  }
+  if (!o.sStl.empty() && !CheckStlSize(o.stlSize, why)) {
+    error = "bad value for --stl: " + why;
+    return false;
+  }
+  if (o.bTexture && (o.sVrml.empty() || o.sImage.empty())) {
+    error = "--texture needs --vrml and --image";
     return false;
   }
   if ((!o.sKd.empty() || !o.sRelit.empty()) && o.sImage.empty()) {
@@ -523,9 +571,25 @@ void PrintBatchHelp(std::ostream& out) {
          "                        'probe X Y outside' off the world rectangle; repeatable\n"
          "  --save FILE.grid      save the grid file (lights only with --save-lights)\n"
          "  --save-lights         answer yes to the lighting question of --save\n"
-         "  --force               overwrite write-protected files with --save, --vrml and\n"
-         "                        --heightfield (refused without it)\n"
+         "  --force               overwrite write-protected files with --save, --vrml,\n"
+         "                        --heightfield and the exports (refused without it), and\n"
+         "                        an existing picture.jpg with --texture\n"
          "  --vrml FILE.wrl       export the mesh as VRML 2.0\n"
+         "  --texture             with --vrml and --image, also write the photograph as the\n"
+         "                        JPEG picture.jpg beside the .wrl, the texture it refers to\n"
+         "                        (an existing picture.jpg is kept unless --force is given)\n"
+         "  --stl FILE.stl        export a closed binary STL solid for printing: the surface\n"
+         "                        on top (depth gaps closed by steep walls), walls around\n"
+         "                        the border and a flat base; its sizes in millimetres:\n"
+         "    --width-mm W        the width along x (default 100; y keeps the proportions)\n"
+         "    --depth-mm D        the relief depth, lowest to highest point (default 10)\n"
+         "    --base-mm B         the base under the lowest point (default 2)\n"
+         "  --obj FILE.obj        export a Wavefront OBJ with FILE.mtl and, with --image,\n"
+         "                        the photograph as FILE_texture.png beside it\n"
+         "  --glb FILE.glb        export binary glTF 2.0 with the photograph embedded\n"
+         "  --png16 FILE.png W H  export the heights as a 16-bit grey PNG of W x H samples,\n"
+         "                        lowest height black, highest white, the mapping in its\n"
+         "                        text chunks (W, H at most 16384, W x H at most 16777216)\n"
          "  --heightfield FILE W H  export a W x H height field (W, H at most 16384,\n"
          "                        W x H at most 16777216)\n"
          "  --scissors IMAGE C0 R0 C1 R1  print the live-wire path from pixel (C1, R1)\n"
@@ -593,6 +657,10 @@ int RunBatchOptions(int argc, const char* const* argv, std::ostream& out, std::o
   }
   if (!o.sImage.empty() && !AttachImage(grid, photo, photoW, photoH, relight))
     return Fail(err, "cannot keep the image " + o.sImage, host);
+  Global::CPhoto picture;
+  picture.rgb = std::move(photo);
+  picture.width = photoW;
+  picture.height = photoH;
   if (!RunScript(grid, o.vSteps, error)) return Fail(err, error, host);
   if (o.iBasis >= 0) grid.SetBasisMode(o.iBasis);
   if (o.bHighRes) grid.Post(OP_TO_HR_TRANSMIT);
@@ -624,9 +692,26 @@ int RunBatchOptions(int argc, const char* const* argv, std::ostream& out, std::o
     return Fail(err, "cannot write " + o.sSave, host);
   if (!o.sVrml.empty()) {
     if (grid.m_iImageWidth < 0) std::cout << "can't save as VRML without texture file" << std::endl;
+    // The texture is the file the VRML refers to; an existing one is kept
+    // unless --force says otherwise.
+    const std::string texture = VrmlTextureFile(o.sVrml);
+    if (o.bTexture && !o.bForce && std::filesystem::exists(std::filesystem::symlink_status(texture)))
+      return Fail(err, "--texture: " + texture + " exists (give --force to replace it)", host);
     if (!grid.SaveVRML(o.sVrml.c_str(), o.sImage.c_str(), o.bForce))
       return Fail(err, "cannot write " + o.sVrml, host);
+    std::string why;
+    if (o.bTexture && !WriteJpegTexture(picture, texture, o.bForce, why))
+      return Fail(err, "cannot write " + texture + ": " + why, host);
   }
+  const Global::CPhoto* textured = picture.Empty() ? nullptr : &picture;
+  if (!o.sStl.empty() && !ExportSTL(grid, o.sStl.c_str(), o.stlSize, o.bForce, nullptr))
+    return Fail(err, "cannot write " + o.sStl, host);
+  if (!o.sObj.empty() && !ExportOBJ(grid, o.sObj.c_str(), textured, o.bForce, nullptr, o.sImage.c_str()))
+    return Fail(err, "cannot write " + o.sObj, host);
+  if (!o.sGlb.empty() && !ExportGLB(grid, o.sGlb.c_str(), textured, o.bForce, nullptr))
+    return Fail(err, "cannot write " + o.sGlb, host);
+  if (!o.sPng16.empty() && !ExportHeightPNG(grid, o.sPng16.c_str(), o.iPng16W, o.iPng16H, o.bForce, nullptr))
+    return Fail(err, "cannot write " + o.sPng16, host);
   if (!o.sHeightField.empty() &&
       !grid.WriteHeightField(o.sHeightField.c_str(), o.iFieldW, o.iFieldH, o.bForce))
     return Fail(err, "cannot write " + o.sHeightField, host);

@@ -1,0 +1,86 @@
+// OBJ export; see Obj.h. Vertices and texture coordinates share their
+// indices (the VRML mesh's order, counted from 1).
+#include "io/Obj.h"
+
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <vector>
+
+#include "grid/Grid.h"
+#include "io/AtomicFile.h"
+#include "io/ImageFile.h"
+#include "io/Png.h"
+#include "io/SurfaceMesh.h"
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+std::string ObjMaterialFile(const std::string& objFile) { return SiblingFile(objFile, ".mtl"); }
+std::string ObjTextureFile(const std::string& objFile) { return SiblingFile(objFile, "_texture.png"); }
+
+bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool force, std::string* error,
+               const char* photoFile) {
+  const char* who = "ExportOBJ";
+  const std::string name = file ? file : "";
+  const std::string mtl = ObjMaterialFile(name), texture = ObjTextureFile(name);
+  const bool textured = photo && !photo->Empty();
+  std::string why;
+  if (name.empty() || SameFile(mtl, name) || SameFile(texture, name))
+    return RefuseExport(grid, who, "OBJ file", name, "the material or texture file would have the OBJ file's name",
+                        error);
+  if (textured && photoFile && *photoFile && SameFile(texture, photoFile))
+    return RefuseExport(grid, who, "OBJ file", name, "the texture " + texture + " would replace the photograph",
+                        error);
+  const CSurfaceMesh mesh = BuildSurfaceMesh(grid, false);
+  if (!IsFiniteMesh(mesh, why)) return RefuseExport(grid, who, "OBJ file", name, why, error);
+
+  if (textured) {
+    std::vector<unsigned char> png;
+    if (!Global::EncodePNG_RGB8(photo->rgb.data(), photo->width, photo->height, png, why))
+      return RefuseExport(grid, who, "texture", texture, why, error);
+    CAtomicFile out(texture, force);
+    out.Write(png.data(), png.size());
+    if (!CommitExport(grid, out, who, "texture", texture, error)) return false;
+  }
+  {
+    CAtomicFile out(mtl, force);
+    std::ostream& os = out.Stream();
+    os << "# photorelief material\n"
+       << "newmtl photograph\n"
+       << "Ka 1 1 1\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\n";
+    if (textured) os << "map_Kd " << BaseName(texture) << "\n";
+    if (!CommitExport(grid, out, who, "material file", mtl, error)) return false;
+  }
+  CAtomicFile out(name, force);
+  std::ostream& os = out.Stream();
+  os << std::setprecision(9);
+  os << "# photorelief surface: " << mesh.VertexCount() << " vertices, " << mesh.TriangleCount()
+     << " triangles\n";
+  os << "mtllib " << BaseName(mtl) << "\n";
+  for (int v = 0; v < mesh.VertexCount(); ++v)
+    os << "v " << mesh.vPositions[3 * v] << ' ' << mesh.vPositions[3 * v + 1] << ' '
+       << mesh.vPositions[3 * v + 2] << '\n';
+  for (int v = 0; v < mesh.VertexCount(); ++v)
+    os << "vt " << mesh.vTexCoords[2 * v] << ' ' << mesh.vTexCoords[2 * v + 1] << '\n';
+  os << "usemtl photograph\n";
+  for (int t = 0; t < mesh.TriangleCount(); ++t) {
+    os << 'f';
+    for (int k = 0; k < 3; ++k) {
+      const int i = mesh.vTriangles[3 * t + k] + 1;
+      os << ' ' << i << '/' << i;
+    }
+    os << '\n';
+  }
+  if (!CommitExport(grid, out, who, "OBJ file", name, error)) return false;
+  std::cout << "ExportOBJ\t\t" << mesh.VertexCount() << " vertices, " << mesh.TriangleCount() << " triangles"
+            << std::endl;
+  return true;
+}
