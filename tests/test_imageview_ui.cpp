@@ -236,17 +236,21 @@ TEST_F(ImageViewTest, DamagedFilesLeaveTheModelAndTheViewsAsTheyWere) {
   view3D.m_dTheta = 60.0;  // a camera the user turned
   const double eye[3] = {view3D.m_adEye[0], view3D.m_adEye[1], view3D.m_adEye[2]};
 
-  // A truncated BMP and a damaged grid file, chosen through the commands.
+  // A truncated BMP, one of no pixels and a damaged grid file, chosen
+  // through the commands.
   std::string bmp = ReadFile(good);
   WriteFile(m_Dir.File("cut.bmp"), bmp.substr(0, bmp.size() / 2));
+  ASSERT_TRUE(Global::SaveBMP(m_Dir.File("empty.bmp").c_str(), nullptr, 7, 0, 1));
   WriteFile(m_Dir.File("bad.grid"), ReadFile(before).substr(0, 200));
   g_bSolverTimerArmed = 0;
-  m_Host.m_qFiles = {m_Dir.File("cut.bmp"), m_Dir.File("bad.grid")};
+  m_Host.m_qFiles = {m_Dir.File("cut.bmp"), m_Dir.File("empty.bmp"), m_Dir.File("bad.grid")};
+  m_pView->LoadImageCommand();
   m_pView->LoadImageCommand();
   m_pView->LoadGrid();
-  ASSERT_EQ(m_Host.m_vMessages.size(), 2u);
+  ASSERT_EQ(m_Host.m_vMessages.size(), 3u);
   EXPECT_NE(m_Host.m_vMessages[0].find("cut.bmp"), std::string::npos) << m_Host.m_vMessages[0];
-  EXPECT_NE(m_Host.m_vMessages[1].find("bad.grid"), std::string::npos) << m_Host.m_vMessages[1];
+  EXPECT_NE(m_Host.m_vMessages[1].find("empty.bmp has no pixels"), std::string::npos) << m_Host.m_vMessages[1];
+  EXPECT_NE(m_Host.m_vMessages[2].find("bad.grid"), std::string::npos) << m_Host.m_vMessages[2];
 
   EXPECT_EQ(m_pView->ImageFile(), good);
   EXPECT_EQ(m_pView->Texture(TEX_ORIGINAL), texture);

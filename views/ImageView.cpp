@@ -243,6 +243,14 @@ bool CImageView::LoadImage(const char* file) {
     m_pGrid->Host().Message((std::string("The image ") + file + " cannot be read as a 24-bit BMP photograph.").c_str());
     return false;
   }
+  // A picture of no pixels would leave the model without a texture to show.
+  if (w <= 0 || h <= 0) {
+    free(pixels);
+    std::cout << "Error CImageView::LoadImage\t\t" << file << " has no pixels (" << w << " x " << h << ")"
+              << std::endl;
+    m_pGrid->Host().Message((std::string("The image ") + file + " has no pixels.").c_str());
+    return false;
+  }
   std::cout << "CImageView::LoadImage\tNew texture generated. new_width : " << NextPowerOfTwo(w)
             << ", new_height : " << NextPowerOfTwo(h) << std::endl;
   bool stored = false;
