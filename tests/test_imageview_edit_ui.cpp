@@ -363,6 +363,38 @@ TEST_F(ImageViewEditTest, KeysAndTheWheelWalkDeleteAndDeselectPositionConstraint
   EXPECT_EQ(Key('a'), 0);
 }
 
+TEST_F(ImageViewEditTest, ThePositionToolTakesTheKeyboardWhenThePointerEnters) {
+  m_pView->m_iTool = TOOL_POSITION;
+  AddPosition(10, 10, 0);
+  AddPosition(20, 20, 0);
+  // A text field has the keyboard (it would take Delete for itself).
+  ASSERT_TRUE(m_pUI->m_pStatusBar->take_focus());
+  Mouse(FL_ENTER, 100, 100);
+  EXPECT_EQ(Fl::focus(), m_pView);
+  // Keys now routed by the toolkit from the main window, as typed.
+  auto type = [&](int key) {
+    static char text[2] = {0, 0};
+    Fl::e_keysym = key;
+    Fl::e_state = 0;
+    Fl::e_text = text;
+    Fl::e_length = 0;
+    return Fl::handle(FL_KEYBOARD, m_pUI->m_pMainWindow);
+  };
+  CConsoleCapture console;
+  EXPECT_EQ(type(FL_Tab), 1);
+  EXPECT_EQ(SelectedIndex(), 0);
+  EXPECT_EQ(type(FL_Tab), 1);
+  EXPECT_EQ(SelectedIndex(), 1);
+  EXPECT_EQ(Fl::focus(), m_pView) << "Tab walks the constraints, not the focus";
+  EXPECT_EQ(type(FL_Delete), 1);
+  EXPECT_EQ(m_pGrid->m_lstPointCstr.size(), 1u);
+  EXPECT_EQ(console.Count("CImageView::HandlePtPosCstr : FL_KEYBOARD\n"), 3) << "one line per key";
+  // A key the tool does not use comes back to it as a shortcut.
+  console.Clear();
+  EXPECT_EQ(type(FL_Home), 0);
+  EXPECT_GE(console.Count("CImageView::HandlePtPosCstr : FL_KEYBOARD\n"), 1);
+}
+
 TEST_F(ImageViewEditTest, ShiftTabWithNothingSelectedSelectsTheLastPositionConstraint) {
   CHeldKey shift("Shift_L");
   if (!shift.Ok()) GTEST_SKIP() << "cannot hold Shift on the display";

@@ -214,6 +214,11 @@ void MoveSelectedPoint(CImageView& v) {
   RedrawBoth(v);
 }
 
+// The keys both point tools use.
+bool IsPointKey(int key) {
+  return key == FL_BackSpace || key == FL_Delete || key == FL_Tab || key == FL_Escape;
+}
+
 // Keys of both point tools; 1 when the key is theirs.
 int HandlePointKeys(CImageView& v, int type, bool redrawOnTab) {
   CGrid& g = *v.m_pGrid;
@@ -564,6 +569,15 @@ int CImageView::HandlePtPosCstr(int event) {
     case FL_RELEASE:
       m_bJustCreated = 0;
       return 1;
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+      return 1;  // the tool takes the keyboard on entry
+    case FL_KEYBOARD:
+      // With the focus here the tool's own keys come first as keystrokes:
+      // taken now, or the window would move the focus on Tab; the others
+      // come back as shortcuts.
+      if (!IsPointKey(Fl::event_key())) return 0;
+      [[fallthrough]];
     case FL_SHORTCUT:
       std::cout << "CImageView::HandlePtPosCstr : FL_KEYBOARD" << std::endl;
       return HandlePointKeys(*this, CSTR_POSITION, true);
@@ -618,6 +632,10 @@ int CImageView::HandleNormalCstr(int event) {
     case FL_RELEASE:
       m_bJustCreated = 0;
       return 1;
+    case FL_KEYBOARD:
+      // The focus may still be here from the position tool.
+      if (!IsPointKey(Fl::event_key())) return 0;
+      [[fallthrough]];
     case FL_SHORTCUT:
       return HandlePointKeys(*this, CSTR_NORMAL, false);
     case FL_MOUSEWHEEL:
