@@ -5,6 +5,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Output.H>
 #include <FL/gl.h>
@@ -900,6 +901,83 @@ TEST_F(ImageViewEditTest, DebuggingDisplaysMarkTheGridPointUnderThePointer) {
   Mouse(FL_MOVE, m_pView->w() - 2, 5);
   EXPECT_EQ(g_dProbeX, -1.0);
   EXPECT_EQ(g_dProbeY, -1.0);
+}
+
+TEST_F(ImageViewEditTest, TheNormalTestTheInterpolationTestAndTheTexelLine) {
+  CGrid& g = *m_pGrid;
+  m_pView->m_iTool = TOOL_CURVE;
+  // A [p] curve across the grid: the normal test reports the gap under the
+  // pointer while the debugging widgets are shown.
+  AddCurve({{50.3, 100}, {50.3, 0}}, CURVE_POSITION);
+  g.SetDiscMap();
+  double gx = -1, gy = 50;
+  for (double x = 45; x < 55 && gx < 0; x += 0.05)
+    if (g.IsPointInMarkedTriangle(x, gy)) gx = x;
+  ASSERT_GT(gx, 0) << "the curve leaves a gap";
+  int px, py, qx, qy;
+  Pixel(gx, gy, &px, &py);
+  double wx, wy;
+  World(px, py, &wx, &wy);
+  ASSERT_TRUE(g.IsPointInMarkedTriangle(wx, wy));
+  Pixel(20, 50, &qx, &qy);
+  g_bShowDebugInterface = 1;
+  Mouse(FL_MOVE, px, py);
+  EXPECT_EQ(m_pUI->m_pNormalTestResult->value(), 1);
+  Mouse(FL_MOVE, qx, qy);
+  EXPECT_EQ(m_pUI->m_pNormalTestResult->value(), 0);
+  g_bShowDebugInterface = 0;
+
+  // The interpolation test marks the end points of the sub-edge under the
+  // pointer.
+  m_pView->m_uInterfaceFlags = IF_TEST_INTERP;
+  for (int& m : g.m_piPointMask) m &= ~16;
+  Mouse(FL_MOVE, qx + 3, qy + 2);
+  int marked = 0;
+  for (int m : g.m_piPointMask) marked += (m & 16) != 0;
+  EXPECT_EQ(marked, 2);
+  m_pView->m_uInterfaceFlags = 0;
+
+  // With the diffuse texture shown, every event writes the texel under the
+  // pointer and its diffuse coefficients.
+  CTempDir dir;
+  const std::vector<unsigned char> photo(8 * 4 * 3, 100);
+  ASSERT_TRUE(Global::SaveBMP(dir.File("photo.bmp").c_str(), photo.data(), 8, 4, 1));
+  m_pView->make_current();
+  ASSERT_TRUE(m_pView->LoadImage(dir.File("photo.bmp").c_str()));
+  ASSERT_EQ(g.m_pfKd.size(), 8u * 4 * 3);
+  for (size_t k = 0; k < g.m_pfKd.size(); ++k) g.m_pfKd[k] = 0.001 * k;
+  g.m_iDrawTexture = 2;
+  Pixel(70, 30, &px, &py);
+  World(px, py, &wx, &wy);
+  const int xt = static_cast<int>(std::floor(g.WorldToU(wx) * 8 / 128));
+  const int yt = static_cast<int>(std::floor(g.WorldToV(wy) * 4 / 128));
+  const size_t k = 3 * (static_cast<size_t>(yt) * 8 + xt);
+  char line[160];
+  std::snprintf(line, sizeof line, "xt : %d , yt : %d , kdr : %f , kdg : %f , kdb : %f\n", xt, yt,
+                g.m_pfKd[k], g.m_pfKd[k + 1], g.m_pfKd[k + 2]);
+  CConsoleCapture console;
+  Mouse(FL_MOVE, px, py);
+  EXPECT_EQ(console.Text(), line);
+  // Off the photograph's corner the texel is the nearest one.
+  g_dZoom2D = 2.0;
+  console.Clear();
+  Mouse(FL_MOVE, m_pView->w() - 1, 0);
+  EXPECT_EQ(console.Text().rfind("xt : 7 , yt : 3 , ", 0), 0u) << console.Text();
+  g.m_iDrawTexture = 1;
+  console.Clear();
+  Mouse(FL_MOVE, px, py);
+  EXPECT_EQ(console.Count("xt : "), 0);
+}
+
+TEST_F(ImageViewEditTest, ACurveFromTheScissorsDropsThePointsBeingTraced) {
+  m_pView->m_iTool = TOOL_CURVE;
+  Click(100, 100);
+  Click(200, 100);
+  ASSERT_EQ(m_pView->m_lstTrace.size(), 2u);
+  AddCurve({{10, 10}, {20, 20}}, CURVE_POSITION);
+  m_pGrid->Post(OP_CONTOUR_ADDED);
+  m_pGrid->UpdateGrid();
+  EXPECT_TRUE(m_pView->m_lstTrace.empty());
 }
 
 }  // namespace
