@@ -20,7 +20,7 @@
 
 namespace {
 
-// The rows of the 3D view's rectangle (438, 23, 430 x 430 in the window)
+// The rows of the 3D view's rectangle (438, 65, 430 x 430 in the laid-out window)
 // that hold pixels of the grey grid, from a screenshot of the window.
 struct CGridRows {
   int first = -1, last = -1, count = 0;  // rows with grey, and grey pixels
@@ -29,7 +29,7 @@ struct CGridRows {
 bool ReadGridRows(const CPrivateDisplay& display, const CTempDir& dir, int wx, int wy, CGridRows* rows) {
   const std::string png = dir.File("shot.png"), ppm = dir.File("view.ppm");
   if (!display.Screenshot(png)) return false;
-  const std::string crop = "430x430+" + std::to_string(wx + 438) + "+" + std::to_string(wy + 23);
+  const std::string crop = "430x430+" + std::to_string(wx + 438) + "+" + std::to_string(wy + 65);
   if (std::system(("convert '" + png + "' -crop " + crop + " +repage -depth 8 ppm:'" + ppm + "'").c_str()) != 0)
     return false;
   std::ifstream in(ppm, std::ios::binary);
@@ -103,7 +103,7 @@ TEST(GridViewEndToEnd, TheProgramShowsTheStartupSurfaceAndALeftDragTurnsIt) {
   EXPECT_NEAR(top.last - top.first, 430 * 100 / (2 * 70.7), 6);
 
   // A left drag of 150 pixels downwards tilts it: it gets flatter on screen.
-  const int cx = wx + 438 + 215, cy = wy + 23 + 215;
+  const int cx = wx + 438 + 215, cy = wy + 65 + 215;
   // One xdotool call per step: the toolkit then sees each motion with the
   // button held.
   ASSERT_EQ(display.Run("xdotool mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy) +
