@@ -152,6 +152,17 @@ public:
   bool WaitForConsole(const std::string& text, double seconds) const {
     return WaitFor([&] { return Console().find(text) != std::string::npos; }, seconds);
   }
+  // Waits until the tick that carried out a command is over: a command
+  // given while a posted one is being carried out would be dropped with it.
+  bool WaitForTickAfter(const std::string& text, double seconds) const {
+    return WaitFor(
+        [&] {
+          const std::string console = Console();
+          const size_t at = console.find(text);
+          return at != std::string::npos && console.find("CImageViewUI::SetNumberIter(", at) != std::string::npos;
+        },
+        seconds);
+  }
 
 private:
   std::string m_sLog;
@@ -228,10 +239,12 @@ TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
   ASSERT_TRUE(program.WaitForConsole("CImageView::LoadImage\tNew texture generated. new_width : 64, new_height : 64\n", 10))
       << program.Console();
   EXPECT_TRUE(program.WaitForConsole("CImageView::LoadImage\tglTexImage2D : no error\n", 2));
+  program.WaitForTickAfter("CImageView::LoadImage\t", 2);
 
   ChooseThroughChooser(window, "alt+o", "please input grid file name", m_Dir.File("scene.grid"));
   ASSERT_TRUE(program.WaitForConsole("CGrid::Load\t\tInitialize()...", 10)) << program.Console();
   EXPECT_EQ(program.Console().find("filename == NULL"), std::string::npos);
+  ASSERT_TRUE(program.WaitForTickAfter("CGrid::Load\t\tInitialize()...", 10)) << program.Console();
 
   // A new name typed key by key; the question about the lights is answered No.
   ChooseThroughChooser(window, "alt+s", "please input grid file name", "saved.grid");
