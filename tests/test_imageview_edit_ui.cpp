@@ -787,6 +787,7 @@ TEST_F(ImageViewEditTest, FreezePaintingMarksAndClearsThePointsUnderTheBrush) {
   // The brush follows the pointer in pixels during a Shift-pan, and a
   // middle press paints nothing.
   g_dZoom2D = 1.0;
+  for (int& m : g.m_piPointMask) m &= ~128;
   Mouse(FL_MOVE, 200, 200);
   Mouse(FL_PUSH, 200, 200, FL_LEFT_MOUSE, FL_SHIFT);
   EXPECT_EQ(m_pView->m_bCursorFixed, 0);
@@ -794,6 +795,7 @@ TEST_F(ImageViewEditTest, FreezePaintingMarksAndClearsThePointsUnderTheBrush) {
   EXPECT_EQ(m_pView->m_iMouseX, 230);
   EXPECT_EQ(m_pView->m_iMouseY, 210);
   EXPECT_NE(g_dPanX2D, 0.0);
+  for (int m : g.m_piPointMask) ASSERT_FALSE(m & 128) << "a pan paints nothing";
   Mouse(FL_RELEASE, 230, 210, FL_LEFT_MOUSE, FL_SHIFT);
   Mouse(FL_MOVE, 250, 260);
   double bx = m_pView->m_dCursorX, by = m_pView->m_dCursorY, px, py;
@@ -804,7 +806,6 @@ TEST_F(ImageViewEditTest, FreezePaintingMarksAndClearsThePointsUnderTheBrush) {
   Mouse(FL_PUSH, 250, 260, FL_MIDDLE_MOUSE);
   EXPECT_EQ(m_pView->m_bCursorFixed, 1) << "a plain press fixes the brush in the image plane";
   Mouse(FL_RELEASE, 250, 260, FL_MIDDLE_MOUSE);
-  for (int& m : g.m_piPointMask) m &= ~128;
   Click(200, 200, FL_MIDDLE_MOUSE);
   for (int m : g.m_piPointMask) ASSERT_FALSE(m & 128);
   Mouse(FL_LEAVE, 500, 500);

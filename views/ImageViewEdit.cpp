@@ -65,6 +65,10 @@ void PointerWorld(const CImageView& v, double* x, double* y) {
 void PointerClamped(const CImageView& v, double margin, double* x, double* y) {
   PointerWorld(v, x, y);
   const CGrid& g = *v.m_pGrid;
+  // A view of no size has no pointer position: take the rectangle's centre
+  // rather than put a constraint or curve point at no number.
+  if (!std::isfinite(*x)) *x = (g.m_dXMin + g.m_dXMax) / 2;
+  if (!std::isfinite(*y)) *y = (g.m_dYMin + g.m_dYMax) / 2;
   *x = std::clamp(*x, g.m_dXMin + margin, g.m_dXMax - margin);
   *y = std::clamp(*y, g.m_dYMin + margin, g.m_dYMax - margin);
 }
