@@ -86,9 +86,13 @@ void CGrid::DrawTexturedModel(unsigned flags) {
     glDisable(GL_LIGHTING);
   }
 
+  // Without the photograph's textures nothing is drawn, and the items after
+  // this one still find lighting off.
   if (!g_puModelTextures || !glIsTexture(g_puModelTextures[TEX_ORIGINAL]) ||
-      !glIsTexture(g_puModelTextures[TEX_ILLUM]))
+      !glIsTexture(g_puModelTextures[TEX_ILLUM])) {
+    glDisable(GL_LIGHTING);
     return;
+  }
 
   // A vertex's world (x, y) addresses the photograph's corner of the padded
   // texture.
@@ -215,9 +219,7 @@ void CGrid::Draw3DCntr(const CCntrCtrl& curve, double step, int flat) {
 
 void CGrid::DrawSegment3D(const double a[2], const double b[2], double step, int flat) {
   const double dx = b[0] - a[0], dy = b[1] - a[1];
-  const double length = std::sqrt(dx * dx + dy * dy);
-  // A step that is not positive would give no bound on the pieces: one piece.
-  const int n = step > 0 && std::isfinite(length / step) ? static_cast<int>(std::ceil(length / step)) : 1;
+  const int n = SegmentPieces(std::sqrt(dx * dx + dy * dy), step);
   auto vertex = [&](int k) {
     const double x = a[0] + dx * k / n, y = a[1] + dy * k / n;
     glVertex3d(x, y, 0.5 + (flat ? 0.0 : GetHeightAt(WorldToU(x), WorldToV(y))));

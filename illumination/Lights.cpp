@@ -39,6 +39,17 @@ bool AnyActive(const CLightSource* lights, int count) {
   return false;
 }
 
+// Theta within [0, 180], exactly at a pole when only the rounding of the
+// degree conversions keeps it off (acos(-1) gives 180.000003 with the
+// 3.1415926 used here; a light set to 180 reads back as 179.99999999), so
+// that a light straight up or down shows "Phi angle" inactive.
+double PoleSnapped(double theta) {
+  const double kPoleTolerance = 1e-5;
+  if (theta < kPoleTolerance) return 0.0;
+  if (theta > 180.0 - kPoleTolerance) return 180.0;
+  return theta;
+}
+
 unsigned char ToByte(double x) { return static_cast<unsigned char>(std::min(255.0, std::max(0.0, std::floor(x)))); }
 
 }  // namespace
@@ -84,7 +95,7 @@ void LightAnglesFromDirection(const double* dir, double* theta, double* phi) {
   const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
   // Round-off can put z/|d| just past 1; acos would answer NaN.
   const double cz = len > 0.0 ? std::max(-1.0, std::min(1.0, dir[2] / len)) : 1.0;
-  *theta = std::acos(cz) * 180.0 / kPi;
+  *theta = PoleSnapped(std::acos(cz) * 180.0 / kPi);
   const double r = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1]);
   if (r == 0.0) {
     *phi = 0.0;

@@ -76,7 +76,7 @@ TEST_F(IlluminationTest, AnglesAndDirectionsConvertBothWays) {
   grid->GetLightSource(0, LIGHT_ADDED)->m_adDir[2] = -1.0;
   double theta, phi;
   grid->GetLightAngles(0, LIGHT_ADDED, &theta, &phi);
-  EXPECT_NEAR(theta, 180.0, 1e-5);
+  EXPECT_EQ(theta, 180.0);
   EXPECT_EQ(phi, 0.0);
   const double up[4] = {0, 0, 1.0000000000000002, 0};
   LightAnglesFromDirection(up, &theta, &phi);

@@ -129,12 +129,20 @@ TEST_F(LightUITest, PhiIsInactiveAtThePoles) {
     Set(panel->m_pTheta, theta);
     EXPECT_EQ(panel->m_pPhi->active() != 0, theta == 45.0) << theta;
   }
+  // Light 1 left at Theta 180 still has "Phi angle" inactive when it is
+  // chosen again (its direction reads back a hair off the pole).
+  Set(panel->m_pTheta, 180.0);
+  Press(panel->m_apLight[2]);
+  Press(panel->m_apLight[0]);
+  EXPECT_EQ(panel->m_pTheta->value(), 180.0);
+  EXPECT_FALSE(panel->m_pPhi->active());
   // A light stored pointing straight down loads as Theta 180, Phi 0.
   grid->GetLightSource(1, LIGHT_ADDED)->m_adDir[2] = -1.0;
   Press(panel->m_pAdded);
   Press(panel->m_apLight[1]);
-  EXPECT_NEAR(panel->m_pTheta->value(), 180.0, 1e-5);
+  EXPECT_EQ(panel->m_pTheta->value(), 180.0);
   EXPECT_EQ(panel->m_pPhi->value(), 0.0);
+  EXPECT_FALSE(panel->m_pPhi->active());
 }
 
 // Choosing another light first writes the widgets into the one that was

@@ -364,6 +364,16 @@ TEST_F(MainWindowTest, TheStatusBarShowsHoverHelpAndRestoresTheStandingMessage) 
     EXPECT_STREQ(bar.value(), g_apszHelpTexts[HELP_NORMAL]);
     EXPECT_EQ(button->handle(FL_FOCUS), 0);
   }
+  // The 3D view shows its help on entering and on moving; a move also hands
+  // the keyboard to the 2D view and goes on to the window.
+  EXPECT_EQ(u.m_pGridView->handle(FL_ENTER), 1);
+  EXPECT_EQ(bar.m_iShownMessage, HELP_3D_VIEW);
+  EXPECT_EQ(u.m_pGridView->handle(FL_LEAVE), 1);
+  EXPECT_EQ(bar.m_iShownMessage, HELP_NORMAL);
+  EXPECT_EQ(u.m_pGridView->handle(FL_MOVE), 0);
+  EXPECT_EQ(bar.m_iShownMessage, HELP_3D_VIEW);
+  EXPECT_EQ(Fl::focus(), u.m_pImageView);
+  u.m_pGridView->handle(FL_LEAVE);
   u.ShowFrameRecorded(7);
   EXPECT_STREQ(bar.value(), "Frame nb    7 recorded.");
   EXPECT_EQ(bar.m_iShownMessage, 0);

@@ -16,12 +16,15 @@
 #include "grid/Grid.h"
 #include "grid/QuadT.h"
 #include "grid/ViewSettings.h"
+#include "illumination/InterpCoefs.h"
+#include "illumination/LightSource.h"
 #include "solver/Contour.h"
 #include "solver/PointCstr.h"
 #include "tests/support/TestSupport.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
 #include "views/GridView.h"
+#include "views/ModelDraw.h"
 
 namespace {
 
@@ -177,6 +180,7 @@ TEST_F(RenderTest, AFlatGridShowsItsLinesInTheLevelColours) {
     double x, y;  // world point on or off a grid line (z = 0)
     bool grey;    // the uniform table active
     RGB want;
+    bool lit = false;  // a light on and the textured model asked for, without textures
   } cases[] = {
       {50, 75, false, depth1},   // the vertical centre line, upper half
       {75, 50, false, depth1},   // the horizontal centre line
@@ -187,10 +191,13 @@ TEST_F(RenderTest, AFlatGridShowsItsLinesInTheLevelColours) {
       {37.5, 37.5, false, black},
       {50, 75, true, {179, 179, 179}},
       {25, 12.5, true, {179, 179, 179}},
+      // The skipped textured model must not leave the lines lit.
+      {50, 75, false, depth1, true},
   };
   for (const Case& c : cases) {
     if (c.grey != GreyActive()) SwapGridLevelColors();
-    Render(DRAW_GRID);
+    grid->m_pRemovedLights[0].m_bActive = c.lit;
+    Render(c.lit ? DRAW_GRID | DRAW_TEXTURE : DRAW_GRID);
     const RGB got = PixelAt(c.x, c.y, 0);
     EXPECT_TRUE(Near(got, c.want)) << "at (" << c.x << ", " << c.y << ") grey " << c.grey << ": got "
                                    << Show(got) << ", want " << Show(c.want);
@@ -371,6 +378,108 @@ TEST_F(RenderTest, AMarkedTriangleLeavesAHoleInTheTexturedModel) {
   EXPECT_EQ(console.Count("CGrid::DrawTexturedModel\t\t\tInvalid m_iDrawTexture\n"), 1);
   EXPECT_TRUE(Near(PixelAt(25, 25, 0), photo));
   glDeleteTextures(TEX_COUNT, names);
+}
+
+// Every item of both views in one frame each: no GL error is raised, the
+// frame ends with lighting and texturing off, and the curves that cannot be
+// drawn in 3D say so once per frame.
+TEST_F(RenderTest, AFrameWithEveryItemRaisesNoGLError) {
+  CPointCstr both;
+  both.m_dX = 30;
+  both.m_dY = 40;
+  both.m_dGradX = 0.5;
+  both.m_iFlags = CSTR_POSITION | CSTR_NORMAL;
+  grid->AddPointCstr(both);
+  grid->m_lstPointCstr.front()->m_iSelect = SELECT_HIGHLIGHT | SELECT_SELECTED;
+  auto curve = [this](int type, std::initializer_list<std::pair<double, double>> nodes) {
+    auto c = std::make_unique<CCntrCtrl>(type);
+    c->m_bClosed = 1;
+    c->m_iAutoBump = AUTOBUMP_LEFT | AUTOBUMP_RIGHT;
+    for (const auto& xy : nodes) {
+      auto n = std::make_unique<CCntrNode>();
+      n->m_dX = xy.first;
+      n->m_dY = xy.second;
+      n->m_iSelect = SELECT_SELECTED;
+      c->m_lstNodes.push_back(std::move(n));
+    }
+    c->UpdateNormals(1.1);
+    grid->m_lstCurves.push_back(std::move(c));
+  };
+  {
+    CConsoleCapture quiet;
+    curve(CURVE_POSITION, {{10, 10}, {60, 20}, {40, 70}});
+    curve(CURVE_NORMAL, {{20, 80}, {80, 80}});
+    curve(CURVE_FAIRNESS, {{70, 30}, {90, 60}, {75, 90}});
+    curve(0, {{50, 50}, {55, 55}});
+    curve(CURVE_FAIRNESS, {{5, 95}});
+  }
+  for (CLightSource* lights : {grid->m_pRemovedLights, grid->m_pAddedLights}) {
+    lights[1].m_bActive = 1;
+    lights[1].m_bDraw = 1;
+    lights[1].m_adDir[0] = 0.6;
+    lights[1].m_adDir[2] = 0.8;
+  }
+  grid->m_piPointMask[grid->Index(2, 2)] |= 16 | 128;
+  grid->m_piPointMask[grid->Index(6, 2)] |= 32;
+  grid->m_pQuadTree->FindCell(4, 4, 8, 8)->m_iMask |= 1 | 16 | 32 | 0x200;
+  const std::vector<unsigned char> photo(3 * 20 * 20, 120);
+  ASSERT_TRUE(grid->SetPhotograph(photo.data(), 20, 20, 60));
+  grid->ComputeCoefsTexels();
+  const unsigned normalTest = IF_NORMAL_TEST;
+  g_puImageInterfaceFlags = &normalTest;
+  g_dProbeX = g_dProbeY = 3.5;
+
+  view->make_current();
+  GLuint names[TEX_COUNT];
+  glGenTextures(TEX_COUNT, names);
+  const unsigned char texel[3] = {50, 150, 250};
+  for (int t = 0; t < TEX_COUNT; ++t) {
+    glBindTexture(GL_TEXTURE_2D, names[t]);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, texel);
+  }
+  const unsigned textures[TEX_COUNT] = {names[0], names[1], names[2]};
+  g_puModelTextures = textures;
+  grid->m_iDrawTexture = 1;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+
+  const unsigned all3D = DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES | DRAW_TEXTURE | DRAW_CELL_NORMALS |
+                         DRAW_POINT_NORMALS | DRAW_TEXEL_NORMALS;
+  const unsigned all2D = DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES | DRAW_TEXTURE | DRAW_DISC_GAP |
+                         DRAW_DISC_EDGES | DRAW_FREEZE_MAP | DRAW_TEXELS_DISC | DRAW_CURVE_SIDES;
+  for (bool b3D : {true, false}) {
+    SCOPED_TRACE(b3D ? "3D" : "2D");
+    CConsoleCapture console;
+    if (b3D)
+      Render(all3D);
+    else
+      Render2D(all2D);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(console.Count("one unknown type contour founed!\n"), b3D ? 1 : 0);
+    EXPECT_EQ(console.Count("Error CGrid::Draw3DCntr : attempt to draw a one-point-curve :\n"
+                            "\t\t\t\t\t\t   There should'n be a one-point curve\n"),
+              b3D ? 1 : 0);
+  }
+  glDeleteTextures(TEX_COUNT, names);
+  g_puImageInterfaceFlags = nullptr;
+  g_dProbeX = g_dProbeY = -1.0;
+  g_pTexelGrid = nullptr;
+}
+
+// The pieces a 3D curve segment is cut into: one per step, none for a
+// point, one for a step that is not positive, and never more than the cap.
+TEST(SegmentPiecesTest, OnePiecePerStepWithinTheCap) {
+  const struct {
+    double length, step;
+    int pieces;
+  } cases[] = {
+      {10, 1, 10}, {10.5, 1, 11}, {0, 1, 0},  {10, 0, 1},
+      {10, -1, 1}, {1e9, 100.0 / 128, kMaxSegmentPieces}, {1e300, 1e-300, kMaxSegmentPieces},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentPieces(c.length, c.step), c.pieces) << c.length << " / " << c.step;
 }
 
 }  // namespace

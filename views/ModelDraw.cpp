@@ -92,6 +92,13 @@ void draw_cylinder(double bx, double by, double bz, double dx, double dy, double
   gluDeleteQuadric(q);
 }
 
+int SegmentPieces(double length, double step) {
+  if (!(step > 0) || !std::isfinite(step)) return 1;
+  const double pieces = std::ceil(length / step);
+  if (!(pieces < kMaxSegmentPieces)) return std::isnan(pieces) ? 1 : kMaxSegmentPieces;
+  return static_cast<int>(pieces);
+}
+
 void DrawPointCstr2D(const CPointCstr& r) {
   const double x = r.m_dX, y = r.m_dY;
   if (r.Has(CSTR_POSITION)) {

@@ -20,6 +20,13 @@ void DrawCurveSides(const CCntrCtrl& curve);
 // nothing.
 void DrawRing(double cx, double cy, double cz, double dx, double dy, double dz, int slices,
               double radius, int state, double width1, double width2);
+// The number of pieces CGrid::DrawSegment3D cuts a segment of this length
+// into: ceil(length / step), 0 for a point. A step that is not positive
+// gives one piece, and the count is capped (kMaxSegmentPieces) so that a
+// far-away node read from a file cannot stall every frame (a segment across
+// a grid rectangle of up to 1:5 proportions stays below it at level 10).
+const int kMaxSegmentPieces = 8192;
+int SegmentPieces(double length, double step);
 // An outlined cylinder from (bx, by, bz) along (dx, dy, dz). Leaves GL_BLEND
 // disabled. A quadric that cannot be made, or that reports an error while it
 // is set up, writes its console line and draws nothing.
