@@ -69,6 +69,7 @@ CContourAttributesUI::CSide BuildSide(int side, int dy, const char* weights, con
   s.m_pWeights->end();
 
   s.m_pAutoBump = FramedGroup(185, 25 + dy, 165, 100, bump);
+  s.m_pAutoBump->labelsize(12);  // leaves room for "Enable" beside it
   s.m_pDistance = SideSlider(255, 35 + dy, "Intercons-\ntraint dist.", 1, 10);
   {
     auto* frame = new Fl_Group(190, 60 + dy, 155, 60);
