@@ -273,10 +273,13 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   moveTo(screen(90, 90));
   choose("alt+s", "please input grid file name", saved);
   // "Do you want to save lighting information ?" opens under the pointer:
-  // Escape answers No.
-  Sleep(600);
-  program.Xdo("key Escape");
-  const bool written = WaitFor([&] { return !ReadFile(saved).empty(); }, 10);
+  // Escape answers No (pressed until the file is there; elsewhere it does
+  // nothing).
+  int tick = 0;
+  const bool written = WaitFor([&] {
+    if (++tick % 10 == 0) program.Xdo("key Escape");
+    return !ReadFile(saved).empty();
+  }, 15);
   if (!written) display.Screenshot(std::string(PHOTORELIEF_BUILD_DIR) + "/imageview_edit_e2e_save.png");
   ASSERT_TRUE(written) << "see imageview_edit_e2e_save.png in the build folder";
   Sleep(300);
