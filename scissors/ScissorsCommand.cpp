@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -39,14 +41,26 @@ std::vector<unsigned char> TopRowFirst(const unsigned char* bottomUp, int width,
 
 }  // namespace
 
-int RunScissorsCommand(const char* bmpPath, int c0, int r0, int c1, int r1, std::ostream& out)
+int RunScissorsCommand(const char* bmpPath, int c0, int r0, int c1, int r1, std::ostream& out,
+                       std::ostream& err)
 {
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
-    if (!Global::LoadImageFile(bmpPath, &pixels, &width, &height, 1))
+    // The reader says why it refuses a file on the console; standard error
+    // gets that reason too.
+    std::ostringstream trace;
+    std::streambuf* console = std::cout.rdbuf(trace.rdbuf());
+    const bool read = Global::LoadImageFile(bmpPath, &pixels, &width, &height, 1);
+    std::cout.rdbuf(console);
+    std::cout << trace.str() << std::flush;
+    if (!read)
     {
-        std::cerr << "scissors: cannot read '" << (bmpPath ? bmpPath : "")
-                  << "' as a BMP, PNG or JPEG image" << std::endl;
+        std::string why = trace.str();
+        while (!why.empty() && why.back() == '\n')
+            why.pop_back();
+        why = why.substr(why.rfind('\n') == std::string::npos ? 0 : why.rfind('\n') + 1);
+        err << "scissors: cannot read '" << (bmpPath ? bmpPath : "")
+                  << "' as a BMP, PNG or JPEG image" << (why.empty() ? "" : ": " + why) << std::endl;
         return 2;
     }
     std::unique_ptr<unsigned char, FreeDeleter> owner(pixels);
@@ -55,7 +69,7 @@ int RunScissorsCommand(const char* bmpPath, int c0, int r0, int c1, int r1, std:
     {
         if (!Inside(point[0], point[1], width, height))
         {
-            std::cerr << "scissors: point (" << point[0] << ", " << point[1]
+            err << "scissors: point (" << point[0] << ", " << point[1]
                       << ") lies outside the " << width << " x " << height << " image"
                       << std::endl;
             return 2;
@@ -64,7 +78,7 @@ int RunScissorsCommand(const char* bmpPath, int c0, int r0, int c1, int r1, std:
 
     if (!CScissorNodeBuffer::Fits(width, height))
     {
-        std::cerr << "scissors: a " << width << " x " << height
+        err << "scissors: a " << width << " x " << height
                   << " image is larger than the live-wire search takes ("
                   << CScissorNodeBuffer::kMaxPixels << " pixels)" << std::endl;
         return 2;
@@ -74,7 +88,7 @@ int RunScissorsCommand(const char* bmpPath, int c0, int r0, int c1, int r1, std:
     CScissorNodeBuffer nodes(width, height);
     if (nodes.IsEmpty())
     {
-        std::cerr << "scissors: not enough memory for a " << width << " x " << height << " image"
+        err << "scissors: not enough memory for a " << width << " x " << height << " image"
                   << std::endl;
         return 2;
     }

@@ -3,6 +3,8 @@
 // is printed.
 #pragma once
 
+#include <iostream>
+
 #include <iosfwd>
 
 // Loads the 24-bit BMP bmpPath with row 0 at the top of the picture, builds
@@ -12,4 +14,6 @@
 // goes to the console as in the scissors window.
 // Returns 0 on success; 2, with a one-line message on standard error, when
 // the image cannot be read or a point lies outside it.
-int RunScissorsCommand(const char* bmpPath, int c0, int r0, int c1, int r1, std::ostream& out);
+// Refusals go to `err`, with the reader's reason.
+int RunScissorsCommand(const char* bmpPath, int c0, int r0, int c1, int r1, std::ostream& out,
+                       std::ostream& err = std::cerr);

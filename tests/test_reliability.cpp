@@ -104,6 +104,45 @@ std::string Curve(int type, const std::string& weight) {
   return c + "\n" + std::to_string(type) + "\n0\n0\n0\n5\n5\n";
 }
 
+// The report's generator: 8 closed curves of spacing 0.00033 on both sides.
+std::string BumpBomb() {
+  std::string c = "1\t4\n";
+  for (const char* xy : {"10\t10", "90\t10", "90\t90", "10\t90"})
+    c += std::string(xy) + "\t0\t0\t0\t0\t0\t0\t0\t0\n";
+  c += "\n2\n3\n0\n0\n0.00033\n0.00033\n";
+  std::string text = "0\t0\t100\t100\n0\t0\n0\t8\n";
+  for (int k = 0; k < 8; ++k) text += c;
+  return text + "0\t0\n\nL\n5\n7\nT\nN\nE\n";
+}
+
+// A fairness curve of `segments` segments zigzagging across the rectangle.
+std::string Zigzag(const std::string& rect, int segments) {
+  std::istringstream is(rect);
+  double x0, y0, x1, y1;
+  is >> x0 >> y0 >> x1 >> y1;
+  std::ostringstream os;
+  os << rect << "\n0\t0\n0\t1\n0\t" << segments + 1 << "\n";
+  for (int k = 0; k <= segments; ++k)
+    os << x0 + (x1 - x0) * k / segments << '\t' << (k % 2 ? y1 : y0) << "\t0\t0\t0\t0\t1\t1\t1\t1\n";
+  os << "\n4\n0\n0\n0\n5\n5\n0\t0\n\nL\n5\n7\nT\nN\nE\n";
+  return os.str();
+}
+
+// The 54 header bytes of a 24-bit bottom-up BMP of this size.
+std::string BmpHeader(uint32_t w, uint32_t h) {
+  unsigned char b[54] = {'B', 'M'};
+  auto put = [&](int at, uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) b[at + k] = static_cast<unsigned char>(v >> (8 * k));
+  };
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, w, 4);
+  put(22, h, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  return std::string(reinterpret_cast<char*>(b), sizeof b);
+}
+
 // One fault: a set-up in a fresh folder that returns the batch arguments,
 // the exit status and a text the error output must hold, and a check of the
 // folder afterwards.
@@ -266,6 +305,45 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          EXPECT_EQ(again.rc, 0) << again.err;
          EXPECT_EQ(ReadFile(d.File("u.grid")), ReadFile(d.File("t.grid")));
        }},
+      {"curves of tiny bump spacing generate no more constraints than the grid has points",
+       [](CTempDir& d) {
+         WriteFile(d.File("bomb.grid"), BumpBomb());
+         return std::vector<std::string>{"--load", d.File("bomb.grid"), "--ticks", "1", "--stats"};
+       },
+       0, "",
+       [](CTempDir&, const CRun& r) {
+         EXPECT_NE(r.console.find("more than the 16641 the grid allows; it adds none"),
+                   std::string::npos);
+         EXPECT_NE(r.out.find(" constraints=0 "), std::string::npos) << r.out;
+       }},
+      {"a fairness curve of 1000 zigzag segments over a long thin rectangle is bounded",
+       [](CTempDir& d) {
+         WriteFile(d.File("z.grid"), Zigzag("0\t0\t1e6\t1", 1000));
+         return std::vector<std::string>{"--load", d.File("z.grid"), "--ticks", "1", "--stats"};
+       },
+       0, "", nullptr},
+      {"a rectangle 1e12 times longer than wide is refused at load",
+       [](CTempDir& d) {
+         WriteFile(d.File("z.grid"), Zigzag("0\t0\t1e6\t1e-6", 1000));
+         return std::vector<std::string>{"--load", d.File("z.grid")};
+       },
+       2, "times longer than wide", nullptr},
+      {"a truncated image for the live wire is refused with the reason on standard error",
+       [](CTempDir& d) {
+         std::vector<unsigned char> px(3 * 8 * 8, 7);
+         Global::SaveBMP(d.File("t.bmp").c_str(), px.data(), 8, 8, 1);
+         fs::resize_file(d.File("t.bmp"), 100);
+         return std::vector<std::string>{"--scissors", d.File("t.bmp"), "0", "0", "1", "1"};
+       },
+       2, "format is not 24bit uncompressed bitmap", nullptr},
+      {"an image beyond the live wire's bound is refused before its search is made",
+       [](CTempDir& d) {
+         // 16384 x 4097 pixels in a sparse file of a few kilobytes.
+         WriteFile(d.File("big.bmp"), BmpHeader(16384, 4097));
+         fs::resize_file(d.File("big.bmp"), 54 + 3ull * 16384 * 4097);
+         return std::vector<std::string>{"--scissors", d.File("big.bmp"), "0", "0", "1", "1"};
+       },
+       2, "larger than the live-wire search takes", nullptr},
   };
   for (const CFault& f : faults) {
     SCOPED_TRACE(f.name);

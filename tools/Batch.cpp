@@ -717,7 +717,7 @@ int RunBatchOptions(int argc, const char* const* argv, std::ostream& out, std::o
     return Fail(err, "cannot write " + o.sHeightField, host);
   if (o.bScissors) {
     const int rc = RunScissorsCommand(o.sScissorsImage.c_str(), o.aiScissors[0], o.aiScissors[1],
-                                      o.aiScissors[2], o.aiScissors[3], out);
+                                      o.aiScissors[2], o.aiScissors[3], out, err);
     if (rc != 0) return rc;
   }
   if (o.bStats) {
