@@ -981,4 +981,36 @@ TEST_F(ImageViewEditTest, ACurveFromTheScissorsDropsThePointsBeingTraced) {
   EXPECT_TRUE(m_pView->m_lstTrace.empty());
 }
 
+TEST_F(ImageViewEditTest, TheCoefficientDisplaysSkipCreasesAndGaps) {
+  // HORIZ COEFS marks the neighbours of (40, 40) only where the energy holds
+  // a second difference through them: not across a [p] gap, not on an [n]
+  // crease.
+  CGrid& g = *m_pGrid;
+  m_pView->m_iTool = TOOL_POSITION;
+  m_pView->m_uInterfaceFlags = IF_HORIZ_COEFS;
+  int px, py;
+  Pixel(31.4, 31.1, &px, &py);
+  struct Case {
+    const char* name;
+    int type;
+    double x;  // a vertical curve at this x
+    int marked;
+  } cases[] = {
+      {"a fairness curve beside the point", CURVE_FAIRNESS, 31.6, 2},
+      {"a gap beside the point", CURVE_POSITION, 31.6, 0},
+      {"a crease through the point", CURVE_NORMAL, 31.25, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g.m_lstCurves.clear();
+    AddCurve({{c.x, 0}, {c.x, 100}}, c.type);
+    g.SetDiscMap();
+    Mouse(FL_MOVE, px, py);
+    EXPECT_EQ(g.m_piPointMask[g.Index(40, 40)] & 32, 32);
+    int marked = 0;
+    for (int m : g.m_piPointMask) marked += (m & 16) != 0;
+    EXPECT_EQ(marked, c.marked);
+  }
+}
+
 }  // namespace
