@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/AppHost.h"
+#include "app/DrawingOptionsDlg.h"
 #include "app/ImageViewUI.h"
 #include "app/MainWindow.h"
 #include "app/Pump.h"
@@ -24,6 +25,7 @@
 #include "grid/GridGlobals.h"
 #include "grid/Operations.h"
 #include "grid/RunControl.h"
+#include "io/HeightFieldDialog.h"
 #include "solver/Contour.h"
 #include "solver/PointCstr.h"
 #include "tests/support/TestSupport.h"
@@ -284,6 +286,26 @@ TEST_F(RunControlTest, TimerButtonsSwitchToHrAndResetTheSolver) {
   SolverConverged(*m_pGrid);
   ui::Click(u.m_pbtnResetSolver);
   EXPECT_TRUE(Running());
+}
+
+TEST_F(RunControlTest, MenuItemsShowTheOptionsAndTheHeightFieldDialogs) {
+  CImageViewUI& u = *m_pUI;
+  ASSERT_NE(u.m_pDrawingOptionsDlg, nullptr) << "made with the grid";
+  u.PickMenuItem(MENU_DRAWING_PARAMETERS);
+  EXPECT_TRUE(u.m_pDrawingOptionsDlg->m_pWindow->shown());
+  ui::Click(u.m_pDrawingOptionsDlg->m_pbtnCancel);
+  EXPECT_FALSE(u.m_pDrawingOptionsDlg->m_pWindow->shown());
+
+  // "Export Height field" halts a running solver, leaving its state, and
+  // shows the grid's export dialog.
+  CHeightFieldDialog heightField(*m_pGrid);
+  ui::Click(u.m_pbtnStopSolver);
+  ui::Click(u.m_pbtnResumeSolver);
+  u.PickMenuItem(MENU_EXPORT_HEIGHT_FIELD);
+  EXPECT_EQ(m_pGrid->m_bRunSolver, 0);
+  EXPECT_EQ(g_iSolverState, SOLVER_RUNNING);
+  EXPECT_TRUE(u.m_pbtnStopSolver->value());
+  EXPECT_TRUE(heightField.m_pWindow->shown());
 }
 
 TEST_F(RunControlTest, PopupShowsItsTextAtItsPlace) {
