@@ -215,6 +215,12 @@ void CImageViewUI::HideDebugInterface() {
   m_pbtnHLevel->label("");
   m_pbtnHLevel->value(0);
   m_pbtnHLevel->hide();
+  // The outputs of the two modes just cleared would otherwise stay on the
+  // screen, over the compact panel.
+  m_pHLevel->hide();
+  m_pInfluence->hide();
+  m_pHNumerotation->value(-1);
+  m_pHNumerotation->hide();
   for (Fl_Widget* o : {static_cast<Fl_Widget*>(m_pNbActiveCells), static_cast<Fl_Widget*>(m_pNbActivePoints),
                        static_cast<Fl_Widget*>(m_pNbActiveConstraints), static_cast<Fl_Widget*>(m_pDebugTitle),
                        static_cast<Fl_Widget*>(m_pNbIterations), static_cast<Fl_Widget*>(m_pbtnFaster),

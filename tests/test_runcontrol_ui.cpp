@@ -8,6 +8,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Value_Output.H>
 #include <FL/Fl_Window.H>
 
 #include <cstdlib>
@@ -306,6 +307,24 @@ TEST_F(RunControlTest, MenuItemsShowTheOptionsAndTheHeightFieldDialogs) {
   EXPECT_EQ(g_iSolverState, SOLVER_RUNNING);
   EXPECT_TRUE(u.m_pbtnStopSolver->value());
   EXPECT_TRUE(heightField.m_pWindow->shown());
+}
+
+TEST_F(RunControlTest, HidingTheDebuggingWidgetsLeavesNoModeAndNoOutputOfOne) {
+  CImageViewUI& u = *m_pUI;
+  for (int mode = 0; mode < 2; ++mode) {
+    SCOPED_TRACE(mode == 0 ? "H level" : "point area");
+    u.PickMenuItem(MENU_SHOW_DEBUG);
+    ui::Click(u.m_pbtnHorizCoefs);
+    ui::Click(u.m_pbtnHLevel);  // H-level mode
+    if (mode == 1) ui::Click(u.m_pbtnHLevel);  // point-area mode
+    EXPECT_TRUE(u.m_pHNumerotation->visible());
+    EXPECT_TRUE((mode == 0 ? u.m_pHLevel : u.m_pInfluence)->visible());
+    u.PickMenuItem(MENU_SHOW_DEBUG);
+    EXPECT_EQ(u.m_pImageView->m_uInterfaceFlags & 0x17e, 0u) << "no diagnostic bit left";
+    for (Fl_Widget* w : {static_cast<Fl_Widget*>(u.m_pHLevel), static_cast<Fl_Widget*>(u.m_pInfluence),
+                         static_cast<Fl_Widget*>(u.m_pHNumerotation)})
+      EXPECT_FALSE(w->visible()) << w->label();
+  }
 }
 
 TEST_F(RunControlTest, PopupShowsItsTextAtItsPlace) {
