@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "grid/Grid.h"
@@ -797,12 +798,23 @@ bool CGrid::LoadFromMemory(const char* data, size_t size, const char* name) {
 
 bool CGrid::Load(const char* file) {
   std::cout << "toto1" << std::endl;
+  const std::string name = file ? file : "";
   std::string text, error;
-  if (!ReadRegularFile(file, kGridFileMaxBytes, text, error)) {
-    std::cout << "Error opening the file " << (file ? file : "") << std::endl;
-    std::cout << "Error CGrid::Load\t\t" << error << std::endl;
-    Host().Message(("The grid file " + std::string(file ? file : "") + " cannot be opened: " + error).c_str());
-    return false;
+  // Nothing thrown leaves a load (it runs inside toolkit callbacks): a file
+  // that cannot be held in memory is reported like any other refusal.
+  try {
+    if (!ReadRegularFile(file, kGridFileMaxBytes, text, error)) {
+      std::cout << "Error opening the file " << name << std::endl;
+      std::cout << "Error CGrid::Load\t\t" << error << std::endl;
+      Host().Message(("The grid file " + name + " cannot be opened: " + error).c_str());
+      return false;
+    }
+    return LoadFromMemory(text.data(), text.size(), name.c_str());
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory";
+  } catch (const std::exception& e) {
+    error = e.what();
   }
-  return LoadFromMemory(text.data(), text.size(), file);
+  ReportLoadError(*this, name, error);
+  return false;
 }
