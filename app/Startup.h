@@ -13,6 +13,13 @@
 #include "solver/ContourAttributesWindow.h"
 
 struct CApplication {
+  // The windows go first, while the grid still has a host to answer their
+  // last events; then the grid runs headless until it goes.
+  ~CApplication() {
+    m_pUI.reset();
+    if (m_pGrid) m_pGrid->SetHost(nullptr);
+  }
+
   std::unique_ptr<CGrid> m_pGrid;
   std::unique_ptr<CImageViewUI> m_pUI;
   std::unique_ptr<CAppHost> m_pHost;
