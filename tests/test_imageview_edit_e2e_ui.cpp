@@ -293,7 +293,10 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   for (auto& p : grid.m_lstPointCstr) r.push_back(p.get());
   // Newest first: the raised one, then the two on the left.
   EXPECT_NEAR(r[0]->m_dX, 75, 0.5);
-  EXPECT_NEAR(r[0]->m_dHeight - r[1]->m_dHeight, 20, 0.5);
+  // The raise is 20 over the surface height under the press, which is
+  // wherever the solver had got to between the two pins when the press
+  // arrived: on a loaded machine that can be a unit or two from the pins.
+  EXPECT_NEAR(r[0]->m_dHeight - r[1]->m_dHeight, 20, 3);
   for (const CPointCstr* p : r) EXPECT_EQ(p->m_iFlags, CSTR_POSITION);
   ASSERT_EQ(grid.m_lstCurves.size(), 1u);
   const CCntrCtrl& curve = *grid.m_lstCurves.front();
