@@ -9,12 +9,16 @@
 #include "app/GridParamDlg.h"
 #include "app/ImageViewUI.h"
 #include "app/Pump.h"
+#include "app/StlSizesDlg.h"
 #include "grid/Grid.h"
 #include "grid/RunControl.h"
 #include "illumination/LightUI.h"
 #include "views/GridView.h"
 #include "views/ImageView.h"
 #include "solver/ContourAttributes.h"
+
+CAppHost::CAppHost(CImageViewUI* ui) : m_pUI(ui) {}
+CAppHost::~CAppHost() = default;
 
 void CAppHost::CheckEvents() { Fl::check(); }
 
@@ -56,6 +60,12 @@ int CAppHost::ChooseColor(const char* title, unsigned char& r, unsigned char& g,
 int CAppHost::AskGridParameters(int& level, double& dx, double& dy) {
   if (!m_pUI->m_pGrid) return 0;
   return ::AskGridParameters(m_pUI->m_pImageView->m_pGridParamDlg, *m_pUI->m_pGrid, level, dx, dy);
+}
+
+// The STL sizes dialog, made on the first STL export.
+int CAppHost::AskStlSizes(double& widthMM, double& depthMM, double& baseMM) {
+  if (!m_pStlSizesDlg) m_pStlSizesDlg = std::make_unique<CStlSizesDlg>();
+  return m_pStlSizesDlg->Run(widthMM, depthMM, baseMM);
 }
 
 int CAppHost::EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) {

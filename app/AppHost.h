@@ -4,14 +4,18 @@
 // yet are answered here in the way the missing widget would be idle.
 #pragma once
 
+#include <memory>
+
 #include "grid/GridHost.h"
 
 class CImageViewUI;
 class CContourAttributesDialog;
+class CStlSizesDlg;
 
 class CAppHost : public CGridHost {
 public:
-  explicit CAppHost(CImageViewUI* ui) : m_pUI(ui) {}
+  explicit CAppHost(CImageViewUI* ui);
+  ~CAppHost() override;
 
   void CheckEvents() override;
   void RedrawImageView() override;
@@ -28,6 +32,7 @@ public:
   void Message(const char* text) override;
   int ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) override;
   int AskGridParameters(int& level, double& dx, double& dy) override;
+  int AskStlSizes(double& widthMM, double& depthMM, double& baseMM) override;
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override;
   void DropClickedCurvePoints() override;
@@ -44,4 +49,5 @@ public:
 private:
   CImageViewUI* m_pUI;
   CContourAttributesDialog* m_pContourDialog = nullptr;
+  std::unique_ptr<CStlSizesDlg> m_pStlSizesDlg;
 };

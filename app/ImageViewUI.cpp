@@ -24,6 +24,7 @@
 #include "grid/RunControl.h"
 #include "grid/SaveQuadT.h"
 #include "illumination/LightUI.h"
+#include "io/ExportCommands.h"
 #include "io/HeightFieldDialog.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
@@ -51,6 +52,10 @@ const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
     ITEM("&Save Grid", FL_ALT + 's', MENU_SAVE_GRID, 0),
     ITEM("Save &VRML", 0, MENU_SAVE_VRML, 0),
     ITEM("Export &Height field", FL_ALT + 'e', MENU_EXPORT_HEIGHT_FIELD, 0),
+    ITEM("Export ST&L (3D print)", 0, MENU_EXPORT_STL, 0),
+    ITEM("Export &OBJ", 0, MENU_EXPORT_OBJ, 0),
+    ITEM("Export gl&TF (.glb)", 0, MENU_EXPORT_GLTF, 0),
+    ITEM("Export height map &PNG (16-bit)", 0, MENU_EXPORT_HEIGHT_PNG, 0),
     END_OF_MENU,
     SUBMENU("&2D View", MENU_2D_VIEW),
     ITEM("Show &Grid", FL_CTRL + 'g', MENU_2D_SHOW_GRID, FL_MENU_TOGGLE),
@@ -371,6 +376,10 @@ void CImageViewUI::RunMenuAction(int index) {
       HaltSolver();
       ShowHeightFieldDialog();
       break;
+    case MENU_EXPORT_STL: if (m_pGrid) ExportSTLCommand(*m_pGrid); break;
+    case MENU_EXPORT_OBJ: if (m_pGrid) ExportOBJCommand(*m_pGrid, v2->ImageFile().c_str()); break;
+    case MENU_EXPORT_GLTF: if (m_pGrid) ExportGLBCommand(*m_pGrid); break;
+    case MENU_EXPORT_HEIGHT_PNG: if (m_pGrid) ExportHeightPNGCommand(*m_pGrid); break;
     case MENU_2D_SHOW_GRID: toggle2D(DRAW_GRID, false); break;
     case MENU_2D_SHOW_IMAGE: toggle2D(DRAW_TEXTURE, false); break;
     case MENU_2D_SHOW_POINT_CSTR: toggle2D(DRAW_POINT_CSTR, false); break;

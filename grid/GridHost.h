@@ -47,6 +47,9 @@ public:
   // proportions the new rectangle takes, filled with the current values;
   // 1 on OK, 0 on Cancel.
   virtual int AskGridParameters(int& level, double& dx, double& dy) = 0;
+  // The STL export's sizes in millimetres (width, relief depth, base),
+  // filled with the values last used; 1 on OK, 0 on Cancel.
+  virtual int AskStlSizes(double& widthMM, double& depthMM, double& baseMM) = 0;
   // The "Contour Attributes" dialog for `curve`, filled from `values`, modal
   // until OK, Cancel or Export (CONTOUR_ATTR_*, solver/ContourAttributes.h).
   // While it is open, ticking or clearing an "Enable" box sets or clears that
@@ -88,6 +91,7 @@ public:
   void Message(const char*) override {}
   int ChooseColor(const char*, unsigned char&, unsigned char&, unsigned char&) override { return 0; }
   int AskGridParameters(int&, double&, double&) override { return 0; }
+  int AskStlSizes(double&, double&, double&) override { return 0; }
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override {}
   void DropClickedCurvePoints() override {}

@@ -9,6 +9,7 @@
 #include "grid/GridHost.h"
 #include "grid/RunControl.h"
 #include "io/AtomicFile.h"
+#include "io/ExportCommands.h"
 #include "io/GridFile.h"
 
 bool MayOverwrite(CGrid& grid, const std::string& file) {
@@ -38,10 +39,12 @@ void CGrid::SaveVRMLCommand(const char* imageFile) {
   PauseSolver(*this);
   if (!imageFile || !*imageFile) std::cout << "can't save as VRML without texture file" << std::endl;
   const std::string name = Host().ChooseFile("please input VRML file name", "*.wrl");
-  if (!name.empty() && SaveVRML(name.c_str(), imageFile, MayOverwrite(*this, name)))
+  if (!name.empty() && SaveVRML(name.c_str(), imageFile, MayOverwrite(*this, name))) {
     Host().Message(
         "VRML complete. You need to get a jpeg version of the texture file, named picture.jpg, and "
         "put it in the same directory as the wrl file.");
+    OfferVrmlTexture(*this, name.c_str());
+  }
   ResumeSolverIfPaused(*this);
 }
 

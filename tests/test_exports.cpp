@@ -17,6 +17,7 @@
 
 #include "grid/Grid.h"
 #include "io/Bmp.h"
+#include "io/ExportCommands.h"
 #include "io/ImageFile.h"
 #include "io/Jpeg.h"
 #include "io/SurfaceMesh.h"
@@ -301,6 +302,67 @@ TEST(ExportsTest, SharedMeshIsTheVrmlMesh) {
   EXPECT_EQ(text.substr(from, text.find("\t\t ]", from) - from), faces.str());
   EXPECT_EQ(open.VertexCount(), closed.VertexCount());
   EXPECT_GT(closed.TriangleCount(), open.TriangleCount());
+}
+
+// The menu's commands: each asks through the host (the STL sizes first),
+// writes with the photograph the grid holds, and "Save VRML" offers the
+// texture, asking again before it replaces one.
+TEST(ExportsTest, MenuCommandsAskThroughTheHostAndWriteWithTheGridsPhotograph) {
+  CGlobalsGuard guard;
+  CConsoleCapture console;
+  CTempDir dir;
+  CRecordingHost host;
+  CGrid grid;
+  grid.SetHost(&host);
+  grid.Reset();
+  Global::CPhoto photo;
+  ASSERT_TRUE(Global::ReadPhoto(WritePhoto(dir).c_str(), photo));
+  ASSERT_TRUE(grid.SetPhotograph(photo.rgb.data(), photo.width, photo.height, 3 * photo.width));
+
+  // STL: Cancel in the sizes dialog asks for no file; OK writes.
+  ExportSTLCommand(grid);
+  EXPECT_EQ(host.CountCalls("AskStlSizes 100.000000 10.000000 2.000000"), 1);
+  EXPECT_EQ(host.CountCalls("ChooseFile"), 0);
+  host.m_qStlSizes.push_back({50, 4, 1});
+  host.m_qFiles.push_back(dir.File("m.stl"));
+  ExportSTLCommand(grid);
+  EXPECT_EQ(host.CountCalls("ChooseFile please input STL file name *.stl"), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("m.stl")));
+  ExportSTLCommand(grid);  // the sizes last used are offered again
+  EXPECT_EQ(host.CountCalls("AskStlSizes 50.000000 4.000000 1.000000"), 1);
+
+  host.m_qFiles = {dir.File("m.obj"), dir.File("m.glb"), dir.File("m.png")};
+  ExportOBJCommand(grid, nullptr);
+  ExportGLBCommand(grid);
+  ExportHeightPNGCommand(grid);
+  for (const char* f : {"m.obj", "m.mtl", "m_texture.png", "m.glb", "m.png"})
+    EXPECT_TRUE(std::filesystem::exists(dir.File(f))) << f;
+  for (const char* call : {"ChooseFile please input OBJ file name *.obj", "ChooseFile please input glTF file name *.glb",
+                           "ChooseFile please input height map file name *.png"})
+    EXPECT_EQ(host.CountCalls(call), 1) << call;
+  Global::CPhoto heights;
+  ASSERT_TRUE(Global::ReadPhoto(dir.File("m.png").c_str(), heights));
+  EXPECT_EQ(heights.width, 160);  // the photograph's raster
+  EXPECT_EQ(heights.height, 120);
+
+  // Save VRML: yes writes picture.jpg; with one there, a second yes replaces it.
+  const std::string jpg = dir.File("picture.jpg");
+  host.m_qFiles.push_back(dir.File("s.wrl"));
+  host.m_qAnswers = {1};
+  grid.SaveVRMLCommand("photo.bmp");
+  ASSERT_TRUE(std::filesystem::exists(jpg));
+  std::ofstream(jpg) << "mine";
+  host.m_qFiles.push_back(dir.File("s.wrl"));
+  host.m_qAnswers = {1, 0};
+  grid.SaveVRMLCommand("photo.bmp");
+  EXPECT_EQ(ReadFile(jpg), "mine");
+  host.m_qFiles.push_back(dir.File("s.wrl"));
+  host.m_qAnswers = {1, 1};
+  grid.SaveVRMLCommand("photo.bmp");
+  EXPECT_NE(ReadFile(jpg), "mine");
+  EXPECT_EQ(host.CountCalls("Ask Write the photograph as " + jpg + " for the VRML file ?"), 3);
+  EXPECT_EQ(host.CountCalls("Ask The file " + jpg + " exists. Replace it ?"), 2);
+  grid.SetHost(nullptr);
 }
 
 TEST(ExportsTest, BadExportOptionsAreRefusedWithStatusTwo) {

@@ -199,7 +199,7 @@ TEST_F(ImageViewTest, LoadImageCommandShowsThePhotographInBothViews) {
   m_Host.m_qFiles.push_back(file);
   g_bSolverTimerArmed = 0;
   m_pUI->PickMenuItem(MENU_LOAD_IMAGE);
-  EXPECT_EQ(m_Host.CountCalls("ChooseFile please input image file name *.bmp"), 1) << m_Host.m_vCalls.size();
+  EXPECT_EQ(m_Host.CountCalls("ChooseFile please input image file name *.{bmp,png,jpg,jpeg}"), 1) << m_Host.m_vCalls.size();
   EXPECT_TRUE(m_pUI->MenuItem(MENU_2D_SHOW_IMAGE).active());
   EXPECT_TRUE(m_pUI->MenuItem(MENU_2D_SHOW_IMAGE).value());
   EXPECT_TRUE(m_pUI->MenuItem(MENU_3D_SHOW_TEXTURED).value());

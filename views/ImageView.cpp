@@ -19,6 +19,7 @@
 #include "grid/ViewSettings.h"
 #include "illumination/LightUI.h"
 #include "io/Bmp.h"
+#include "io/ImageFile.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
 #include "views/ModelDraw.h"
@@ -239,8 +240,10 @@ bool CImageView::LoadImage(const char* file) {
   if (!m_pGrid || !file) return false;
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
-  if (!Global::LoadBMP(file, &pixels, &w, &h, 1)) {
-    m_pGrid->Host().Message((std::string("The image ") + file + " cannot be read as a 24-bit BMP photograph.").c_str());
+  std::string why;
+  if (!Global::LoadImageFile(file, &pixels, &w, &h, 1, &why)) {
+    m_pGrid->Host().Message(
+        (std::string("The image ") + file + " cannot be read as a BMP, PNG or JPEG photograph: " + why).c_str());
     return false;
   }
   // A picture of no pixels would leave the model without a texture to show.
@@ -305,7 +308,7 @@ void CImageView::UploadIlluminationTextures() {
 void CImageView::LoadImageCommand() {
   if (!m_pGrid) return;
   PauseSolver(*m_pGrid);
-  const std::string name = m_pGrid->Host().ChooseFile("please input image file name", "*.bmp");
+  const std::string name = m_pGrid->Host().ChooseFile("please input image file name", "*.{bmp,png,jpg,jpeg}");
   if (!name.empty() && LoadImage(name.c_str())) {
     m_pUI->OnImageLoaded();
     redraw();

@@ -71,6 +71,17 @@ int CRecordingHost::AskGridParameters(int& level, double& dx, double& dy) {
   return 1;
 }
 
+int CRecordingHost::AskStlSizes(double& widthMM, double& depthMM, double& baseMM) {
+  m_vCalls.push_back("AskStlSizes " + std::to_string(widthMM) + " " + std::to_string(depthMM) + " " +
+                     std::to_string(baseMM));
+  if (m_qStlSizes.empty() || m_qStlSizes.front().size() != 3) return 0;
+  widthMM = m_qStlSizes.front()[0];
+  depthMM = m_qStlSizes.front()[1];
+  baseMM = m_qStlSizes.front()[2];
+  m_qStlSizes.pop_front();
+  return 1;
+}
+
 int CRecordingHost::EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) {
   m_vCalls.push_back("EditContourAttributes");
   return m_pContourDialog ? m_pContourDialog->Run(curve, values) : CONTOUR_ATTR_CANCEL;

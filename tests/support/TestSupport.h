@@ -49,6 +49,7 @@ public:
   // Answers from m_qColors (empty: cancelled); records the title.
   int ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) override;
   int AskGridParameters(int& level, double& dx, double& dy) override;
+  int AskStlSizes(double& widthMM, double& depthMM, double& baseMM) override;
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override;
   void SetNbConstraints(int n) override { m_iNbConstraintsShown = n; }
@@ -72,6 +73,8 @@ public:
     double dx, dy;
   };
   std::deque<CGridParams> m_qGridParams;
+  // Answers of the STL sizes dialog: width, depth, base (empty: Cancel).
+  std::deque<std::vector<double>> m_qStlSizes;
   std::vector<std::string> m_vMessages;
   int m_iLastIter = -100;
   int m_iCells = -1, m_iPoints = -1;

@@ -1,0 +1,29 @@
+// The small dialog of "Export ST&L": the printed model's width, relief depth
+// and base thickness in millimetres. It only collects the values; the
+// export checks and uses them.
+#pragma once
+
+class Fl_Window;
+class Fl_Button;
+class Fl_Return_Button;
+class Fl_Value_Input;
+
+class CStlSizesDlg {
+public:
+  CStlSizesDlg();
+  ~CStlSizesDlg();
+  CStlSizesDlg(const CStlSizesDlg&) = delete;
+  CStlSizesDlg& operator=(const CStlSizesDlg&) = delete;
+
+  // Shows the fields with these values, waits for OK or Cancel (closing the
+  // window counts as Cancel) and hides the dialog; on OK (1) the three hold
+  // what the user typed.
+  int Run(double& widthMM, double& depthMM, double& baseMM);
+
+  Fl_Window* m_pWindow;
+  Fl_Value_Input* m_pWidth;
+  Fl_Value_Input* m_pDepth;
+  Fl_Value_Input* m_pBase;
+  Fl_Return_Button* m_pbtnOK;
+  Fl_Button* m_pbtnCancel;
+};

@@ -1,0 +1,95 @@
+// The export commands of the "File" menu; see ExportCommands.h.
+#include "io/ExportCommands.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "grid/Grid.h"
+#include "grid/GridHost.h"
+#include "grid/RunControl.h"
+#include "io/AtomicFile.h"
+#include "io/Gltf.h"
+#include "io/GridFile.h"
+#include "io/HeightPng.h"
+#include "io/ImageFile.h"
+#include "io/JpegTexture.h"
+#include "io/Obj.h"
+#include "io/Stl.h"
+#include "io/SurfaceMesh.h"
+
+namespace {
+
+// Runs one export between a pause and a resume of the solver: the file
+// chooser, then `write(name, force)`; tells the user when it is done.
+template <class F>
+void RunExport(CGrid& grid, const char* title, const char* pattern, F&& write) {
+  PauseSolver(grid);
+  const std::string name = grid.Host().ChooseFile(title, pattern);
+  if (!name.empty() && write(name, MayOverwrite(grid, name)))
+    grid.Host().Message(("Exported to " + name + ".").c_str());
+  ResumeSolverIfPaused(grid);
+}
+
+}  // namespace
+
+void ExportSTLCommand(CGrid& grid) {
+  PauseSolver(grid);
+  static CStlSize s_Size;  // the sizes last asked, offered again
+  CStlSize size = s_Size;
+  if (grid.Host().AskStlSizes(size.dWidthMM, size.dDepthMM, size.dBaseMM)) {
+    std::string why;
+    if (!CheckStlSize(size, why)) {
+      grid.Host().Message(("The STL sizes cannot be printed: " + why + ".").c_str());
+    } else {
+      s_Size = size;
+      RunExport(grid, "please input STL file name", "*.stl", [&](const std::string& name, bool force) {
+        return ExportSTL(grid, name.c_str(), size, force);
+      });
+    }
+  }
+  ResumeSolverIfPaused(grid);
+}
+
+void ExportOBJCommand(CGrid& grid, const char* photoFile) {
+  Global::CPhoto photo;
+  const bool textured = PhotoOfGrid(grid, photo);
+  RunExport(grid, "please input OBJ file name", "*.obj", [&](const std::string& name, bool force) {
+    return ExportOBJ(grid, name.c_str(), textured ? &photo : nullptr, force, nullptr, photoFile);
+  });
+}
+
+void ExportGLBCommand(CGrid& grid) {
+  Global::CPhoto photo;
+  const bool textured = PhotoOfGrid(grid, photo);
+  RunExport(grid, "please input glTF file name", "*.glb", [&](const std::string& name, bool force) {
+    return ExportGLB(grid, name.c_str(), textured ? &photo : nullptr, force);
+  });
+}
+
+void ExportHeightPNGCommand(CGrid& grid) {
+  const bool photo = grid.m_iImageWidth > 0 && grid.m_iImageHeight > 0;
+  const int w = photo ? grid.m_iImageWidth : grid.m_iGridSize;
+  const int h = photo ? grid.m_iImageHeight : grid.m_iGridSize;
+  RunExport(grid, "please input height map file name", "*.png", [&](const std::string& name, bool force) {
+    return ExportHeightPNG(grid, name.c_str(), w, h, force);
+  });
+}
+
+void OfferVrmlTexture(CGrid& grid, const char* wrlFile) {
+  Global::CPhoto photo;
+  if (!wrlFile || !PhotoOfGrid(grid, photo)) return;
+  const std::string jpg = VrmlTextureFile(wrlFile);
+  if (!grid.Host().Ask(("Write the photograph as " + jpg + " for the VRML file ?").c_str())) return;
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(jpg, ec)) &&
+      !grid.Host().Ask(("The file " + jpg + " exists. Replace it ?").c_str()))
+    return;
+  std::string why;
+  if (!WriteJpegTexture(photo, jpg, IsWriteProtected(jpg) && MayOverwrite(grid, jpg), why)) {
+    std::cout << "Error OfferVrmlTexture\t\t" << why << std::endl;
+    grid.Host().Message(("The texture " + jpg + " was not written: " + why).c_str());
+    return;
+  }
+  std::cout << "OfferVrmlTexture\t\t" << jpg << " written" << std::endl;
+}

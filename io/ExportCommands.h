@@ -1,0 +1,19 @@
+// The main window's export commands of the "File" menu beside the VRML and
+// height-field ones: each pauses the solver, asks for the file through the
+// host (and for the STL sizes), writes the export with the photograph the
+// grid holds as its texture, and resumes the solver.
+#pragma once
+
+class CGrid;
+
+void ExportSTLCommand(CGrid& grid);
+void ExportOBJCommand(CGrid& grid, const char* photoFile);
+void ExportGLBCommand(CGrid& grid);
+// The height map's raster is the photograph's size, or the grid's points
+// (N x N) without a photograph.
+void ExportHeightPNGCommand(CGrid& grid);
+
+// After "Save VRML" has written `wrlFile`: offers to write the photograph
+// as the picture.jpg it refers to, asking again before an existing one is
+// replaced. Does nothing without a photograph.
+void OfferVrmlTexture(CGrid& grid, const char* wrlFile);
