@@ -4,12 +4,13 @@
 
 #include "grid/Grid.h"
 #include "grid/RunControl.h"
+#include "views/GridView.h"
 
 namespace {
 
 // Shows the next recorded camera frame in the 3D view; false when there is
-// none. The 3D view and its recorder do not exist yet, so playback always ends.
-bool ShowNextRecordedFrame(CGrid& /*grid*/) { return false; }
+// none (no 3D view, not playing, or past the newest frame).
+bool ShowNextRecordedFrame(CGrid& grid) { return grid.m_pGridView && grid.m_pGridView->PlayNextFrame(); }
 
 }  // namespace
 
@@ -38,4 +39,7 @@ void RecPlayTimeout(void* data) {
   }
   Fl::remove_timeout(RecPlayTimeout, grid);
   --g_iNbPlayTimeouts;
+  // The panel's buttons back to stopped, the view idle with its angles
+  // taken from the last camera shown.
+  if (grid->m_pGridView) grid->m_pGridView->EndPlayback();
 }

@@ -24,6 +24,8 @@ class CRegionCstr;
 class CLightSource;
 class CImageView;
 class CGridView;
+class CAnimRecorderUI;
+class CScissorsUI;
 
 // The three bases the solver can iterate in.
 enum { WAVE_NONE = 0x200, WAVE_SIMPLE = 0x400, WAVE_NEW = 0x800 };
@@ -377,6 +379,10 @@ public:
   int m_iNbIter;
   CImageView* m_pImageView;
   CGridView* m_pGridView;
+  // The animation panel, and the scissors window of the current photograph;
+  // made and deleted by the interface (null: none).
+  CAnimRecorderUI* m_pRecorder = nullptr;
+  CScissorsUI* m_pScissorsUI = nullptr;
   double m_dXMin, m_dXMax, m_dYMin, m_dYMax;
   double m_dMinHeight, m_dMaxHeight;
   double m_dCellSize;

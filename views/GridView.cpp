@@ -135,6 +135,7 @@ void CGridView::UpdateAngles() {
 
 void CGridView::draw() {
   if (!m_pGrid) return;
+  if ((m_iRecMode & REC_RECORD) && !(m_iRecMode & REC_PAUSED)) RecordFrame();
   glViewport(0, 0, w(), h());
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);

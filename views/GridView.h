@@ -9,6 +9,12 @@
 
 #include <FL/Fl_Gl_Window.H>
 
+#include <list>
+#include <string>
+
+#include "views/AnimRecorder.h"
+
+class CAnimRecorderUI;
 class CGrid;
 class CImageViewUI;
 class Fl_Widget;
@@ -64,4 +70,42 @@ public:
   // window; null: neither is done.
   CImageViewUI* m_pUI;
   Fl_Widget* m_pImageViewWidget;
+
+  // --- camera animation and frames (views/AnimRecorder.cpp) ----------------------
+  // The panel's actions: Record starts paused and appends to the frames
+  // already recorded; Pause and Resume while recording or playing; Play
+  // arms the playback timer (once); Stop back to idle; Reset deletes the
+  // frames.
+  void recMode_Record();
+  void recMode_Pause();
+  void recMode_Resume();
+  void recMode_PausePlay();
+  void recMode_ResumePlay();
+  void recMode_Stop();
+  void recMode_Reset();
+  void recMode_Play();
+  // The current camera as the newest frame (draw calls it while recording).
+  void RecordFrame();
+  void ApplyFrame(const CRecFrame& frame);
+  // The next frame of a playback, oldest first; false when not playing or
+  // past the newest frame.
+  bool PlayNextFrame();
+  // The end of a playback: the panel's buttons stopped, idle, the angles
+  // from the last camera shown, redrawn.
+  void EndPlayback();
+  bool HasRecordedFrames() const;
+  // Writes every frame, oldest first, as templateName, the frame number in
+  // four characters and ".bmp".
+  void ExportAnimation(const char* templateName);
+  // "&Shoot a frame" / "&3D view": asks for a file name and writes the view
+  // as a BMP.
+  void ShootFrame();
+  // Draws the view once more and writes it into the file.
+  bool ShootInto(const std::string& file);
+
+  std::list<CRecFrame> m_lstFrames;       // the recording, newest frame first
+  std::list<CRecFrame>::iterator m_itPlay = m_lstFrames.end();  // next frame to show; end(): none
+
+private:
+  CAnimRecorderUI* Recorder() const;
 };
