@@ -83,7 +83,9 @@ protected:
     m_pView->m_bActive = 1;
     m_pWindow->show();
     m_pView->show();  // a GL subwindow is not always mapped with its parent
-    ASSERT_TRUE(WaitFor([&] { return m_pView->valid(); }, 2.0));
+    // Other suites' windows may cover this one and keep it from being
+    // exposed, so the view is drawn directly where a test needs a draw.
+    ASSERT_TRUE(WaitFor([&] { return m_pView->shown() != 0; }, 5.0));
   }
   void TearDown() override {
     Fl::remove_timeout(RecPlayTimeout, &m_Grid);
@@ -99,8 +101,8 @@ protected:
     for (double phi : phis) {
       m_pView->m_dPhi = phi;
       m_pView->UpdateEye();
-      m_pView->redraw();
-      Fl::flush();
+      m_pView->make_current();
+      m_pView->draw();
     }
   }
   void Stop() {
