@@ -109,17 +109,21 @@ protected:
     Press(m_pRecorder->m_pbtnStop);  // press and release both run the action
     m_pRecorder->m_pbtnStop->do_callback();
   }
-  // The eye positions shown, in order, until playback ends.
-  std::vector<double> PlayAndWatch(double seconds = 3.0) {
+  // One tick of the playback timer, run by hand: under load the toolkit
+  // may run several due ticks in one wait, and a test watching the camera
+  // between waits would miss frames.
+  void Tick() {
+    Fl::remove_timeout(RecPlayTimeout, &m_Grid);
+    RecPlayTimeout(&m_Grid);
+  }
+  // The eye positions shown, tick by tick, until playback ends.
+  std::vector<double> PlayAndWatch() {
     std::vector<double> shown;
     Press(m_pRecorder->m_pbtnPlay);
-    WaitFor(
-        [&] {
-          const double x = m_pView->m_adEye[0];
-          if (shown.empty() || std::fabs(shown.back() - x) > 1e-9) shown.push_back(x);
-          return g_iNbPlayTimeouts == 0;
-        },
-        seconds);
+    for (int k = 0; k < 100 && g_iNbPlayTimeouts != 0; ++k) {
+      Tick();
+      shown.push_back(m_pView->m_adEye[0]);
+    }
     return shown;
   }
   double EyeXFor(double phi) {
@@ -186,7 +190,8 @@ TEST_F(FramesTest, RecordedFramesPlayBackOldestFirstAndASecondRecordingAppends) 
   EXPECT_EQ(m_pRecorder->m_pvoFrameNumber->value(), 3);
   EXPECT_GE(m_pRecorder->m_pvoTick->value(), 0.0);
 
-  const std::vector<double> expected = {EyeXFor(90.0), EyeXFor(10.0), EyeXFor(20.0), EyeXFor(30.0)};
+  // Three ticks show the frames; the fourth finds none and ends.
+  const std::vector<double> expected = {EyeXFor(10.0), EyeXFor(20.0), EyeXFor(30.0), EyeXFor(30.0)};
   m_pView->m_dPhi = 90.0;
   m_pView->UpdateEye();
   const std::vector<double> shown = PlayAndWatch();
@@ -204,30 +209,39 @@ TEST_F(FramesTest, RecordedFramesPlayBackOldestFirstAndASecondRecordingAppends) 
 TEST_F(FramesTest, PausingPlaybackKeepsTheTimerAndResumingContinues) {
   RecordCameras({10.0, 20.0, 30.0});
   Stop();
-  const double first = EyeXFor(10.0);
+  const double first = EyeXFor(10.0), second = EyeXFor(20.0);
   m_pView->m_dPhi = 90.0;
   m_pView->UpdateEye();
   Press(m_pRecorder->m_pbtnPlay);
-  ASSERT_TRUE(WaitFor([&] { return std::fabs(m_pView->m_adEye[0] - first) < 1e-9; }, 2.0));
+  EXPECT_EQ(m_Grid.m_bRecPlay, 1);
+  EXPECT_TRUE(Fl::has_timeout(RecPlayTimeout, &m_Grid));
+  Tick();
+  EXPECT_EQ(m_pView->m_adEye[0], first);
   Press(m_pRecorder->m_pbtnPause);
   EXPECT_EQ(m_pView->m_iRecMode, REC_PLAY | REC_PAUSED);
   EXPECT_EQ(m_Grid.m_bRecPlay, 0);
-  const double held = m_pView->m_adEye[0];
-  WaitFor([] { return false; }, 0.15);
+  for (int k = 0; k < 3; ++k) Tick();
+  // Paused: the timer stays armed and shows nothing.
   EXPECT_EQ(g_iNbPlayTimeouts, 1);
-  EXPECT_EQ(m_pView->m_adEye[0], held);
+  EXPECT_TRUE(Fl::has_timeout(RecPlayTimeout, &m_Grid));
+  EXPECT_EQ(m_pView->m_adEye[0], first);
   Press(m_pRecorder->m_pbtnPause);
   EXPECT_EQ(m_pView->m_iRecMode, REC_PLAY);
-  ASSERT_TRUE(WaitFor([&] { return g_iNbPlayTimeouts == 0; }, 2.0));
+  Tick();
+  EXPECT_EQ(m_pView->m_adEye[0], second);
+  // The real timer plays the rest and ends the playback.
+  ASSERT_TRUE(WaitFor([&] { return g_iNbPlayTimeouts == 0; }, 5.0));
   EXPECT_NEAR(m_pView->m_dPhi, 30.0, 1e-6);
-  // Play again while a paused timer still runs only says so (it is reused).
+  EXPECT_EQ(m_pView->m_iRecMode, REC_IDLE);
+  // Play while a paused playback's timer still runs only says so; the
+  // running timer is reused.
   Press(m_pRecorder->m_pbtnPlay);
   Press(m_pRecorder->m_pbtnPause);
   CConsoleCapture console;
   Press(m_pRecorder->m_pbtnPlay);
   EXPECT_EQ(console.Text(), "CGridView::recMode_play() : timeout already set...");
   EXPECT_EQ(g_iNbPlayTimeouts, 1);
-  ASSERT_TRUE(WaitFor([&] { return g_iNbPlayTimeouts == 0; }, 2.0));
+  ASSERT_TRUE(WaitFor([&] { return g_iNbPlayTimeouts == 0; }, 5.0));
 }
 
 TEST_F(FramesTest, ExportWritesNumberedFramesPaddedToFourCharacters) {
