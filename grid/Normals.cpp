@@ -81,7 +81,7 @@ void CQuadT::ComputeNormals() {
       n[1] = a[2] * b[0] - a[0] * b[2];
       n[2] = a[0] * b[1] - a[1] * b[0];
       NormaliseOrUp(n);
-      c->m_Tri[k][2] = (K[2] + p[2] + q[2]) / 3;
+      c->m_TriZ[k] = (K[2] + p[2] + q[2]) / 3;
       if (c->m_iMask & (1 << k)) continue;
       for (int d = 0; d < 3; ++d) sum[d] += n[d];
       // The two corners of this triangle's side get an eighth of its normal.

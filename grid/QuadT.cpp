@@ -104,16 +104,8 @@ void CQuadT::Create(int i0, int j0, int level, double x0, double y0, double w, d
 }
 
 void CQuadT::InitTriangles() {
-  const double cx = m_dX0 + m_dWidth / 2, cy = m_dY0 + m_dHeight / 2;
-  const double x1 = m_dX0 + m_dWidth, y1 = m_dY0 + m_dHeight;
-  const double pos[4][2] = {{cx, (2 * m_dY0 + cy) / 3},
-                            {(2 * x1 + cx) / 3, cy},
-                            {cx, (2 * y1 + cy) / 3},
-                            {(2 * m_dX0 + cx) / 3, cy}};
   for (int k = 0; k < 4; ++k) {
-    m_Tri[k][0] = pos[k][0];
-    m_Tri[k][1] = pos[k][1];
-    m_Tri[k][2] = 0.0;
+    m_TriZ[k] = 0.0;
     m_TriNormal[k][0] = 0.0;
     m_TriNormal[k][1] = 0.0;
     m_TriNormal[k][2] = 1.0;
@@ -121,6 +113,18 @@ void CQuadT::InitTriangles() {
   m_Normal[0] = 0.0;
   m_Normal[1] = 0.0;
   m_Normal[2] = 1.0;
+}
+
+void CQuadT::Triangle(int k, double p[3]) const {
+  const double cx = m_dX0 + m_dWidth / 2, cy = m_dY0 + m_dHeight / 2;
+  const double x1 = m_dX0 + m_dWidth, y1 = m_dY0 + m_dHeight;
+  const double pos[4][2] = {{cx, (2 * m_dY0 + cy) / 3},
+                            {(2 * x1 + cx) / 3, cy},
+                            {cx, (2 * y1 + cy) / 3},
+                            {(2 * m_dX0 + cx) / 3, cy}};
+  p[0] = pos[k][0];
+  p[1] = pos[k][1];
+  p[2] = m_TriZ[k];
 }
 
 CQuadT* CQuadT::Root() { return m_pGrid->m_pQuadTree ? m_pGrid->m_pQuadTree : this; }
@@ -365,15 +369,8 @@ void CQuadT::SetWorldRect(double x0, double y0, double x1, double y1) {
   m_dY0 = y0;
   m_dWidth = x1 - x0;
   m_dHeight = y1 - y0;
-  double z[4];
-  for (int k = 0; k < 4; ++k) z[k] = m_Tri[k][2];
-  const double n[3] = {m_Normal[0], m_Normal[1], m_Normal[2]};
-  double tn[4][3];
-  std::copy(&m_TriNormal[0][0], &m_TriNormal[0][0] + 12, &tn[0][0]);
-  InitTriangles();
-  for (int k = 0; k < 4; ++k) m_Tri[k][2] = z[k];
-  std::copy(n, n + 3, m_Normal);
-  std::copy(&tn[0][0], &tn[0][0] + 12, &m_TriNormal[0][0]);
+  // The triangles' centroids move with the rectangle (Triangle); their
+  // heights and the normals stay.
   if (!HasChildren()) return;
   const double xc = (x0 + x1) / 2, yc = (y0 + y1) / 2;
   m_pChild[0]->SetWorldRect(x0, y0, xc, yc);

@@ -120,6 +120,9 @@ public:
 
   // 1 when grid point (u, v) lies in this cell's rectangle (borders included).
   int Contains(double u, double v) const;
+  // Triangle k (0 bottom, 1 right, 2 top, 3 left, cut by the diagonals):
+  // the world position of its centroid and its height.
+  void Triangle(int k, double p[3]) const;
 
   // The child containing grid point (u, v) of a cell centred on (ic, jc): a
   // point on a centre line goes to the right or upper child.
@@ -141,7 +144,10 @@ public:
   double m_dX0, m_dY0, m_dWidth, m_dHeight;
   int m_iI0, m_iJ0, m_iI1, m_iJ1;
   int m_iMask;
-  double m_Tri[4][3];
+  // Height of each triangle's centroid. Its x and y follow from the world
+  // rectangle (Triangle), so the millions of cells of a deep tree do not
+  // store them.
+  double m_TriZ[4];
   double m_TriNormal[4][3];
   double m_Normal[3];
 

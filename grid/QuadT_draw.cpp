@@ -133,7 +133,8 @@ void CQuadT::DrawTriangleNormals() {
   glBegin(GL_LINES);
   ForEachLeaf([](CQuadT* c) {
     for (int k = 0; k < 4; ++k) {
-      const double* p = c->m_Tri[k];
+      double p[3];
+      c->Triangle(k, p);
       const double* n = c->m_TriNormal[k];
       glVertex3dv(p);
       glVertex3d(p[0] + kNormalLengthFactor * n[0], p[1] + kNormalLengthFactor * n[1],

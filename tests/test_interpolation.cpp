@@ -314,8 +314,10 @@ TEST_F(InterpolationTest, NormalsOfAPlaneAreItsNormal) {
       expectNormal(&g->m_pfCellNormalGrid[3 * (8 * leaf->m_iJ0 + leaf->m_iI0)], where + " grid");
       for (int k = 0; k < 4; ++k) {
         expectNormal(leaf->m_TriNormal[k], where + " triangle " + std::to_string(k));
-        const double x = leaf->m_Tri[k][0], y = leaf->m_Tri[k][1];
-        EXPECT_NEAR(leaf->m_Tri[k][2], 2.0 + b * x + c * y, 1e-9) << where << " triangle " << k;
+        double t[3];
+        leaf->Triangle(k, t);
+        const double x = t[0], y = t[1];
+        EXPECT_NEAR(t[2], 2.0 + b * x + c * y, 1e-9) << where << " triangle " << k;
       }
     });
     for (int j = 0; j < 9; ++j)
