@@ -354,7 +354,7 @@ void CGrid::UpdateGrid() {
   CheckEvents();
   ComputeHeights();
   CheckEvents();
-  m_pQuadTree->ScatterHeights();
+  ScatterSolution();
   CheckEvents();
   ComputeMinMaxHeights();
   UpdatePointCstrHeights();

@@ -12,6 +12,7 @@
 #include "grid/GridGlobals.h"
 #include "grid/Operations.h"
 #include "illumination/InterpCoefs.h"
+#include "solver/DirectSolver.h"
 #include "solver/SparseRow.h"
 
 class CQuadT;
@@ -27,8 +28,9 @@ class CGridView;
 class CAnimRecorderUI;
 class CScissorsUI;
 
-// The three bases the solver can iterate in.
-enum { WAVE_NONE = 0x200, WAVE_SIMPLE = 0x400, WAVE_NEW = 0x800 };
+// The three bases the solver can iterate in, and the exact direct solve
+// (which works on the nodal heights, as WAVE_NONE).
+enum { WAVE_NONE = 0x200, WAVE_SIMPLE = 0x400, WAVE_NEW = 0x800, WAVE_DIRECT = 0x1000 };
 
 class CGrid {
 public:
@@ -283,14 +285,56 @@ public:
   // Debugging: coefficients to heights and back, shown as a height field.
   void TestWInvW();
   // The predicting parents of every point as flat arrays, for the basis mode
-  // in force. IterateSolver builds them at its start and drops them at its
-  // end; while they are valid for the current mode the three transforms run
-  // on them (the same arithmetic in the same order as the tree walks,
-  // without chasing cells and edges).
+  // in force. Built when the solver first needs them after a change of the
+  // numbering, the gap edges or the mode, and kept across ticks; while they
+  // are valid the three transforms run on them (the same arithmetic in the
+  // same order as the tree walks, without chasing cells and edges).
   void BuildPredictionTable();
   std::vector<int> m_piPredParents;  // 4 point numbers per point, -1 unused
   std::vector<int> m_piPredCount;    // number of usable parents per point
   int m_iPredMode = 0;               // mode the table is valid for; 0 none
+  int m_iPredVersion = -1;           // m_iSystemVersion the table was built for
+  // Bumped by every change of the numbering, the energy or the gap edges:
+  // what the prediction table and the compressed energy were built from.
+  // Code that edits m_SparseH by hand bumps it too.
+  int m_iSystemVersion = 0;
+  // A compressed-row copy of m_SparseH for the products, and the version it
+  // was copied at.
+  CCsrMatrix m_csrH;
+  int m_iCsrVersion = -1;
+  // Brings the prediction table and the compressed energy up to date.
+  void UpdateSolverTables();
+  // The tick's direct solve (WAVE_DIRECT): the exact constrained minimum.
+  void DirectSolve();
+  // Heights and coefficients by point number onto the grid positions.
+  void ScatterSolution();
+  // The exact solver shared by the direct mode and the convergence test;
+  // made when first needed.
+  CDirectSolver& Direct();
+  std::unique_ptr<CDirectSolver, CDirectSolverDeleter> m_pDirect;
+  // Distance (max norm) of the current surface from the nearest constrained
+  // minimum and that minimum's height range; false when it cannot be had.
+  bool MeasureSolverError(double* error, double* range);
+  // The one place that decides whether the iteration goes on: called with
+  // (r, Kr) (VERDICT_RR) and (Kp, Kp) (VERDICT_PP) at the start of every
+  // iteration, at the end of a slice, and when a number stopped being
+  // finite. Stops the pump itself; answers VERDICT_GO_ON, VERDICT_STOP or
+  // VERDICT_RESTARTED (the search vectors were made afresh).
+  enum { VERDICT_RR, VERDICT_PP, VERDICT_SLICE_END, VERDICT_NONFINITE };
+  enum { VERDICT_GO_ON, VERDICT_STOP, VERDICT_RESTARTED };
+  int ConvergenceVerdict(int when, double value);
+  // The iteration's convergence test, reset at every restart.
+  struct CConvergence {
+    double lastTolerance = 0.0;         // absolute tolerance of the last measure
+    bool noReference = false;           // no exact reference can be had
+    double rarMax = 0.0, ppMax = 0.0;   // largest (r, Kr) and (Kp, Kp) since the restart
+    double r0 = 0.0;                    // |r| at the restart
+    double kappa = -1.0;                // error / |r| at the last measure (< 0: none yet)
+    int slices = 0, nextMeasure = 0, gap = 1;
+    double bestError = -1.0;
+    int bestIter = 0;
+  } m_Convergence;
+  std::vector<double> m_pfSafeCoef, m_pfSafeLambda;  // the slice's finite start
 
   // --- files (io/) ----------------------------------------------------------------
   // The 2D view's file commands the tick dispatches (io/GridCommands.cpp):

@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev
   libpng-dev libjpeg-dev libexif-dev libtinygltf-dev
   admesh assimp-utils
+  libeigen3-dev libsuitesparse-dev
   xvfb xauth xdotool imagemagick
 )
 

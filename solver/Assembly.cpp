@@ -172,6 +172,7 @@ void AddSegmentFairness(CGrid& g, CSample A, CSample B, double wA, double wB, si
 }  // namespace
 
 void CGrid::BuildHNumerotation() {
+  ++m_iSystemVersion;
   const int n = m_iGridSize;
   std::fill(m_piHLevelCode.begin(), m_piHLevelCode.end(), 0);
   std::fill(m_piHNumber.begin(), m_piHNumber.end(), -1);
@@ -218,6 +219,7 @@ int CGrid::FindActiveNeighbour(int i, int j, int di, int dj, int* ni, int* nj) c
 }
 
 void CGrid::AddGridSmoothness() {
+  ++m_iSystemVersion;
   ComputePointAreas(*this);
   m_SparseH.assign(m_iNbAPoints, CSparseRow());
   AddTorsionTerms(*this);
@@ -230,6 +232,7 @@ void CGrid::AddGridSmoothness() {
 }
 
 void CGrid::AddCurveFairness() {
+  ++m_iSystemVersion;
   for (const auto& curve : m_lstCurves) {
     if (!(curve->m_iType & CURVE_FAIRNESS)) continue;
     std::vector<const CCntrNode*> nodes;

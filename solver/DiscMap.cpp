@@ -107,6 +107,7 @@ void CGrid::RefineAtGeneratedConstraints() {
 }
 
 void CGrid::SetEdgeGapFlags() {
+  ++m_iSystemVersion;
   SetCellEdgeFlags(m_pQuadTree);
   // Outside the grid counts as gap.
   m_pQuadTree->m_pEdge[0]->SetFlags(4);

@@ -1,27 +1,48 @@
-// The conjugate-residual iteration on the constrained system in the
-// hierarchical basis, run a few iterations per GUI tick. The vectors p, Kp,
-// r and Kr live in the grid between calls (coefficient part first, then one
-// entry per constraint row), so a later tick continues where this one left.
+// The solver of the tick. In the three bases it is the conjugate-residual
+// iteration on the constrained system, a few iterations per GUI tick: the
+// vectors p, Kp, r and Kr live in the grid between calls (coefficient part
+// first, then one entry per constraint row), so a later tick continues where
+// this one left. In WAVE_DIRECT it is one exact solve (solver/DirectSolver).
+//
+// The kernel (products with K, the restart) is apart from the slice logic,
+// and one place decides when the iteration stops: ConvergenceVerdict. It
+// stops the pump only when the surface is within 1e-6 of the height range of
+// the nearest constrained minimum, measured against an exact solve of the
+// same system, and it never lets the iteration leave finite numbers.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iostream>
 
 #include "grid/Grid.h"
+#include "grid/Random.h"
 #include "grid/RunControl.h"
+#include "solver/DirectSolver.h"
 
 namespace {
+
+// Relative accuracy at which the iteration counts as converged: the surface
+// is this fraction of its height range from the constrained minimum.
+const double kTolerance = 1e-6;
+// Above this many points the exact reference is not made (its factor would
+// take hundreds of megabytes); the iteration then falls back to a relative
+// residual test.
+const int kMaxReferencePoints = 300000;
+
+// --- the kernel ---------------------------------------------------------------
 
 // out = K [coef; mult] (n + m entries).
 void KTimes(CGrid& g, const double* coef, const double* mult, double* out) {
   const int n = g.m_iNbAPoints, m = g.m_iNbConstraints;
   double* nodal = g.m_pfTmpNodal.data();
-  double* product = g.m_pfTmpProduct.data();
   std::copy(coef, coef + n, nodal);
   g.invWTimes(nodal);
-  for (int i = 0; i < n; ++i) product[i] = g.m_SparseH[i].Dot(nodal);
+  if (g.m_iCsrVersion == g.m_iSystemVersion && g.m_csrH.Rows() == n)
+    g.m_csrH.Times(nodal, out);
+  else
+    for (int i = 0; i < n; ++i) out[i] = g.m_SparseH[i].Dot(nodal);
   for (int k = 0; k < m; ++k)
-    for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) product[e.m_iColumn] += e.m_dValue * mult[k];
-  std::copy(product, product + n, out);
+    for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) out[e.m_iColumn] += e.m_dValue * mult[k];
   g.invWTransposeTimes(out);
   for (int k = 0; k < m; ++k) out[n + k] = g.m_SparseC[k].Dot(nodal);
 }
@@ -32,9 +53,38 @@ double DotN(const std::vector<double>& a, const std::vector<double>& b) {
   return s;
 }
 
+bool AllFinite(const double* v, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
+void RestartIteration(CGrid& g, bool perturbed = false);
+
+// A residual that lives in the constraint block alone (r = [0; db], as right
+// after a change of the constraint values from a converged surface) has
+// (r, Kr) = 0: the conjugate residual method breaks down on it. Moving the
+// multipliers, which do not change the minimum, gives the coefficient part a
+// residual to work on; the move is of the size the residual asks for.
+void PerturbMultipliers(CGrid& g) {
+  const int n = g.m_iNbAPoints, m = g.m_iNbConstraints;
+  if (m == 0) return;
+  double diag = 0.0, rows = 0.0, rb = 0.0;
+  for (int i = 0; i < n; ++i) diag += std::fabs(g.m_SparseH[i].Get(i));
+  for (int k = 0; k < m; ++k) {
+    for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) rows += e.m_dValue * e.m_dValue;
+    rb = std::max(rb, std::fabs(g.m_pfR[n + k]));
+  }
+  if (!(diag > 0.0) || !(rows > 0.0)) return;
+  const double size = rb * (diag / n) / (rows / m);
+  if (!std::isfinite(size)) return;
+  for (int k = 0; k < m; ++k) g.m_pfLambda[k] += size * (Rand15() / 32767.0 - 0.5);
+}
+
 // Fresh search vectors from the current c and lambda: r = [0; b] - K [c; lambda],
-// p = r, Kp = Kr.
-void RestartIteration(CGrid& g) {
+// p = r, Kp = Kr. A start on which the method would break down at once is
+// moved first (once).
+void RestartIteration(CGrid& g, bool perturbed) {
   const int n = g.m_iNbAPoints, m = g.m_iNbConstraints;
   const size_t N = static_cast<size_t>(n + m);
   for (auto* v : {&g.m_pfP, &g.m_pfAP, &g.m_pfR, &g.m_pfAR}) v->assign(N, 0.0);
@@ -42,9 +92,34 @@ void RestartIteration(CGrid& g) {
   for (int i = 0; i < n; ++i) g.m_pfR[i] = -g.m_pfR[i];
   for (int k = 0; k < m; ++k) g.m_pfR[n + k] = g.m_pfCstrValues[k] - g.m_pfR[n + k];
   g.SystemTimes(g.m_pfR.data(), g.m_pfAR.data());
+  g.m_dRAR = DotN(g.m_pfR, g.m_pfAR);
+  if (!perturbed && std::fabs(g.m_dRAR) <= 1e-9 * std::sqrt(DotN(g.m_pfR, g.m_pfR) * DotN(g.m_pfAR, g.m_pfAR)) &&
+      g.m_dRAR != 0.0) {
+    PerturbMultipliers(g);
+    RestartIteration(g, true);
+    return;
+  }
   g.m_pfP = g.m_pfR;
   g.m_pfAP = g.m_pfAR;
-  g.m_dRAR = DotN(g.m_pfR, g.m_pfAR);
+  g.m_Convergence = CGrid::CConvergence();
+  g.m_Convergence.rarMax = std::fabs(g.m_dRAR);
+  g.m_Convergence.r0 = std::sqrt(DotN(g.m_pfR, g.m_pfR));
+}
+
+double Range(const std::vector<double>& h) {
+  if (h.empty()) return 0.0;
+  const auto mm = std::minmax_element(h.begin(), h.end());
+  return *mm.second - *mm.first;
+}
+
+// The scale errors are measured against: the height range of the minimum,
+// but at least a thousandth of its largest height, so that a surface almost
+// flat at some height is not asked for digits that rounding does not keep.
+double Scale(const std::vector<double>& h, double range) {
+  double s = 0.0;
+  for (double v : h) s = std::max(s, std::fabs(v));
+  s = std::max(range, 1e-3 * s);
+  return s > 0.0 ? s : DBL_MIN;
 }
 
 }  // namespace
@@ -55,29 +130,191 @@ void CGrid::SystemTimesCurrent(double* out) {
   KTimes(*this, m_pfWaveCoef.data(), m_pfLambda.data(), out);
 }
 
-namespace {
+CDirectSolver& CGrid::Direct() {
+  if (!m_pDirect) m_pDirect.reset(new CDirectSolver);
+  return *m_pDirect;
+}
 
-// Holds the flat prediction table for the length of one solver call.
-class CPredictionScope {
-public:
-  explicit CPredictionScope(CGrid& g) : m_Grid(g) { g.BuildPredictionTable(); }
-  ~CPredictionScope() { m_Grid.m_iPredMode = 0; }
-  CPredictionScope(const CPredictionScope&) = delete;
-  CPredictionScope& operator=(const CPredictionScope&) = delete;
+void CGrid::ScatterSolution() {
+  const int n = m_iNbAPoints;
+  for (int k = 0; k < n; ++k) {
+    const int p = Index(static_cast<int>(m_pfHPoints[2 * k]), static_cast<int>(m_pfHPoints[2 * k + 1]));
+    m_pfHeightGrid[p] = m_pfHeights[k];
+    m_pfWaveCoefGrid[p] = m_pfWaveCoef[k];
+  }
+}
 
-private:
-  CGrid& m_Grid;
-};
+bool CGrid::MeasureSolverError(double* error, double* range) {
+  const int n = m_iNbAPoints, m = m_iNbConstraints;
+  std::vector<double> h(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n), rh(n), rb(m);
+  invWTimes(h.data());
+  // The nodal residual: -(H h + G' lambda) and b - G h.
+  UpdateSolverTables();
+  m_csrH.Times(h.data(), rh.data());
+  for (int k = 0; k < m; ++k)
+    for (const CSparseEntry& e : m_SparseC[k].m_vEntries) rh[e.m_iColumn] += e.m_dValue * m_pfLambda[k];
+  bool zero = true;
+  for (int i = 0; i < n; ++i) {
+    rh[i] = -rh[i];
+    zero = zero && rh[i] == 0.0;
+  }
+  for (int k = 0; k < m; ++k) {
+    rb[k] = m_pfCstrValues[k] - m_SparseC[k].Dot(h.data());
+    zero = zero && rb[k] == 0.0;
+  }
+  if (!AllFinite(rh.data(), n) || !AllFinite(rb.data(), m)) return false;
+  if (zero) {
+    *error = 0.0;
+    *range = Scale(h, Range(h));
+    return true;
+  }
+  if (n > kMaxReferencePoints) return false;
+  CDirectSolver& direct = Direct();
+  if (!direct.Prepare(m_csrH, m_SparseC.data(), m)) return false;
+  std::vector<double> u(n, 0.0), v(m);
+  if (!direct.Solve(rh.data(), rb.data(), u.data(), v.data())) return false;
+  double e = 0.0;
+  for (int i = 0; i < n; ++i) {
+    e = std::max(e, std::fabs(u[i]));
+    h[i] += u[i];
+  }
+  *error = e;
+  *range = Scale(h, Range(h));
+  return true;
+}
 
-}  // namespace
+void CGrid::DirectSolve() {
+  const int n = m_iNbAPoints, m = m_iNbConstraints;
+  if (static_cast<int>(m_pfLambda.size()) != m) ResizeLambda();
+  if (m_iNbIterPerStep < 0) return;
+  // Nothing changed since the last solve (a Resume): it stands.
+  if (m_iNbIter > 0) {
+    SolverConverged(*this);
+    return;
+  }
+  UpdateSolverTables();
+  CDirectSolver& direct = Direct();
+  if (!direct.Prepare(m_csrH, m_SparseC.data(), m)) {
+    std::cout << "CGrid::DirectSolve() : " << direct.Error() << "; the surface is kept" << std::endl;
+    StopSolver(*this);
+    return;
+  }
+  // The coefficients of this mode are the heights; they are the start.
+  std::vector<double> h(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n), mu(m);
+  if (!direct.Solve(nullptr, m_pfCstrValues.data(), h.data(), mu.data())) {
+    std::cout << "CGrid::DirectSolve() : the solution is not finite; the surface is kept" << std::endl;
+    StopSolver(*this);
+    return;
+  }
+  std::copy(h.begin(), h.end(), m_pfWaveCoef.begin());
+  std::copy(mu.begin(), mu.end(), m_pfLambda.begin());
+  m_iNbIter = 1;
+  SolverConverged(*this);
+}
+
+// --- the one place that decides when the iteration stops ----------------------
+
+int CGrid::ConvergenceVerdict(int when, double value) {
+  CConvergence& cv = m_Convergence;
+  const int n = m_iNbAPoints, m = m_iNbConstraints;
+  if (when == VERDICT_NONFINITE || !std::isfinite(value)) {
+    // Back to the finite values this slice started from.
+    if (m_pfSafeCoef.size() == static_cast<size_t>(n)) std::copy(m_pfSafeCoef.begin(), m_pfSafeCoef.end(), m_pfWaveCoef.begin());
+    if (m_pfSafeLambda.size() == static_cast<size_t>(m)) m_pfLambda = m_pfSafeLambda;
+    std::cout << "CGrid::IterateSolver() : the iteration would leave finite numbers; "
+                 "it stops and the last finite surface is kept"
+              << std::endl;
+    m_iNbIter = 0;
+    StopSolver(*this);
+    return VERDICT_STOP;
+  }
+  const bool smallRR = when == VERDICT_RR, smallPP = when == VERDICT_PP;
+  if (smallRR || smallPP) {
+    double& top = smallRR ? cv.rarMax : cv.ppMax;
+    top = std::max(top, std::fabs(value));
+    // The small-value cases: the value has fallen to rounding level against
+    // the largest it took since the restart.
+    if (!(std::fabs(value) <= 1e-30 * top) && value != 0.0) return VERDICT_GO_ON;
+    double error, range;
+    const bool measured = MeasureSolverError(&error, &range);
+    if (!measured || error <= kTolerance * range) {
+      std::cout << (smallRR ? "|r_rr| is too small " : "|pp_pp| is too small ") << value << std::endl;
+      SolverConverged(*this);
+      return VERDICT_STOP;
+    }
+    // A breakdown short of the minimum: start again from here, once.
+    if (cv.slices < 0) {
+      std::cout << (smallRR ? "|r_rr| is too small " : "|pp_pp| is too small ") << value << std::endl;
+      StopSolver(*this);
+      return VERDICT_STOP;
+    }
+    PerturbMultipliers(*this);
+    RestartIteration(*this, true);
+    m_Convergence.slices = -1;
+    return VERDICT_RESTARTED;
+  }
+
+  // End of a slice: measure when it is worth it, stop when within tolerance.
+  if (cv.slices < 0) cv.slices = 0;
+  ++cv.slices;
+  const double rn = std::sqrt(DotN(m_pfR, m_pfR));
+  bool measure;
+  if (cv.kappa < 0.0)
+    measure = rn <= 1e-3 * cv.r0 || cv.slices >= 16;
+  else
+    measure = cv.slices >= cv.nextMeasure || cv.kappa * rn <= cv.lastTolerance;
+  if (!measure) return VERDICT_GO_ON;
+  double error, range;
+  if (cv.noReference || !MeasureSolverError(&error, &range)) {
+    // No exact reference: the residual relative to its start.
+    if (rn <= 1e-12 * cv.r0) {
+      std::cout << "CGrid::IterateSolver() : residual 1e-12 of its start after " << m_iNbIter
+                << " iterations" << std::endl;
+      SolverConverged(*this);
+      return VERDICT_STOP;
+    }
+    cv.noReference = true;
+    return VERDICT_GO_ON;
+  }
+  const double tolerance = kTolerance * range;
+  if (error <= tolerance) {
+    std::cout << "CGrid::IterateSolver() : within " << error / range << " of the height range after "
+              << m_iNbIter << " iterations" << std::endl;
+    SolverConverged(*this);
+    return VERDICT_STOP;
+  }
+  cv.kappa = rn > 0.0 ? error / rn : 0.0;
+  cv.lastTolerance = tolerance;
+  cv.nextMeasure = cv.slices + cv.gap;
+  cv.gap *= 2;
+  // An iteration that no longer gains stops (without claiming convergence).
+  if (cv.bestError < 0.0 || error < 0.5 * cv.bestError) {
+    cv.bestError = error;
+    cv.bestIter = m_iNbIter;
+  } else if (m_iNbIter - cv.bestIter >= 5000) {
+    std::cout << "CGrid::IterateSolver() : no progress, " << error / range
+              << " of the height range from the minimum after " << m_iNbIter << " iterations" << std::endl;
+    StopSolver(*this);
+    return VERDICT_STOP;
+  }
+  return VERDICT_GO_ON;
+}
+
+// --- the slice ----------------------------------------------------------------
 
 void CGrid::IterateSolver() {
   CheckEvents();
-  CPredictionScope table(*this);
+  if (m_iWaveMode == WAVE_DIRECT) {
+    DirectSolve();
+    return;
+  }
+  UpdateSolverTables();
   const int n = m_iNbAPoints, m = m_iNbConstraints;
   if (static_cast<int>(m_pfLambda.size()) != m) ResizeLambda();
   // Vectors of another size than the system (nothing kept yet, or a system
   // changed without a restart) cannot be continued.
+  m_pfSafeCoef.assign(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n);
+  m_pfSafeLambda = m_pfLambda;
   if (m_iNbIter == 0 || static_cast<int>(m_pfP.size()) != n + m) RestartIteration(*this);
   if (m_iNbIterPerStep < 0) return;
 
@@ -97,38 +334,47 @@ void CGrid::IterateSolver() {
   for (int t = 1;; ++t) {
     if (interrupted()) return;
     expectedIter = ++m_iNbIter;
-    if (std::fabs(m_dRAR) < 1e-30) {
-      std::cout << "|r_rr| is too small " << m_dRAR << std::endl;
-      SolverConverged(*this);
-      return;
-    }
+    int verdict = ConvergenceVerdict(VERDICT_RR, m_dRAR);
+    if (verdict == VERDICT_STOP) return;
     const double pp = DotN(m_pfAP, m_pfAP);
     if (interrupted()) return;
-    if (std::fabs(pp) < 1e-30) {
-      std::cout << "|pp_pp| is too small " << pp << std::endl;
-      SolverConverged(*this);
-      return;
-    }
-    const double alpha = m_dRAR / pp;
-    for (int i = 0; i < n; ++i) m_pfWaveCoef[i] += alpha * m_pfP[i];
-    if (interrupted()) return;
-    for (int k = 0; k < m; ++k) m_pfLambda[k] += alpha * m_pfP[n + k];
-    for (size_t i = 0; i < N; ++i) m_pfR[i] -= alpha * m_pfAP[i];
-    if (interrupted()) return;
-    SystemTimes(m_pfR.data(), m_pfAR.data());
-    if (interrupted()) return;
-    const double rho = DotN(m_pfR, m_pfAR);
-    if (interrupted()) return;
-    const double beta = rho / m_dRAR;
-    m_dRAR = rho;
-    for (size_t i = 0; i < N; ++i) {
-      m_pfP[i] = beta * m_pfP[i] + m_pfR[i];
-      m_pfAP[i] = beta * m_pfAP[i] + m_pfAR[i];
+    if (verdict == VERDICT_GO_ON) verdict = ConvergenceVerdict(VERDICT_PP, pp);
+    if (verdict == VERDICT_STOP) return;
+    if (verdict == VERDICT_GO_ON) {
+      const double alpha = m_dRAR / pp;
+      if (!std::isfinite(alpha)) {
+        ConvergenceVerdict(VERDICT_NONFINITE, alpha);
+        return;
+      }
+      for (int i = 0; i < n; ++i) m_pfWaveCoef[i] += alpha * m_pfP[i];
+      if (interrupted()) return;
+      for (int k = 0; k < m; ++k) m_pfLambda[k] += alpha * m_pfP[n + k];
+      for (size_t i = 0; i < N; ++i) m_pfR[i] -= alpha * m_pfAP[i];
+      if (interrupted()) return;
+      SystemTimes(m_pfR.data(), m_pfAR.data());
+      if (interrupted()) return;
+      const double rho = DotN(m_pfR, m_pfAR);
+      if (interrupted()) return;
+      const double beta = rho / m_dRAR;
+      if (!std::isfinite(beta) || !std::isfinite(rho)) {
+        ConvergenceVerdict(VERDICT_NONFINITE, beta);
+        return;
+      }
+      m_dRAR = rho;
+      for (size_t i = 0; i < N; ++i) {
+        m_pfP[i] = beta * m_pfP[i] + m_pfR[i];
+        m_pfAP[i] = beta * m_pfAP[i] + m_pfAR[i];
+      }
     }
     if (g_bUINotReady == 0) {
       if (interrupted()) return;
       if (Next_Operation != 0) return;
     }
-    if (t > m_iNbIterPerStep) return;
+    if (t > m_iNbIterPerStep) break;
   }
+  if (!AllFinite(m_pfWaveCoef.data(), n) || !AllFinite(m_pfLambda.data(), m)) {
+    ConvergenceVerdict(VERDICT_NONFINITE, NAN);
+    return;
+  }
+  ConvergenceVerdict(VERDICT_SLICE_END, 0.0);
 }

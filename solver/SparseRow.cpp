@@ -1,5 +1,7 @@
 #include "solver/SparseRow.h"
 
+#include <cstddef>
+
 int NextPowerOfTwoAbove(int n) {
   int p = 1;
   while (p <= n) p <<= 1;
@@ -28,4 +30,33 @@ double CSparseRow::Get(int column) const {
   for (const CSparseEntry& e : m_vEntries)
     if (e.m_iColumn == column) return e.m_dValue;
   return 0.0;
+}
+
+void CCsrMatrix::Assign(const CSparseRow* rows, int count) {
+  m_viStart.assign(1, 0);
+  m_viStart.reserve(count + 1);
+  size_t total = 0;
+  for (int r = 0; r < count; ++r) total += rows[r].m_vEntries.size();
+  m_viColumn.resize(total);
+  m_vdValue.resize(total);
+  size_t at = 0;
+  for (int r = 0; r < count; ++r) {
+    for (const CSparseEntry& e : rows[r].m_vEntries) {
+      m_viColumn[at] = e.m_iColumn;
+      m_vdValue[at] = e.m_dValue;
+      ++at;
+    }
+    m_viStart.push_back(static_cast<int>(at));
+  }
+}
+
+void CCsrMatrix::Clear() {
+  m_viStart.clear();
+  m_viColumn.clear();
+  m_vdValue.clear();
+}
+
+void CCsrMatrix::Times(const double* v, double* out) const {
+  const int n = Rows();
+  for (int r = 0; r < n; ++r) out[r] = Dot(r, v);
 }

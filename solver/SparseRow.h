@@ -32,3 +32,31 @@ public:
 // The smallest power of two strictly greater than n (n >= 0): the growth
 // rule shared by the rows and the growable constraint arrays.
 int NextPowerOfTwoAbove(int n);
+
+// A compressed-row copy of an array of rows, for the products of the solver:
+// one contiguous array of entries in each row's own order, so that a product
+// sums in exactly the order CSparseRow::Dot does and gives the same bits.
+class CCsrMatrix {
+public:
+  // Copies the first `rows` rows.
+  void Assign(const CSparseRow* rows, int count);
+  void Clear();
+  int Rows() const { return static_cast<int>(m_viStart.size()) - 1; }
+  int NonZeros() const { return m_viStart.empty() ? 0 : m_viStart.back(); }
+  // Row r's sum of value * v[column], as CSparseRow::Dot.
+  double Dot(int r, const double* v) const {
+    double s = 0.0;
+    for (int e = m_viStart[r], end = m_viStart[r + 1]; e < end; ++e) s += m_vdValue[e] * v[m_viColumn[e]];
+    return s;
+  }
+  // out[r] = Dot(r, v) for every row.
+  void Times(const double* v, double* out) const;
+  bool operator==(const CCsrMatrix& o) const {
+    return m_viStart == o.m_viStart && m_viColumn == o.m_viColumn && m_vdValue == o.m_vdValue;
+  }
+  bool operator!=(const CCsrMatrix& o) const { return !(*this == o); }
+
+  std::vector<int> m_viStart;  // Rows() + 1 offsets
+  std::vector<int> m_viColumn;
+  std::vector<double> m_vdValue;
+};

@@ -16,6 +16,9 @@
 
 namespace {
 
+// The bases in which coefficients are the heights themselves.
+bool IsNodal(int mode) { return mode == WAVE_NONE || mode == WAVE_DIRECT; }
+
 // Inner half-edges from the side midpoints (y0, x1, y1, x0 side) of a
 // subdivided cell to its centre: sides of its children.
 CEdge* InnerHalfEdge(const CQuadT* cell, int side) {
@@ -149,7 +152,7 @@ template <class F> void ForEachPredictedPoint(const CGrid& g, F&& f) {
 void CGrid::BuildPredictionTable() {
   const int n = m_iNbAPoints;
   m_iPredMode = 0;
-  if (m_iWaveMode == WAVE_NONE) return;
+  if (IsNodal(m_iWaveMode)) return;
   m_piPredParents.assign(4 * static_cast<size_t>(n), -1);
   m_piPredCount.assign(n, 0);
   ForEachPredictedPoint(*this, [&](int k, const int* parents, int count) {
@@ -157,12 +160,14 @@ void CGrid::BuildPredictionTable() {
     m_piPredCount[k] = count;
   });
   m_iPredMode = m_iWaveMode;
+  m_iPredVersion = m_iSystemVersion;
 }
 
 namespace {
 
 bool TableValid(const CGrid& g) {
   return g.m_iPredMode != 0 && g.m_iPredMode == g.m_iWaveMode &&
+         g.m_iPredVersion == g.m_iSystemVersion &&
          g.m_piPredCount.size() == static_cast<size_t>(g.m_iNbAPoints);
 }
 
@@ -175,10 +180,18 @@ double ParentSum(const CGrid& g, int k, const double* v) {
 
 }  // namespace
 
+void CGrid::UpdateSolverTables() {
+  if (!IsNodal(m_iWaveMode) && !TableValid(*this)) BuildPredictionTable();
+  if (m_iCsrVersion != m_iSystemVersion || m_csrH.Rows() != m_iNbAPoints) {
+    m_csrH.Assign(m_SparseH.data(), m_iNbAPoints);
+    m_iCsrVersion = m_iSystemVersion;
+  }
+}
+
 // --- the transforms ------------------------------------------------------------
 
 void CGrid::invWTimes(double* v) {
-  if (m_iWaveMode == WAVE_NONE) return;
+  if (IsNodal(m_iWaveMode)) return;
   if (TableValid(*this)) {
     for (int k = 4; k < m_iNbAPoints; ++k)
       if (const int cnt = m_piPredCount[k]) v[k] = v[k] + ParentSum(*this, k, v) / cnt;
@@ -190,7 +203,7 @@ void CGrid::invWTimes(double* v) {
 
 void CGrid::WTimes(const double* h, double* c) {
   const int n = m_iNbAPoints;
-  if (m_iWaveMode == WAVE_NONE) {
+  if (IsNodal(m_iWaveMode)) {
     std::copy(h, h + n, c);
     return;
   }
@@ -208,7 +221,7 @@ void CGrid::WTimes(const double* h, double* c) {
 
 void CGrid::invWTransposeTimes(double* v) {
   const int n = m_iNbAPoints;
-  if (m_iWaveMode == WAVE_NONE || n <= 4) return;
+  if (IsNodal(m_iWaveMode) || n <= 4) return;
   if (TableValid(*this)) {
     for (int k = n - 1; k >= 4; --k) {
       const int cnt = m_piPredCount[k];
@@ -223,7 +236,7 @@ void CGrid::invWTransposeTimes(double* v) {
 }
 
 void CGrid::SetBasisMode(int mode) {
-  if (mode != WAVE_NONE && mode != WAVE_SIMPLE && mode != WAVE_NEW) return;
+  if (mode != WAVE_NONE && mode != WAVE_SIMPLE && mode != WAVE_NEW && mode != WAVE_DIRECT) return;
   const int n = m_iNbAPoints;
   std::copy(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n, m_pfHeights.begin());
   invWTimes(m_pfHeights.data());
