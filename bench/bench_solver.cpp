@@ -12,6 +12,10 @@
 // start-up scene (no constraints) and tells when "|r_rr| is too small " fires.
 //
 // Usage: bench_solver [MAX_ITERATIONS [MAX_TICKS]]   (20000 and 20000)
+//        bench_solver direct [iterate]   the direct mode at max levels 6-8:
+//            first solve, re-solve after a value change and after a move,
+//            memory, SparseLU, and (with "iterate") WAVE_NEW to 1e-6
+//        bench_solver tick   one WAVE_NEW tick at max levels 6-8
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,6 +35,7 @@
 #include "grid/Grid.h"
 #include "grid/GridGlobals.h"
 #include "grid/RunControl.h"
+#include "solver/DirectSolver.h"
 #include "solver/PointCstr.h"
 
 namespace {
@@ -57,9 +62,9 @@ double Uniform(double lo, double hi) { return lo + (hi - lo) * (rand() / (RAND_M
 
 // A grid in the start-up state with `count` random constraints, the system
 // assembled, the multipliers sized and the iteration about to restart.
-std::unique_ptr<CGrid> MakeScene(int baseLevel, int count, unsigned seed) {
+std::unique_ptr<CGrid> MakeScene(int baseLevel, int count, unsigned seed, int maxLevel = 7) {
   CQuiet quiet;
-  g_iMaxLevel = 7;
+  g_iMaxLevel = maxLevel;
   g_iBaseLevel = baseLevel;
   srand(seed);
   auto grid = std::make_unique<CGrid>();
@@ -243,9 +248,133 @@ void StartupTicks(int maxTicks, unsigned seed) {
                 grid->m_dRAR);
 }
 
+
+// --- the direct mode against SparseLU, and the cost of one iteration ----------
+
+long PeakKiB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+  std::fclose(f);
+  return kb;
+}
+
+// Median of `reps` runs of f, in seconds.
+template <class F> double Median(int reps, F f) {
+  std::vector<double> t;
+  for (int r = 0; r < reps; ++r) {
+    const auto t0 = Clock::now();
+    f();
+    t.push_back(Seconds(t0, Clock::now()));
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+void DirectTable(bool iterate) {
+  std::printf("%-4s %-6s %5s %5s %6s %10s %10s %10s %9s %10s %10s %12s\n", "M", "level", "cstr", "rows", "points",
+              "first[ms]", "value[ms]", "move[ms]", "MB", "LU[ms]", "err/range", "iter to 1e-6");
+  for (int M : {6, 7, 8})
+    for (int base : {5, M})
+      for (int count : {10, 100}) {
+        const unsigned seed = 1000u + static_cast<unsigned>(base * 1000 + count);
+        std::unique_ptr<CGrid> g = MakeScene(base, count, seed, M);
+        CGrid& G = *g;
+        const int n = G.m_iNbAPoints;
+        CCsrMatrix H;
+        H.Assign(G.m_SparseH.data(), n);
+        std::vector<double> h(n), mu;
+        auto first = [&] {
+          CDirectSolver d;
+          d.Prepare(H, G.m_SparseC.data(), G.m_iNbConstraints);
+          std::fill(h.begin(), h.end(), 0.0);
+          mu.assign(G.m_iNbConstraints, 0.0);
+          d.Solve(nullptr, G.m_pfCstrValues.data(), h.data(), mu.data());
+        };
+        const double tFirst = Median(3, first);
+        CDirectSolver d;
+        d.Prepare(H, G.m_SparseC.data(), G.m_iNbConstraints);
+        mu.assign(G.m_iNbConstraints, 0.0);
+        d.Solve(nullptr, G.m_pfCstrValues.data(), h.data(), mu.data());
+        const size_t bytes = d.Bytes();
+        // A value change: one position target moves up.
+        CPointCstr& c = *G.m_lstPointCstr.front();
+        double bump = 0.0;
+        const double tValue = Median(5, [&] {
+          c.m_dHeight += (bump += 0.5);
+          CQuiet q;
+          G.ClearConstraintRows();
+          G.SetConstraintRows();
+          d.Prepare(H, G.m_SparseC.data(), G.m_iNbConstraints);
+          d.Solve(nullptr, G.m_pfCstrValues.data(), h.data(), mu.data());
+        });
+        // A move: the same constraint, a little further each time.
+        const double tMove = Median(5, [&] {
+          c.m_dX += 0.37;
+          c.m_dY -= 0.21;
+          CQuiet q;
+          G.ClearConstraintRows();
+          G.SetConstraintRows();
+          d.Prepare(H, G.m_SparseC.data(), G.m_iNbConstraints);
+          d.Solve(nullptr, G.m_pfCstrValues.data(), h.data(), mu.data());
+        });
+        const CExact exact = ExactSolve(G);
+        double err = 0.0;
+        for (int i = 0; i < n; ++i) err = std::max(err, std::fabs(h[i] - exact.heights[i]));
+        err /= Range(exact.heights);
+        char iter[32] = "-";
+        if (iterate && M <= 7) {
+          std::unique_ptr<CGrid> gi = MakeScene(base, count, seed, M);
+          // the same moved constraint, so that both solve one system
+          CPointCstr& ci = *gi->m_lstPointCstr.front();
+          ci.m_dX = c.m_dX;
+          ci.m_dY = c.m_dY;
+          ci.m_dHeight = c.m_dHeight;
+          {
+            CQuiet q;
+            gi->ClearConstraintRows();
+            gi->SetConstraintRows();
+          }
+          const CRun r = Iterate(*gi, exact, 20000);
+          std::snprintf(iter, sizeof iter, "%d in %.2f s", r.iterations, r.seconds);
+        }
+        std::printf("%-4d %-6d %5d %5d %6d %10.2f %10.2f %10.2f %9.1f %10.2f %10.1e %12s\n", M, base, count,
+                    G.m_iNbConstraints, n, 1e3 * tFirst, 1e3 * tValue, 1e3 * tMove, bytes / 1048576.0,
+                    1e3 * exact.seconds, err, iter);
+        std::fflush(stdout);
+      }
+  std::printf("peak resident memory of the run: %.0f MB\n", PeakKiB() / 1024.0);
+}
+
+// One tick (10 iterations) of WAVE_NEW after the restart, fully refined,
+// 10 constraints: median wall time of 20 ticks.
+void TickTable() {
+  std::printf("%-4s %6s %12s %14s\n", "M", "points", "tick [ms]", "iteration/pt [ns]");
+  for (int M : {6, 7, 8}) {
+    std::unique_ptr<CGrid> g = MakeScene(M, 10, 77u, M);
+    g->m_iNbIterPerStep = 9;
+    g->m_bRunSolver = 1;
+    CQuiet q;
+    g->IterateSolver();  // the restart and the tables
+    const double t = Median(21, [&] { g->IterateSolver(); });
+    std::printf("%-4d %6d %12.3f %14.1f\n", M, g->m_iNbAPoints, 1e3 * t, 1e9 * t / 10 / g->m_iNbAPoints);
+    std::fflush(stdout);
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "direct") {
+    DirectTable(argc > 2 && std::string(argv[2]) == "iterate");
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "tick") {
+    TickTable();
+    return 0;
+  }
   const int maxIterations = argc > 1 ? std::atoi(argv[1]) : 20000;
   const int maxTicks = argc > 2 ? std::atoi(argv[2]) : 20000;
   Table(maxIterations);
