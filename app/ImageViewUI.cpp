@@ -90,6 +90,7 @@ const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
     ITEM("New &Wavelet Transformation - default mode", 0, MENU_WAVE_NEW, FL_MENU_RADIO),
     ITEM("Simple Wavelet &Transformation", 0, MENU_WAVE_SIMPLE, FL_MENU_RADIO),
     ITEM("&No Wavelet Transformation", 0, MENU_WAVE_NONE, FL_MENU_RADIO),
+    ITEM("&Direct solve", 0, MENU_WAVE_DIRECT, FL_MENU_RADIO),
     END_OF_MENU,
     END_OF_MENU};
 
@@ -429,13 +430,14 @@ void CImageViewUI::RunMenuAction(int index) {
     case MENU_WAVE_NEW: SetBasisMode(WAVE_NEW); break;
     case MENU_WAVE_SIMPLE: SetBasisMode(WAVE_SIMPLE); break;
     case MENU_WAVE_NONE: SetBasisMode(WAVE_NONE); break;
+    case MENU_WAVE_DIRECT: SetBasisMode(WAVE_DIRECT); break;
     default: break;
   }
 }
 
 void CImageViewUI::SetBasisMode(int mode) {
   // The 3D view carries the mode as its option bits; the grid changes basis.
-  const unsigned bits = WAVE_NONE | WAVE_SIMPLE | WAVE_NEW;
+  const unsigned bits = WAVE_NONE | WAVE_SIMPLE | WAVE_NEW | WAVE_DIRECT;
   m_pGridView->m_uShowFlags = (m_pGridView->m_uShowFlags & ~bits) | static_cast<unsigned>(mode);
   if (m_pGrid) m_pGrid->SetBasisMode(mode);
   m_pGridView->redraw();
@@ -448,6 +450,8 @@ void CImageViewUI::SetWaveletModeMenu(int iMode) {
     MenuItem(MENU_WAVE_SIMPLE).setonly();
   else if (iMode & WAVE_NEW)
     MenuItem(MENU_WAVE_NEW).setonly();
+  else if (iMode & WAVE_DIRECT)
+    MenuItem(MENU_WAVE_DIRECT).setonly();
 }
 
 // --- InitMenus ------------------------------------------------------------------------------

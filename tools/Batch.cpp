@@ -277,8 +277,9 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
       if (b == "none") o.iBasis = WAVE_NONE;
       else if (b == "simple") o.iBasis = WAVE_SIMPLE;
       else if (b == "new") o.iBasis = WAVE_NEW;
+      else if (b == "direct") o.iBasis = WAVE_DIRECT;
       else {
-        error = "bad value for --basis: " + b + " (none, simple or new)";
+        error = "bad value for --basis: " + b + " (none, simple, new or direct)";
         return false;
       }
     } else if (opt == "--hr") {
@@ -562,7 +563,7 @@ void PrintBatchHelp(std::ostream& out) {
          "  --closed-curve TYPE X0 Y0 ...  the same, closed (three points or more)\n"
          "  --weight W            curvature and torsion weight of every node of the\n"
          "                        curves after it (0 ... 10000, default 1000)\n"
-         "  --basis none|simple|new   the solver's basis\n"
+         "  --basis none|simple|new|direct   the solver's basis (direct: an exact solve)\n"
          "  --hr                  switch to high resolution, transmitting the solution\n"
          "  --ticks N             run N solver ticks\n"
          "  --converge MAXTICKS   or run ticks until the solver converges (at most MAXTICKS)\n"
