@@ -226,8 +226,9 @@ TEST(ExportsTest, HeightPngHasDepth16TheRasterAndThePlanesGreys) {
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(Shell("identify -format '%w %h %z %[colorspace]' '" + png + "'"), "5 3 16 Gray");
   const std::string props = Shell("identify -verbose '" + png + "'");
-  EXPECT_NEAR(Field(props, "HeightMin"), -15, 1e-6) << props;
-  EXPECT_NEAR(Field(props, "HeightMax"), 15, 1e-6) << props;
+  // The solver stops within 1e-6 of the height range (30) of the plane.
+  EXPECT_NEAR(Field(props, "HeightMin"), -15, 30e-6) << props;
+  EXPECT_NEAR(Field(props, "HeightMax"), 15, 30e-6) << props;
   int rc = 1;
   Shell("convert '" + png + "' -depth 16 -endian MSB gray:'" + raw + "'", &rc);
   ASSERT_EQ(rc, 0);

@@ -254,7 +254,10 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   ASSERT_TRUE(WaitFor([&] { return Count(program.Console(), "contour with 2 nodes added ") == 1; }, 10))
       << program.Console().substr(0, 3000);
   const size_t added = program.Console().find("contour with 2 nodes added ");
-  EXPECT_TRUE(WaitFor([&] { return program.Console().find("is too small", added) != std::string::npos; }, 60))
+  EXPECT_TRUE(WaitFor([&] { const std::string& c = program.Console();
+    return c.find("is too small", added) != std::string::npos ||
+           c.find("of the height range after", added) != std::string::npos;
+  }, 60))
       << "the solver did not converge";
 
   // The 3D view, tilted by a drag so that the step shows.
