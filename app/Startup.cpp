@@ -12,10 +12,10 @@
 #include "views/ImageView.h"
 
 const char* const g_pszUsage =
-    "Usage: photorelief [--seed N] [PHOTO.bmp] [SCENE.grid]\n"
+    "Usage: photorelief [--seed N] [PHOTO] [SCENE.grid]\n"
     "Builds a 3D relief model from one photograph.\n"
     "\n"
-    "  PHOTO.bmp    a 24-bit BMP photograph to open, as File > Load Image does\n"
+    "  PHOTO        a BMP, PNG or JPEG photograph to open, as File > Load Image does\n"
     "  SCENE.grid   a grid file to open after the photograph, as File > Load Grid does\n"
     "  --seed N     seed the random start heights with N instead of the time of day\n"
     "  -h, --help   show this text and exit\n";

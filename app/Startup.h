@@ -34,7 +34,7 @@ void WriteStartupLines();
 // Runs every start-up step but the loop, seeding rand() with seed.
 std::unique_ptr<CApplication> StartApplication(unsigned seed);
 
-// What the command line asks for: photorelief [--seed N] [PHOTO.bmp] [SCENE.grid]
+// What the command line asks for: photorelief [--seed N] [PHOTO] [SCENE.grid]
 struct CCommandLine {
   bool bHelp = false;
   bool bSeed = false;

@@ -153,6 +153,49 @@ TEST(ExportsTest, StlIsAClosedSolidOfTheAskedSizeForAdmesh) {
   }
 }
 
+// A real photograph as a new user has it, a phone-style JPEG (Debian's
+// scikit-image sample "coffee", 150 x 100): the table pinned at 0, the
+// coffee at 22, a closed [p] curve round the cup; the STL is a closed solid
+// for admesh and the VRML texture is the photograph.
+TEST(ExportsTest, RealJpegPhotographToAPrintableStl) {
+  if (!Have("admesh")) GTEST_SKIP() << "admesh is not installed: the STL reader check is skipped";
+  CTempDir dir;
+  const std::string photo = std::string(PHOTORELIEF_TEST_DATA) + "/coffee.jpg";
+  const std::string stl = dir.File("coffee.stl"), wrl = dir.File("coffee.wrl");
+  std::vector<std::string> args = {"--seed", "1", "--image", photo, "--level", "4"};
+  for (const char* corner : {"2 2", "148 2", "2 98", "148 98"}) {
+    std::istringstream xy(corner);
+    std::string x, y;
+    xy >> x >> y;
+    args.insert(args.end(), {"--pin", x, y, "0"});
+  }
+  args.insert(args.end(), {"--pin", "73", "72.5", "22", "--closed-curve", "p"});
+  for (int k = 0; k < 16; ++k) {
+    const double t = 2 * M_PI * k / 16;
+    args.push_back(std::to_string(73 + 30.5 * std::cos(t)));
+    args.push_back(std::to_string(69.5 + 27 * std::sin(t)));
+  }
+  args.insert(args.end(), {"--converge", "3000", "--probe", "73", "72.5", "--probe", "10", "50", "--stl", stl,
+                           "--vrml", wrl, "--texture"});
+  const CRun r = Batch(args);
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("probe 73 72.5 22"), std::string::npos) << r.out;
+  const std::string report = Shell("admesh '" + stl + "'");
+  for (const char* zero : {"Degenerate facets", "Edges fixed", "Facets removed", "Facets added", "Facets reversed",
+                           "Backwards edges", "Normals fixed"})
+    EXPECT_EQ(Field(report, zero), 0) << zero << "\n" << report;
+  EXPECT_EQ(Field(report, "Number of parts"), 1) << report;
+  EXPECT_NEAR(Field(report, "Max X ="), 100, 1e-4);
+  EXPECT_NEAR(Field(report, "Max Y ="), 66.6667, 1e-3);  // the photograph's 3 : 2
+  Global::CPhoto texture;
+  {
+    CConsoleCapture quiet;
+    ASSERT_TRUE(Global::ReadPhoto(dir.File("picture.jpg").c_str(), texture));
+  }
+  EXPECT_EQ(texture.width, 150);
+  EXPECT_EQ(texture.height, 100);
+}
+
 TEST(ExportsTest, ObjHasTheVrmlMeshAndItsTextureForAssimp) {
   if (!Have("assimp")) GTEST_SKIP() << "assimp (assimp-utils) is not installed: the OBJ reader check is skipped";
   CTempDir dir;

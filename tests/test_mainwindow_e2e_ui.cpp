@@ -297,7 +297,7 @@ TEST(CommandLineHelp, PrintsTheUsageAndExits) {
   CTempDir dir;
   const std::string out = dir.File("help.txt");
   EXPECT_EQ(system((std::string(PHOTORELIEF_GUI_EXE) + " --help > '" + out + "'").c_str()), 0);
-  EXPECT_EQ(ReadFile(out).rfind("Usage: photorelief [--seed N] [PHOTO.bmp] [SCENE.grid]\n", 0), 0u);
+  EXPECT_EQ(ReadFile(out).rfind("Usage: photorelief [--seed N] [PHOTO] [SCENE.grid]\n", 0), 0u);
   const int status = system((std::string(PHOTORELIEF_GUI_EXE) + " --seed x 2>/dev/null").c_str());
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
