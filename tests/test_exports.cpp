@@ -179,7 +179,7 @@ TEST(ExportsTest, RealJpegPhotographToAPrintableStl) {
                            "--vrml", wrl, "--texture"});
   const CRun r = Batch(args);
   ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_NE(r.out.find("probe 73 72.5 22"), std::string::npos) << r.out;
+  EXPECT_NEAR(Field(r.out, "probe 73 72.5 "), 22, 1e-3) << r.out;
   const std::string report = Shell("admesh '" + stl + "'");
   for (const char* zero : {"Degenerate facets", "Edges fixed", "Facets removed", "Facets added", "Facets reversed",
                            "Backwards edges", "Normals fixed"})
