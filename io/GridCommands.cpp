@@ -1,6 +1,7 @@
 // The 2D view's grid-file commands, as the tick dispatches them: each pauses
 // the solver around its file chooser and resumes or restarts it afterwards.
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <string>
 
@@ -31,7 +32,14 @@ void CGrid::LoadGridCommand() {
 void CGrid::SaveGridCommand() {
   PauseSolver(*this);
   const std::string name = Host().ChooseFile("please input grid file name", nullptr);
-  if (!name.empty()) Save(name.c_str(), MayOverwrite(*this, name));
+  // Nothing thrown may leave a toolkit callback: a save that runs out of
+  // memory is reported and the file that was there stays.
+  try {
+    if (!name.empty()) Save(name.c_str(), MayOverwrite(*this, name));
+  } catch (const std::exception& e) {
+    std::cout << "Error CGrid::Save\t\t" << e.what() << std::endl;
+    Host().Message(("The file " + name + " was not written: " + e.what()).c_str());
+  }
   ResumeSolverIfPaused(*this);
 }
 
