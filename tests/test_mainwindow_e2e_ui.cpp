@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -198,13 +199,13 @@ protected:
 
   // Checks the four quadrants of the photograph in both views of a
   // screenshot; `photo2D` and `photo3D` say whether each should show it.
-  void ExpectPhotograph(const std::string& mainWindow, bool photo2D, bool photo3D, const char* when) {
-    const std::string shot = m_Dir.File("shot.png");
-    ASSERT_TRUE(m_pDisplay->Screenshot(shot));
-    int ox = 0, oy = 0;
-    WindowOrigin(*m_pDisplay, mainWindow, &ox, &oy);
-    // The quadrant centres of the 2D view (2, 23, 430, 430) and of the
-    // model in the 3D view (438, 23, 430, 430), seen from above.
+  // Screenshots are taken until they do (a loaded machine draws late); the
+  // last one is kept in the build folder when they never do.
+  void ExpectPhotograph(const std::string& mainWindow, bool photo2D, bool photo3D, const std::string& when) {
+    // The quadrant centres of the 2D view (2, 23, 430, 430) and of the model
+    // in the 3D view (438, 23, 430, 430), seen from above; the layout may
+    // centre both views up to 43 pixels lower, which keeps each probe in
+    // its quadrant.
     struct CProbe {
       int x, y;
       CRgb colour;
@@ -215,14 +216,26 @@ protected:
         {2 + 107, 23 + 322, kRed, true},      {2 + 322, 23 + 322, kBlue, true},
         {653 - 70, 238 - 70, kGreen, false},  {653 + 70, 238 - 70, kYellow, false},
         {653 - 70, 238 + 70, kRed, false},    {653 + 70, 238 + 70, kBlue, false}};
-    for (const CProbe& p : probes) {
-      const double share = ShareOfColour(shot, ox + p.x, oy + p.y, p.colour);
-      const bool want = p.in2D ? photo2D : photo3D;
-      if (want)
-        EXPECT_GT(share, 0.4) << when << ": " << (p.in2D ? "2D" : "3D") << " view at " << p.x << ", " << p.y;
-      else
-        EXPECT_LT(share, 0.05) << when << ": " << (p.in2D ? "2D" : "3D") << " view at " << p.x << ", " << p.y;
+    const std::string shot = m_Dir.File("shot.png");
+    std::vector<std::string> wrong;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_TRUE(m_pDisplay->Screenshot(shot));
+      int ox = 0, oy = 0;
+      WindowOrigin(*m_pDisplay, mainWindow, &ox, &oy);
+      wrong.clear();
+      for (const CProbe& p : probes) {
+        const double share = ShareOfColour(shot, ox + p.x, oy + p.y, p.colour);
+        const bool want = p.in2D ? photo2D : photo3D;
+        if (want ? share <= 0.4 : share >= 0.05)
+          wrong.push_back(std::string(p.in2D ? "2D" : "3D") + " view at " + std::to_string(p.x) + ", " +
+                          std::to_string(p.y) + ": share " + std::to_string(share));
+      }
+      if (wrong.empty()) return;
     }
+    const std::string kept = std::string(PHOTORELIEF_BUILD_DIR) + "/e2e-main-window-failed.png";
+    std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+    for (const std::string& w : wrong) ADD_FAILURE() << when << ": " << w << " (screenshot kept as " << kept << ")";
   }
 
   CTempDir m_Dir;
@@ -249,8 +262,11 @@ TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
   // A new name typed key by key; the question about the lights is answered No.
   ChooseThroughChooser(window, "alt+s", "please input grid file name", "saved.grid");
   const std::string saved = m_Dir.File("saved.grid");
+  // The question box opens under the pointer; Escape answers it. Escape is
+  // pressed again only if the file is still missing after a while.
   ASSERT_TRUE(WaitFor(
       [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         if (!ReadFile(saved).empty()) return true;
         Xdo("key Escape");
         return false;
@@ -267,14 +283,13 @@ TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
   }
 
   // The photograph in the 2D view under the grid and on the surface.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ExpectPhotograph(window, true, true, "after loading");
   // "Show Image" and "Show Textured Model" are now active and checked: their
   // shortcuts turn the photograph off in each view.
   Xdo("mousemove --window " + window + " 400 200");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Xdo("key ctrl+i");
   Xdo("key ctrl+alt+i");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ExpectPhotograph(window, false, false, "after Ctrl+I and Ctrl+Alt+I");
 }
 
@@ -289,7 +304,6 @@ TEST_F(MainWindowEndToEnd, OpensThePhotographAndTheGridNamedOnTheCommandLine) {
   EXPECT_GT(image, text.find("Reset the grid\n"));
   const std::string window = FindWindow(*m_pDisplay, "Image View");
   ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ExpectPhotograph(window, true, true, "started with both files");
 }
 

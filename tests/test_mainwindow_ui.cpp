@@ -559,14 +559,34 @@ TEST_F(MainWindowTest, PopupShowsItsTextAtTheGivenPlaceForAWhile) {
   popup->hide();
 }
 
-TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
+TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowAndShortcutsStillWorkAfterIt) {
   Attach();
   m_pUI->show();
+  char escape[2] = {27, 0};
+  Fl::e_text = escape;
+  Fl::e_length = 1;
   Fl::e_keysym = FL_Escape;
   Fl::e_state = 0;
   EXPECT_EQ(m_pUI->m_pMainWindow->handle(FL_KEYDOWN), 0);
-  Fl::handle(FL_SHORTCUT, m_pUI->m_pMainWindow);
+  Fl::handle(FL_KEYBOARD, m_pUI->m_pMainWindow);
+  // The toolkit then runs the window's callback for Escape, which only takes
+  // the focus.
+  Fl::e_number = FL_SHORTCUT;
+  m_pUI->m_pMainWindow->do_callback();
   EXPECT_TRUE(m_pUI->m_pMainWindow->shown());
+  // Whatever widget the window gave the focus to, Ctrl+C still reaches
+  // "Show Curve Constraints" of the 2D view (a focused text field would take
+  // it as Copy).
+  const unsigned before = m_pUI->m_pImageView->m_uShowFlags;
+  char text[2] = {3, 0};  // what X gives for Ctrl+C
+  Fl::e_text = text;
+  Fl::e_length = 1;
+  Fl::e_keysym = 'c';
+  Fl::e_state = FL_CTRL;
+  Fl::handle(FL_KEYBOARD, m_pUI->m_pMainWindow);
+  EXPECT_EQ(m_pUI->m_pImageView->m_uShowFlags ^ before, unsigned{DRAW_CURVES});
+  EXPECT_FALSE(m_pUI->MenuItem(MENU_2D_SHOW_CURVES).value());
+  Fl::e_state = 0;
   m_pUI->m_pMainWindow->hide();
 }
 
