@@ -151,11 +151,13 @@ void CImageViewUI::Layout(int iForce) {
     m_pGridView->resize(X + (R - A) / 2, Y, A, A);
   else
     m_pGridView->resize(X, Y + (A - R) / 2, R, R);
+  // L > floor(A * r) compared in doubles: a world rectangle of extreme
+  // proportions must not overflow the int it is cut to.
   const double r = AspectOf(m_pGrid);
-  const int wide = static_cast<int>(A * r);
-  if (L > wide)
+  if (L > A * r) {
+    const int wide = static_cast<int>(A * r);
     m_pImageView->resize(2 + (L - wide) / 2, Y, wide, A);
-  else {
+  } else {
     const int high = static_cast<int>(L / r);
     m_pImageView->resize(2, Y + (A - high) / 2, L, high);
   }
