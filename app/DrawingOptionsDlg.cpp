@@ -56,9 +56,11 @@ Fl_Group* ConstraintGroup(int x, int y, int w, int h, const char* label) {
   return g;
 }
 
+// Size 12 keeps the titles of the two constraint groups, centred over
+// groups narrower than they are, from running into each other.
 Fl_Group* SwatchGroup(int x, int y, int w, int h, const char* label) {
   auto* g = new Fl_Group(x, y, w, h, label);
-  g->labelsize(13);
+  g->labelsize(12);
   return g;
 }
 

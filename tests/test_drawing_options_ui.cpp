@@ -11,6 +11,7 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <FL/gl.h>
 
 #include <cmath>
@@ -239,6 +240,23 @@ TEST_F(DrawingOptionsTest, WindowGroupsSwatchesAndButtonsAtTheirGeometry) {
   EXPECT_EQ(d.m_pNormal3D->box(), FL_ENGRAVED_BOX);
   EXPECT_EQ(d.m_pNormal3D->labeltype(), FL_ENGRAVED_LABEL);
   EXPECT_EQ(d.m_p3DGroup->labelfont(), FL_HELVETICA_BOLD_ITALIC);
+  for (int k = 0; k < 8; ++k) {
+    const CColorBox* box = d.m_vSwatches[k].m_pBox;
+    EXPECT_EQ(box->box(), FL_DOWN_BOX) << k;
+    EXPECT_EQ(box->align(), FL_ALIGN_RIGHT) << k;
+    EXPECT_EQ(box->labelsize(), k < 6 ? 13 : 12) << k;
+  }
+  // The swatch-group titles are centred above their groups: neighbours must
+  // not run into each other.
+  const Fl_Group* titled[] = {d.m_pPosColors, d.m_pNormalColors, d.m_pGridColors};
+  int lastRight = 0;
+  for (const Fl_Group* g : titled) {
+    fl_font(g->labelfont(), g->labelsize());
+    const int width = static_cast<int>(fl_width(g->label()) + 0.5);
+    const int left = g->x() + (g->w() - width) / 2;
+    EXPECT_GT(left, lastRight) << g->label();
+    lastRight = left + width;
+  }
 }
 
 // The sliders of the design table: label, range from its left end to its
