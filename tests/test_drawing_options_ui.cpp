@@ -191,7 +191,7 @@ protected:
     const int d2 = view2D->m_iDraws, d3 = view3D->m_iDraws;
     view2D->redraw();
     view3D->redraw();
-    for (int k = 0; k < 500 && (view2D->m_iDraws == d2 || view3D->m_iDraws == d3); ++k) Fl::wait(0.01);
+    ui::RunUntil([&] { return view2D->m_iDraws != d2 && view3D->m_iDraws != d3; });
     ASSERT_GT(view2D->m_iDraws, d2);
     ASSERT_GT(view3D->m_iDraws, d3);
   }

@@ -20,6 +20,7 @@
 #include "app/MainWindow.h"
 #include "grid/Grid.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 #include "views/DrawingOptions.h"
 #include "views/GridView.h"
 #include "views/ImageView.h"
@@ -234,10 +235,10 @@ TEST_F(LayoutTest, RunsOnceForASizeUnlessForcedOrToggled) {
 TEST_F(LayoutTest, TheWindowLaysItselfOutWhenItIsDrawnAtANewSize) {
   CImageViewUI& u = *m_pUI;
   u.show();
-  for (int k = 0; k < 50 && !u.m_pMainWindow->visible(); ++k) Fl::wait(0.01);
+  ASSERT_TRUE(ui::RunUntil([&u] { return u.m_pMainWindow->visible() != 0; }));
   u.m_pMainWindow->resize(u.m_pMainWindow->x(), u.m_pMainWindow->y(), 1000, 800);
   u.m_pMainWindow->redraw();
-  for (int k = 0; k < 100 && u.m_iLayoutH != 800; ++k) Fl::wait(0.01);
+  ui::RunUntil([&u] { return u.m_iLayoutH == 800; });
   EXPECT_EQ(u.m_iLayoutW, 1000);
   EXPECT_EQ(u.m_iLayoutH, 800);
   EXPECT_EQ(u.m_pStatusBar->y(), 780);

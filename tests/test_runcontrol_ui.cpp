@@ -77,7 +77,7 @@ protected:
     m_pUI->SetGrid(*m_pGrid);
     m_pUI->m_pMainWindow->m_pGrid = m_pGrid.get();
     m_pUI->InitMenus();
-    for (int k = 0; k < 100 && !m_pUI->m_pMainWindow->visible(); ++k) Fl::wait(0.01);
+    ui::RunUntil([this] { return m_pUI->m_pMainWindow->visible() != 0; });
     Fl::wait(0.05);
   }
   void TearDown() override {
@@ -89,10 +89,6 @@ protected:
     g_bGreyGridActive = m_iGrey;
     g_bShowDebugInterface = m_iDebug;
     g_bShowStatusBar = m_iStatus;
-  }
-  // Lets the toolkit run for a while (timers, redraws).
-  static void Run(double seconds) {
-    for (double t = 0; t < seconds; t += 0.01) Fl::wait(0.01);
   }
   // A left or right drag in a view, from one pixel of it to another.
   void DragIn(Fl_Widget* view, int x0, int y0, int x1, int y1, int button) {
@@ -132,11 +128,9 @@ TEST_F(RunControlTest, StopAndResumeThroughTheRadioPair) {
   EXPECT_EQ(g_bSolverTimerArmed, 1);
   EXPECT_TRUE(u.m_pbtnResumeSolver->value());
   // The pump ticks; Stop lets it disarm itself at its next tick.
-  Run(0.1);
-  EXPECT_GT(m_Console.Count("CImageViewUI::SetNumberIter("), 0);
+  EXPECT_TRUE(ui::RunUntil([this] { return m_Console.Count("CImageViewUI::SetNumberIter(") > 0; }));
   ui::Click(u.m_pbtnStopSolver);
-  Run(0.1);
-  EXPECT_EQ(g_bSolverTimerArmed, 0);
+  EXPECT_TRUE(ui::RunUntil([] { return g_bSolverTimerArmed == 0; }));
   EXPECT_FALSE(Fl::has_timeout(UpdateGridTimeout, m_pGrid.get()));
 }
 
@@ -273,11 +267,9 @@ TEST_F(RunControlTest, TimerButtonsSwitchToHrAndResetTheSolver) {
   g_bHighRes = 0;
   m_pHost->m_qAnswers = {0};
   ui::Click(u.m_pbtnSwitchHR_LR);
-  for (int k = 0; k < 200 && !g_bHighRes; ++k) Fl::wait(0.01);
-  EXPECT_EQ(g_bHighRes, 1);
+  EXPECT_TRUE(ui::RunUntil([] { return g_bHighRes == 1; }));
   ui::Click(u.m_pbtnSwitchHR_LR);
-  for (int k = 0; k < 200 && g_bHighRes; ++k) Fl::wait(0.01);
-  EXPECT_EQ(g_bHighRes, 0);
+  EXPECT_TRUE(ui::RunUntil([] { return g_bHighRes == 0; }));
 
   // Reset leaves a stopped solver stopped and wakes a converged one.
   ui::Click(u.m_pbtnResumeSolver);

@@ -8,6 +8,7 @@
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -104,6 +105,16 @@ void TypeInto(Input& input, const std::string& text) {
     const char s[2] = {c, 0};
     Key(top, static_cast<unsigned char>(c), s);
   }
+}
+
+// Lets the toolkit run (timers, redraws, mapping) until `done` holds or
+// `seconds` of wall time have passed, and says whether it holds. A count of
+// Fl::wait() calls is no clock: each returns early on any event, and a
+// loaded machine may need far longer than the delays the program uses.
+inline bool RunUntil(const std::function<bool()>& done, double seconds = 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done() && std::chrono::steady_clock::now() < deadline) Fl::wait(0.01);
+  return done();
 }
 
 // Runs `action` from inside the next Fl::wait(), that is inside whatever
