@@ -135,26 +135,46 @@ TEST(RunControlEndToEnd, StopResumeSwitchResolutionAndResize) {
     return png;
   };
 
+  // A screenshot taken once `ready` holds on it (the window has been laid
+  // out and drawn at its new size), or after 15 s.
+  auto shootWhen = [&](const std::string& name, const std::function<bool(const std::string&)>& ready) {
+    std::string png;
+    WaitFor([&] { return ready(png = shoot(name)); }, 15);
+    return png;
+  };
+
   // The design size: the views start below a grey band, the 3D view at x 438.
-  Sleep(300);
-  std::string png = shoot("design");
+  std::string png = shootWhen("design", [&](const std::string& p) {
+    return FirstViewPixel(p, wx + 200, wy + 25, 400, true) == 65 - 25;
+  });
   EXPECT_EQ(FirstViewPixel(png, wx + 200, wy + 25, 400, true), 65 - 25) << "2D view top";
   EXPECT_EQ(FirstViewPixel(png, wx + 434, wy + 280, 100, false), 438 - 434) << "3D view left";
 
   // Switch to HR: the question comes up under the pointer; Return answers
   // Yes, which interpolates the current surface onto the finer grid.
+  // Return is pressed until the answer lands (before the question shows,
+  // the main window ignores it).
   click(kSwitchX, kSwitchY);
-  Sleep(400);
-  xdo("key Return");
-  ASSERT_TRUE(WaitFor([&] { return program.Console().find("Transmit : m_iNbAPoints : 1089") != std::string::npos; }, 10))
-      << program.Console().substr(0, 3000);
+  int tick = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    if (++tick % 8 == 0) xdo("key Return");
+    return program.Console().find("Transmit : m_iNbAPoints : 1089") != std::string::npos;
+  }, 20)) << program.Console().substr(0, 3000);
   EXPECT_EQ(Count(program.Console(), "CImageViewUI::cb_m_pbtnSwitchHR_LR\n"), 1);
   ASSERT_TRUE(WaitFor([&] { return Count(program.Console().substr(program.Console().find("Transmit")), "SetNumberIter(") > 2; }, 10));
 
   // Stop: the iterations stop coming; Resume: they come again.
+  // The slice under way when Stop lands may still finish: wait until the
+  // count rests, then check that it stays put.
   click(kStopX, kStopY);
-  Sleep(400);
-  const int stopped = iterations();
+  int stopped = iterations();
+  WaitFor([&] {
+    Sleep(600);
+    const int now = iterations();
+    const bool rests = now == stopped;
+    stopped = now;
+    return rests;
+  }, 15);
   Sleep(500);
   EXPECT_EQ(iterations(), stopped) << "the solver went on after Stop";
   click(kResumeX, kResumeY);
@@ -169,8 +189,9 @@ TEST(RunControlEndToEnd, StopResumeSwitchResolutionAndResize) {
 
   // Tall: both views square, side 395, centred in the 856-pixel-high area.
   xdo("windowsize " + id + " 800 1000");
-  Sleep(500);
-  png = shoot("tall");
+  png = shootWhen("tall", [&](const std::string& p) {
+    return FirstViewPixel(p, wx + 200, wy + 25, 900, true) == 252 - 25;
+  });
   EXPECT_EQ(FirstViewPixel(png, wx + 200, wy + 25, 900, true), 252 - 25) << "2D view top";
   EXPECT_EQ(FirstViewPixel(png, wx + 600, wy + 25, 900, true), 252 - 25) << "3D view top";
   EXPECT_EQ(FirstViewPixel(png, wx + 200, wy + 252 + 394, 200, true), 0) << "2D view bottom row";
@@ -178,8 +199,9 @@ TEST(RunControlEndToEnd, StopResumeSwitchResolutionAndResize) {
 
   // Wide: both views square, side 556, centred in their halves.
   xdo("windowsize " + id + " 1200 700");
-  Sleep(500);
-  png = shoot("wide");
+  png = shootWhen("wide", [&](const std::string& p) {
+    return FirstViewPixel(p, wx + 3, wy + 300, 300, false) == 21 - 3;
+  });
   EXPECT_EQ(FirstViewPixel(png, wx + 3, wy + 300, 300, false), 21 - 3) << "2D view left";
   EXPECT_EQ(FirstViewPixel(png, wx + 580, wy + 300, 300, false), 622 - 580) << "3D view left";
 
