@@ -135,20 +135,31 @@ TEST(RunControlEndToEnd, StopResumeSwitchResolutionAndResize) {
     return png;
   };
 
-  // A screenshot taken once `ready` holds on it (the window has been laid
-  // out and drawn at its new size), or after 15 s.
-  auto shootWhen = [&](const std::string& name, const std::function<bool(const std::string&)>& ready) {
+  // One expectation on a screenshot: where along a run of pixels from
+  // (x, y) of the window the grey gives way to a view (-1: never).
+  struct Probe {
+    const char* what;
+    int x, y, n;
+    bool down;
+    int at;
+  };
+  // Screenshots are taken until every probe holds (the window has been laid
+  // out and both views drawn at the new size) or 15 s have passed; the last
+  // one is then checked probe by probe.
+  auto checkShot = [&](const std::string& name, const std::vector<Probe>& probes) {
     std::string png;
-    WaitFor([&] { return ready(png = shoot(name)); }, 15);
-    return png;
+    auto holds = [&](const Probe& p) { return FirstViewPixel(png, wx + p.x, wy + p.y, p.n, p.down) == p.at; };
+    WaitFor([&] {
+      png = shoot(name);
+      for (const Probe& p : probes)
+        if (!holds(p)) return false;
+      return true;
+    }, 15);
+    for (const Probe& p : probes) EXPECT_TRUE(holds(p)) << name << ": " << p.what;
   };
 
   // The design size: the views start below a grey band, the 3D view at x 438.
-  std::string png = shootWhen("design", [&](const std::string& p) {
-    return FirstViewPixel(p, wx + 200, wy + 25, 400, true) == 65 - 25;
-  });
-  EXPECT_EQ(FirstViewPixel(png, wx + 200, wy + 25, 400, true), 65 - 25) << "2D view top";
-  EXPECT_EQ(FirstViewPixel(png, wx + 434, wy + 280, 100, false), 438 - 434) << "3D view left";
+  checkShot("design", {{"2D view top", 200, 25, 400, true, 65 - 25}, {"3D view left", 434, 280, 100, false, 438 - 434}});
 
   // Switch to HR: the question comes up under the pointer; Return answers
   // Yes, which interpolates the current surface onto the finer grid.
@@ -189,21 +200,14 @@ TEST(RunControlEndToEnd, StopResumeSwitchResolutionAndResize) {
 
   // Tall: both views square, side 395, centred in the 856-pixel-high area.
   xdo("windowsize " + id + " 800 1000");
-  png = shootWhen("tall", [&](const std::string& p) {
-    return FirstViewPixel(p, wx + 200, wy + 25, 900, true) == 252 - 25;
-  });
-  EXPECT_EQ(FirstViewPixel(png, wx + 200, wy + 25, 900, true), 252 - 25) << "2D view top";
-  EXPECT_EQ(FirstViewPixel(png, wx + 600, wy + 25, 900, true), 252 - 25) << "3D view top";
-  EXPECT_EQ(FirstViewPixel(png, wx + 200, wy + 252 + 394, 200, true), 0) << "2D view bottom row";
-  EXPECT_EQ(FirstViewPixel(png, wx + 200, wy + 252 + 395, 200, true), -1) << "grey below the 2D view";
+  checkShot("tall", {{"2D view top", 200, 25, 900, true, 252 - 25},
+                     {"3D view top", 600, 25, 900, true, 252 - 25},
+                     {"2D view bottom row", 200, 252 + 394, 200, true, 0},
+                     {"grey below the 2D view", 200, 252 + 395, 200, true, -1}});
 
   // Wide: both views square, side 556, centred in their halves.
   xdo("windowsize " + id + " 1200 700");
-  png = shootWhen("wide", [&](const std::string& p) {
-    return FirstViewPixel(p, wx + 3, wy + 300, 300, false) == 21 - 3;
-  });
-  EXPECT_EQ(FirstViewPixel(png, wx + 3, wy + 300, 300, false), 21 - 3) << "2D view left";
-  EXPECT_EQ(FirstViewPixel(png, wx + 580, wy + 300, 300, false), 622 - 580) << "3D view left";
+  checkShot("wide", {{"2D view left", 3, 300, 300, false, 21 - 3}, {"3D view left", 580, 300, 300, false, 622 - 580}});
 
   const std::string console = program.Console();
   EXPECT_EQ(Count(console, "Erreur de repartition"), 0);
