@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "io/Bmp.h"
 #include "grid/QuadT.h"
 #include "grid/RunControl.h"
+#include "grid/SaveQuadT.h"
 #include "grid/ViewSettings.h"
 #include "solver/Contour.h"
 #include "solver/ContourAttributes.h"
@@ -485,6 +487,97 @@ TEST_F(ImageViewEditTest, ANormalConstraintIsCreatedFlatAndARightDragTiltsIt) {
   EXPECT_NEAR(r.m_dGradX, -2.0, 1e-9);
 }
 
+// The toolkit may hand over the last moves of a drag only after the release:
+// the release then carries the position where the button was let go, and
+// the drag must end there.
+TEST_F(ImageViewEditTest, AReleaseBeyondTheLastDragEndsTheDragWhereItHappens) {
+  SetTenPixelsPerUnit();
+  const int px = 150, py = 150;
+  double x, y;
+  World(px, py, &x, &y);
+  CPointCstr* record = nullptr;
+  CCntrCtrl* curve = nullptr;
+  struct Case {
+    const char* name;
+    int tool;
+    unsigned flags;
+    int button, state;
+    std::function<void()> setUp;
+    std::function<void()> check;
+  } cases[] = {
+      {"the creating drag raises the new position constraint", TOOL_POSITION, 0, FL_LEFT_MOUSE, 0,
+       [] {},
+       [&] {
+         ASSERT_EQ(m_pGrid->m_lstPointCstr.size(), 1u);
+         const CPointCstr& r = *m_pGrid->m_lstPointCstr.front();
+         EXPECT_NEAR(r.m_dHeight, m_pGrid->SurfaceHeightAt(x, y) + 2, 1e-9);  // 6 right, 4 down
+       }},
+      {"a left drag moves a position constraint", TOOL_POSITION, 0, FL_LEFT_MOUSE, 0,
+       [&] { record = &AddPosition(x, y, 7.0); },
+       [&] {
+         EXPECT_NEAR(record->m_dX, x + 6, 1e-9);
+         EXPECT_NEAR(record->m_dY, y - 4, 1e-9);
+       }},
+      {"a right drag tilts a normal constraint", TOOL_NORMAL, 0, FL_RIGHT_MOUSE, 0,
+       [&] {
+         CPointCstr n;
+         n.m_dX = x;
+         n.m_dY = y;
+         n.m_iFlags = CSTR_NORMAL;
+         m_pGrid->AddPointCstr(n);
+         record = m_pGrid->m_lstPointCstr.front().get();
+       },
+       [&] {
+         EXPECT_NEAR(record->m_dGradX, -6 / 2.5, 1e-9);
+         EXPECT_NEAR(record->m_dGradY, 4 / 2.5, 1e-9);
+       }},
+      {"a left drag moves a curve node", TOOL_CURVE, 0, FL_LEFT_MOUSE, 0,
+       [&] { curve = &AddCurve({{x, y}, {x + 20, y}}, CURVE_FAIRNESS); },
+       [&] {
+         EXPECT_NEAR(curve->m_lstNodes.front()->m_dX, x + 6, 1e-9);
+         EXPECT_NEAR(curve->m_lstNodes.front()->m_dY, y - 4, 1e-9);
+         EXPECT_EQ(m_pGrid->Next_Operation, OP_REBUILD_DISCMAP);
+       }},
+      {"a Shift-pan keeps the image point under the pointer", TOOL_POSITION, 0, FL_LEFT_MOUSE,
+       FL_SHIFT, [] {},
+       [&] {
+         double ex, ey;
+         World(px + 60, py + 40, &ex, &ey);
+         EXPECT_NEAR(ex, x, 1e-9);
+         EXPECT_NEAR(ey, y, 1e-9);
+       }},
+      {"a selection drag reaches the cell under the release", TOOL_POSITION, IF_SELECT,
+       FL_LEFT_MOUSE, 0, [] {},
+       [&] {
+         // 6 right and 4 down from the press: every leaf (of side 100/32)
+         // that the rectangle touches.
+         const double s = 100.0 / 32;
+         const int across = static_cast<int>(std::floor((x + 6) / s) - std::floor(x / s)) + 1;
+         const int down = static_cast<int>(std::floor(y / s) - std::floor((y - 4) / s)) + 1;
+         EXPECT_EQ(SelectedLeaves().size(), static_cast<size_t>(across * down));
+         EXPECT_TRUE(m_pGrid->m_pQuadTree->FindLeafAt(x + 6, y - 4)->m_iMask & 0x400);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_pGrid->m_lstPointCstr.clear();
+    m_pGrid->m_lstCurves.clear();
+    m_pGrid->m_pQuadTree->ClearSelection();
+    m_pGrid->m_pSaveQuadT->ClearSelection();
+    m_pGrid->Next_Operation = OP_NONE;
+    g_dPanX2D = g_dPanY2D = 0;
+    m_pView->m_iTool = c.tool;
+    m_pView->m_uInterfaceFlags = c.flags;
+    c.setUp();
+    Mouse(FL_MOVE, px, py);
+    Mouse(FL_PUSH, px, py, c.button, c.state);
+    Mouse(FL_DRAG, px + 10, py + 10, c.button, c.state);
+    Mouse(FL_RELEASE, px + 60, py + 40, c.button, c.state);
+    c.check();
+    m_pView->m_uInterfaceFlags = 0;
+  }
+}
+
 // --- curves ----------------------------------------------------------------------
 
 TEST_F(ImageViewEditTest, ClicksTraceACurveWhoseNodesRunInClickOrder) {
@@ -540,19 +633,30 @@ TEST_F(ImageViewEditTest, EndingATrace) {
     int key, state;
     size_t curves, nodes;
     int closed;
+    // The key comes before the move to where it is pressed (the toolkit
+    // hands over moves late): only the key carries the pointer position.
+    bool lateMove = false;
   } cases[] = {
       {"Enter on the first point closes without a new point", 3, 61, 59, FL_Enter, 0, 1, 3, 1},
       {"Shift+Enter closes at the pointer", 3, 100, 350, FL_Enter, FL_SHIFT, 1, 4, 1},
       {"Enter after one click adds no curve", 1, 60, 60, FL_Enter, 0, 0, 0, 0},
       {"Enter with two clicks makes an open curve", 2, 100, 350, FL_KP_Enter, 0, 1, 3, 0},
       {"Escape cancels", 3, 100, 350, FL_Escape, 0, 0, 0, 0},
+      {"Enter away from a single click, the move still to come", 1, 100, 350, FL_Enter, 0, 1, 2, 0,
+       true},
+      {"Enter on the first point, the move still to come", 3, 61, 59, FL_Enter, 0, 1, 3, 1, true},
   };
   const int corners[3][2] = {{60, 60}, {300, 80}, {250, 300}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_pGrid->m_lstCurves.clear();
     for (int k = 0; k < c.clicks; ++k) Click(corners[k][0], corners[k][1]);
-    if (c.endX != corners[c.clicks - 1][0]) Mouse(FL_MOVE, c.endX, c.endY);
+    if (c.lateMove) {
+      Fl::e_x = c.endX;
+      Fl::e_y = c.endY;
+    } else if (c.endX != corners[c.clicks - 1][0]) {
+      Mouse(FL_MOVE, c.endX, c.endY);
+    }
     m_pGrid->Next_Operation = OP_NONE;
     EXPECT_EQ(Key(c.key, c.state), 0);
     ASSERT_EQ(m_pGrid->m_lstCurves.size(), c.curves);

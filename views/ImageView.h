@@ -135,6 +135,9 @@ public:
   int m_bDragNode;
   int m_bJustCreated;
   double m_dPressHeight;
+  // A button is down in this view, and the pixel of its last press or drag.
+  int m_bButtonDown = 0;
+  int m_iDragX = 0, m_iDragY = 0;
   // Created on the first New Grid.
   CGridParamDlg* m_pGridParamDlg;
 };

@@ -357,6 +357,9 @@ int HandleCurveKeys(CImageView& v) {
     g.DeleteSelectedCurve();
     FinishCurveEdit(v);
   } else if (key == FL_Enter || key == FL_KP_Enter) {
+    // The move to where the key is pressed may come only after the key:
+    // whether the trace closes is decided where the pointer is now.
+    if (Fl::event_inside(0, 0, v.w(), v.h())) v.HandleCurveCstr(FL_MOVE);
     FinishTrace(v);
   } else if (key == FL_Escape) {
     EndTrace(v);
@@ -371,6 +374,21 @@ int HandleCurveKeys(CImageView& v) {
 
 int CImageView::handle(int event) {
   if (g_bUINotReady || !m_pGrid) return Fl_Gl_Window::handle(event);
+
+  // The toolkit may hand over the last moves of a drag only after the
+  // release (as a plain move): the release first takes the drag to its own
+  // position, so that a height, a slope, a node or the view ends where the
+  // button was let go.
+  if (event == FL_RELEASE && m_bButtonDown &&
+      (Fl::event_x() != m_iDragX || Fl::event_y() != m_iDragY))
+    handle(FL_DRAG);
+  if (event == FL_PUSH || event == FL_DRAG) {
+    m_bButtonDown = 1;
+    m_iDragX = Fl::event_x();
+    m_iDragY = Fl::event_y();
+  } else if (event == FL_RELEASE) {
+    m_bButtonDown = 0;
+  }
 
   if (g_bShowDebugInterface && m_pUI) {
     double x, y;
