@@ -261,6 +261,10 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
       << "the solver did not converge";
 
   // The 3D view, tilted by a drag so that the step shows.
+  const std::string shot = std::string(PHOTORELIEF_BUILD_DIR) + "/imageview_edit_e2e.png";
+  // (PPM: no time stamps in the file, so equal screens give equal files.)
+  const std::string unTilted = dir.File("before.ppm"), now = dir.File("now.ppm");
+  ASSERT_TRUE(display.Screenshot(unTilted));
   const int cx = view3D.x + view3D.w / 2, cy = view3D.y + view3D.h / 2;
   moveTo(std::to_string(cx) + " " + std::to_string(cy - 40));
   program.Xdo("mousedown 1");
@@ -269,8 +273,17 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
     program.Xdo("mousemove " + std::to_string(cx) + " " + std::to_string(cy - 40 + 10 * k));
   }
   program.Xdo("mouseup 1");
-  Sleep(800);
-  const std::string shot = std::string(PHOTORELIEF_BUILD_DIR) + "/imageview_edit_e2e.png";
+  // The screen has settled once two screenshots in a row agree and differ
+  // from the one before the drag (a loaded machine draws the drag late).
+  std::string previous;
+  const bool settled = WaitFor([&] {
+    if (!display.Screenshot(now)) return false;
+    const std::string pixels = ReadFile(now);
+    const bool same = !pixels.empty() && pixels == previous && pixels != ReadFile(unTilted);
+    previous = pixels;
+    return same;
+  }, 20);
+  ASSERT_TRUE(settled) << "the 3D view did not settle after the drag";
   ASSERT_TRUE(display.Screenshot(shot));
 
   moveTo(screen(90, 90));
@@ -296,10 +309,9 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   for (auto& p : grid.m_lstPointCstr) r.push_back(p.get());
   // Newest first: the raised one, then the two on the left.
   EXPECT_NEAR(r[0]->m_dX, 75, 0.5);
-  // The raise is 20 over the surface height under the press, which is
-  // wherever the solver had got to between the two pins when the press
-  // arrived: on a loaded machine that can be a unit or two from the pins.
-  EXPECT_NEAR(r[0]->m_dHeight - r[1]->m_dHeight, 20, 3);
+  // The raise is 20 over the surface under the press, which lies within a
+  // few thousandths of the pins' height.
+  EXPECT_NEAR(r[0]->m_dHeight - r[1]->m_dHeight, 20, 0.5);
   for (const CPointCstr* p : r) EXPECT_EQ(p->m_iFlags, CSTR_POSITION);
   ASSERT_EQ(grid.m_lstCurves.size(), 1u);
   const CCntrCtrl& curve = *grid.m_lstCurves.front();
