@@ -24,6 +24,9 @@
 #include "grid/RunControl.h"
 #include "grid/SaveQuadT.h"
 #include "illumination/LightUI.h"
+#include "scissors/ScissorsUI.h"
+#include "scissors/ScissorsView.h"
+#include "views/AnimRecorderUI.h"
 #include "io/ExportCommands.h"
 #include "io/HeightFieldDialog.h"
 #include "views/DrawFlags.h"
@@ -134,13 +137,6 @@ CImageViewUI::CImageViewUI()
       m_pDrawingOptionsDlg(nullptr),
       m_iLayoutW(870),
       m_iLayoutH(635),
-      m_pAnimRecord(nullptr),
-      m_pAnimPause(nullptr),
-      m_pAnimPlay(nullptr),
-      m_pAnimStop(nullptr),
-      m_pAnimFrameNumber(nullptr),
-      m_pAnimTick(nullptr),
-      m_bAnimHasPath(0),
       m_pGrid(nullptr) {
   m_pMainWindow = new CMainWindow(870, 660, "Image View");
   m_pMainWindow->box(FL_UP_BOX);
@@ -308,6 +304,12 @@ CImageViewUI::CImageViewUI()
 }
 
 CImageViewUI::~CImageViewUI() {
+  if (m_pGrid) {
+    m_pGrid->m_pRecorder = nullptr;
+    m_pGrid->m_pScissorsUI = nullptr;
+  }
+  delete m_pScissors;
+  delete m_pRecorder;
   delete m_pLightUI;
   delete m_pDrawingOptionsDlg;
   delete m_pPopupWindow;
@@ -324,6 +326,7 @@ void CImageViewUI::SetGrid(CGrid& grid) {
   SetNbActivePoints(grid.CountActivePoints());
   delete m_pDrawingOptionsDlg;
   m_pDrawingOptionsDlg = new CDrawingOptionsDlg(grid);
+  AttachRecorderPanel();
 }
 
 // --- menus ---------------------------------------------------------------------------------
@@ -598,12 +601,15 @@ void CImageViewUI::ToggleLightPanel() {
 void CImageViewUI::cb_m_pbtnRecordAnim(Fl_Widget* w, void*) {
   CImageViewUI* ui = UIOf(w);
   if (!ui) return;
-  // The animation panel comes with the recorder; the button's value stands
-  // for whether the panel is shown.
-  if (!static_cast<Fl_Button*>(w)->value()) {
+  CAnimRecorderUI* panel = ui->m_pRecorder;
+  if (panel && panel->IsShown()) {
+    panel->Hide();
+    ui->m_pbtnRecordAnim->value(0);
     ui->m_pbtnFreeze->activate();
     ui->ReleaseSolverAfterRecording();
   } else {
+    if (panel) panel->Show();
+    ui->m_pbtnRecordAnim->value(1);
     ui->m_pbtnFreeze->deactivate();
     ui->HoldSolverForRecording();
   }
@@ -612,9 +618,17 @@ void CImageViewUI::cb_m_pbtnRecordAnim(Fl_Widget* w, void*) {
 void CImageViewUI::cb_m_pbtnScissors(Fl_Widget* w, void*) {
   CImageViewUI* ui = UIOf(w);
   if (!ui) return;
-  // The scissors window comes with its own unit; until then the button only
-  // toggles, and opening stops the solver as the window would.
-  if (static_cast<Fl_Button*>(w)->value()) ui->StopSolver();
+  CScissorsUI* scissors = ui->m_pScissors;
+  if (!scissors) {
+    ui->m_pbtnScissors->value(0);
+  } else if (scissors->IsShown()) {
+    scissors->Hide();
+    ui->m_pbtnScissors->value(0);
+  } else {
+    scissors->Show();
+    ui->m_pbtnScissors->value(1);
+    ui->StopSolver();
+  }
 }
 
 void CImageViewUI::cb_m_pbtnResetSolver(Fl_Widget* w, void*) {
@@ -643,61 +657,51 @@ void CImageViewUI::OnImageLoaded() {
   }
 }
 
-void CImageViewUI::CreateScissors() { m_pbtnScissors->activate(); }
+void CImageViewUI::CreateScissors() {
+  m_pbtnScissors->activate();
+  if (!m_pGrid) return;
+  // The previous photograph's window and its open contour go.
+  if (m_pScissors && m_pScissors->IsShown()) m_pbtnScissors->value(0);
+  delete m_pScissors;
+  m_pScissors = new CScissorsUI(m_pGrid);
+  m_pScissors->SetMainWindowButtons(m_pbtnScissors, m_pbtnCurveCstr);
+  m_pGrid->m_pScissorsUI = m_pScissors;
+  m_pScissors->m_pView->SetImage(m_pGrid->m_pucTexOriginal.data(), m_pGrid->m_iImageWidth, m_pGrid->m_iImageHeight,
+                                 m_pGrid->m_iTexWidth);
+}
 
 // --- animation panel ------------------------------------------------------------------------
 
-namespace {
-
-// Sets a panel button's value and, when asked (1 active, 0 inactive), its
-// activation; nothing when the panel is not attached.
-void SetPanelButton(Fl_Button* b, int value, int active = -1) {
-  if (!b) return;
-  b->value(value);
-  if (active == 1) b->activate();
-  if (active == 0) b->deactivate();
+void CImageViewUI::AttachRecorderPanel() {
+  if (!m_pRecorder) m_pRecorder = new CAnimRecorderUI(m_pGrid);
+  m_pRecorder->m_pGrid = m_pGrid;
+  m_pRecorder->SetMainWindowButton(m_pbtnRecordAnim);
+  if (m_pGrid) m_pGrid->m_pRecorder = m_pRecorder;
 }
-
-}  // namespace
 
 void CImageViewUI::SetAnimRecording() {
-  SetPanelButton(m_pAnimRecord, 1, 0);
-  SetPanelButton(m_pAnimPause, 1, 1);
-  SetPanelButton(m_pAnimPlay, 0);
-  SetPanelButton(m_pAnimStop, 0);
+  if (m_pRecorder) m_pRecorder->SetAnimRecording();
 }
-
 void CImageViewUI::SetAnimPlaying() {
-  SetPanelButton(m_pAnimRecord, 0, 0);
-  SetPanelButton(m_pAnimPause, 0, 1);
-  SetPanelButton(m_pAnimPlay, 1, 0);
-  SetPanelButton(m_pAnimStop, 0);
+  if (m_pRecorder) m_pRecorder->SetAnimPlaying();
 }
-
 void CImageViewUI::SetAnimIdle() {
-  SetPanelButton(m_pAnimRecord, 0, 1);
-  SetPanelButton(m_pAnimPause, 0, 0);
-  SetPanelButton(m_pAnimPlay, 0, 0);
-  SetPanelButton(m_pAnimStop, 0);
+  if (m_pRecorder) m_pRecorder->SetAnimIdle();
 }
-
-void CImageViewUI::SetAnimPauseOn() { SetPanelButton(m_pAnimPause, 1); }
-void CImageViewUI::SetAnimPauseOff() { SetPanelButton(m_pAnimPause, 0); }
-
+void CImageViewUI::SetAnimPauseOn() {
+  if (m_pRecorder) m_pRecorder->SetAnimPauseOn();
+}
+void CImageViewUI::SetAnimPauseOff() {
+  if (m_pRecorder) m_pRecorder->SetAnimPauseOff();
+}
 void CImageViewUI::SetAnimStopped() {
-  if (m_pAnimRecord && !m_pAnimRecord->active()) m_pAnimRecord->activate();
-  SetPanelButton(m_pAnimRecord, 0);
-  SetPanelButton(m_pAnimPause, 0, 0);
-  SetPanelButton(m_pAnimPlay, 0, m_bAnimHasPath ? 1 : 0);
-  SetPanelButton(m_pAnimStop, 0);
+  if (m_pRecorder) m_pRecorder->SetAnimStopped(m_pGridView->HasRecordedFrames());
 }
-
 void CImageViewUI::SetAnimFrameNumber(int n) {
-  if (m_pAnimFrameNumber) m_pAnimFrameNumber->value(n);
+  if (m_pRecorder) m_pRecorder->SetAnimFrameNumber(n);
 }
-
 void CImageViewUI::SetAnimTick(double t) {
-  if (m_pAnimTick) m_pAnimTick->value(t);
+  if (m_pRecorder) m_pRecorder->SetAnimTick(t);
 }
 
 // --- closing --------------------------------------------------------------------------------------
@@ -721,8 +725,8 @@ void CImageViewUI::ShowHeightFieldDialog() {
   HaltSolver();
   if (m_pGrid && m_pGrid->m_pHeightFieldDialog) m_pGrid->m_pHeightFieldDialog->Show();
 }
-void CImageViewUI::ShootFrame2D() {}
-void CImageViewUI::ShootFrame3D() {}
+void CImageViewUI::ShootFrame2D() { m_pImageView->ShootFrame(); }
+void CImageViewUI::ShootFrame3D() { m_pGridView->ShootFrame(); }
 void CImageViewUI::AttachLightPanel() {
   if (!m_pLightUI) m_pLightUI = new CLightUI();
   m_pLightUI->SetGrid(m_pGrid);

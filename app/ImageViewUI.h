@@ -15,6 +15,8 @@ class CImageView;
 class CMainWindow;
 class CDrawingOptionsDlg;
 class CLightUI;
+class CAnimRecorderUI;
+class CScissorsUI;
 class Fl_Box;
 class Fl_Button;
 class Fl_Check_Button;
@@ -189,6 +191,8 @@ public:
   void AttachLightPanel();
   // The "Light sources" button's action: shows or hides the light panel.
   void ToggleLightPanel();
+  // Makes the animation panel for the attached grid.
+  void AttachRecorderPanel();
 
   // --- widgets -------------------------------------------------------------------------------
   int m_bCurveTypeByKey;
@@ -253,16 +257,12 @@ public:
   Fl_Button* m_pbtnTestWInvW;
   CStatusBar* m_pStatusBar;
   Fl_Menu_Bar* m_pMenuBar;
-  // The animation panel's widgets, attached by the animation recorder (null
-  // until then; the setters skip what is missing).
-  Fl_Button* m_pAnimRecord;
-  Fl_Button* m_pAnimPause;
-  Fl_Button* m_pAnimPlay;
-  Fl_Button* m_pAnimStop;
-  Fl_Value_Output* m_pAnimFrameNumber;
-  Fl_Value_Output* m_pAnimTick;
-  // Whether the 3D view holds a recorded camera path (set by the recorder).
-  int m_bAnimHasPath;
+  // The animation panel (owned, made when the grid is attached; the
+  // animation setters forward to it) and the scissors window of the current
+  // photograph (owned, made anew for every loaded image). The grid points
+  // at both.
+  CAnimRecorderUI* m_pRecorder = nullptr;
+  CScissorsUI* m_pScissors = nullptr;
 
   CGrid* m_pGrid;
 

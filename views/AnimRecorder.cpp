@@ -9,21 +9,15 @@
 #include <chrono>
 #include <iostream>
 
+#include "app/ImageViewUI.h"
 #include "app/Pump.h"
 #include "grid/Grid.h"
-#include "grid/GridHost.h"
 #include "grid/RunControl.h"
 #include "views/AnimRecorderUI.h"
 #include "views/FrameCapture.h"
 #include "views/GridView.h"
 
 
-namespace {
-
-// The status bar's "Frame nb %4d recorded." once the main window has one.
-void ShowFrameRecorded(int /*k*/) {}
-
-}  // namespace
 
 int RecorderClock() {
   using namespace std::chrono;
@@ -131,18 +125,6 @@ void CGridView::EndPlayback() {
   redraw();
 }
 
-bool CGridView::ShootInto(const std::string& file) {
-  if (!shown()) {
-    std::cout << "Error CGridView::ShootFrame()  the 3D view is not shown" << std::endl;
-    return false;
-  }
-  // Draw the frame once more into the back buffer and read it there, before
-  // any swap, with this view's context current.
-  make_current();
-  draw();
-  return CaptureFrameBuffer(file.c_str());
-}
-
 void CGridView::ExportAnimation(const char* templateName) {
   if (!m_pGrid) return;
   // Recording stays suspended while the frames are drawn: every draw would
@@ -162,24 +144,10 @@ void CGridView::ExportAnimation(const char* templateName) {
     Fl::wait(0.0);
     ShootInto(AnimationFrameName(base, k));
     ++k;
-    ShowFrameRecorded(k);
+    if (m_pUI) m_pUI->ShowFrameRecorded(k);
     if (k % 10 == 0) Fl::wait(0.1);
   }
   m_itPlay = m_lstFrames.end();
   if (m_pImageViewWidget) m_pImageViewWidget->show();
   m_iRecMode = savedMode;
-}
-
-void CGridView::ShootFrame() {
-  if (!m_pGrid) return;
-  PauseSolver(*m_pGrid);
-  const std::string name = m_pGrid->Host().ChooseFile("give a name for current frame buffer:", "*.bmp");
-  if (!name.empty()) {
-    if (m_pImageViewWidget) m_pImageViewWidget->hide();
-    redraw();
-    Fl::wait(0.1);
-    ShootInto(name);
-    if (m_pImageViewWidget) m_pImageViewWidget->show();
-  }
-  ResumeSolverIfPaused(*m_pGrid);
 }

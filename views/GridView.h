@@ -98,7 +98,7 @@ public:
   // four characters and ".bmp".
   void ExportAnimation(const char* templateName);
   // "&Shoot a frame" / "&3D view": asks for a file name and writes the view
-  // as a BMP.
+  // as a BMP (views/FrameShots.cpp).
   void ShootFrame();
   // Draws the view once more and writes it into the file.
   bool ShootInto(const std::string& file);

@@ -69,6 +69,9 @@ public:
   void SaveVRML();
   void NewGrid();
   void ResetSolver();
+  // "&Shoot a frame" / "&2D view": asks for a file name and writes the view
+  // as a BMP (views/FrameShots.cpp).
+  void ShootFrame();
   // (Re)makes the three texture objects from the grid's texture buffers;
   // waits for the first frame while the view has no GL context.
   void MakeTextures();

@@ -1,0 +1,373 @@
+// Scissors and animation end to end: the real program on an X display of its
+// own, driven with xdotool as a user would. A photograph with one curved
+// edge is opened, two position constraints go left of the edge and a raised
+// one right of it, the scissors window traces the edge with three clicks and
+// Enter; the new [p] curve shows in the 2D view and cuts a step into the
+// surface in the 3D view. Then a short camera animation is recorded from the
+// animation panel and exported, and the frame files are checked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "io/Bmp.h"
+#include "views/FrameCapture.h"
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/TestSupport.h"
+
+// Xlib last: its macros clash with the names above.
+#include <X11/Xlib.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Main-window places at its start size (870 x 660), window pixels.
+constexpr int kPositionToolX = 79, kPositionToolY = 575;
+constexpr int kRecordButtonX = 514, kRecordButtonY = 598;
+constexpr int kScissorsButtonX = 514, kScissorsButtonY = 619;
+const char* const kScissorsTitle = "Click to set key points - Press Enter set the last point and finish";
+const char* const kPanelTitle = "Animation Record Interface";
+
+constexpr int kPhoto = 256;
+// Column of the photograph's edge on picture row r (row 0 at the top).
+int EdgeColumn(int r) { return static_cast<int>(std::lround(128 + 24 * std::sin(r / 40.0))); }
+
+// Dark left of the edge, light from it on, stored bottom row first.
+void WritePhotograph(const std::string& file) {
+  std::vector<unsigned char> rgb(3 * kPhoto * kPhoto);
+  for (int r = 0; r < kPhoto; ++r)
+    for (int c = 0; c < kPhoto; ++c)
+      for (int k = 0; k < 3; ++k)
+        rgb[3 * ((kPhoto - 1 - r) * kPhoto + c) + k] = c < EdgeColumn(r) ? 50 : 210 - 30 * k;
+  ASSERT_TRUE(Global::SaveBMP(file.c_str(), rgb.data(), kPhoto, kPhoto, 1));
+}
+
+struct CRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The screen rectangle of the shown top-level window with this title and
+// those of its shown child windows, from left to right.
+bool FindWindows(const std::string& display, const char* title, CRect* top, std::vector<CRect>* children) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  const Window root = DefaultRootWindow(d);
+  auto rectOf = [&](Window w) {
+    XWindowAttributes a;
+    CRect r;
+    Window unused;
+    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
+      XTranslateCoordinates(d, w, root, 0, 0, &r.x, &r.y, &unused);
+      r.w = a.width;
+      r.h = a.height;
+    }
+    return r;
+  };
+  bool found = false;
+  Window r0, parent, *tops = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(d, root, &r0, &parent, &tops, &n)) {
+    for (unsigned k = 0; k < n && !found; ++k) {
+      char* name = nullptr;
+      if (!XFetchName(d, tops[k], &name) || !name) continue;
+      if (std::string(name) == title && rectOf(tops[k]).w > 0) {
+        found = true;
+        *top = rectOf(tops[k]);
+        Window* kids = nullptr;
+        unsigned m = 0;
+        if (children && XQueryTree(d, tops[k], &r0, &parent, &kids, &m)) {
+          for (unsigned c = 0; c < m; ++c) {
+            const CRect cr = rectOf(kids[c]);
+            if (cr.w > 0) children->push_back(cr);
+          }
+          if (kids) XFree(kids);
+        }
+      }
+      XFree(name);
+    }
+    if (tops) XFree(tops);
+  }
+  XCloseDisplay(d);
+  if (children)
+    std::sort(children->begin(), children->end(), [](const CRect& a, const CRect& b) { return a.x < b.x; });
+  return found;
+}
+
+// The program with a photograph on its command line.
+class CProgram {
+public:
+  CProgram(const CPrivateDisplay& display, const CTempDir& dir, const std::string& photo)
+      : m_Display(display), m_Log(dir.File("console.txt")) {
+    m_pid = fork();
+    if (m_pid == 0) {
+      if (!freopen(m_Log.c_str(), "w", stdout)) _exit(127);
+      setenv("DISPLAY", display.Name().c_str(), 1);
+      setenv("HOME", dir.Path().c_str(), 1);
+      execl(PHOTORELIEF_GUI_EXE, PHOTORELIEF_GUI_EXE, "--seed", "1", photo.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~CProgram() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      int status;
+      waitpid(m_pid, &status, 0);
+    }
+  }
+  bool Started() const { return m_pid > 0; }
+  std::string Console() const { return ReadFile(m_Log); }
+  int Xdo(const std::string& args) const { return m_Display.Run("xdotool " + args + " >/dev/null 2>&1"); }
+
+private:
+  const CPrivateDisplay& m_Display;
+  std::string m_Log;
+  pid_t m_pid = -1;
+};
+
+template <class F> bool WaitFor(F done, double seconds) {
+  for (int k = 0; k < seconds * 20; ++k) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// A grey PGM of a screen rectangle of a screenshot: width, height, pixels.
+struct CGrey {
+  int w = 0, h = 0;
+  std::string pixels;
+  int at(int x, int y) const { return static_cast<unsigned char>(pixels[static_cast<size_t>(y) * w + x]); }
+};
+
+CGrey Crop(const CPrivateDisplay& display, const std::string& shot, const CRect& r, const std::string& pgm) {
+  CGrey g;
+  if (display.Run("convert '" + shot + "' -crop " + std::to_string(r.w) + "x" + std::to_string(r.h) + "+" +
+                  std::to_string(r.x) + "+" + std::to_string(r.y) + " -colorspace Gray -depth 8 '" + pgm + "'") != 0)
+    return g;
+  const std::string data = ReadFile(pgm);
+  int maxval = 0, used = 0;
+  if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &g.w, &g.h, &maxval, &used) != 3) return CGrey();
+  const size_t start = static_cast<size_t>(used) + 1;
+  if (data.size() < start + static_cast<size_t>(g.w) * g.h) return CGrey();
+  g.pixels = data.substr(start, static_cast<size_t>(g.w) * g.h);
+  return g;
+}
+
+// For neighbouring columns that both meet the surface (brighter than the
+// background), the larger change of its top or bottom row between them.
+std::vector<int> OutlineJumps(const CGrey& g) {
+  std::vector<int> jumps, top(g.w, -1), bottom(g.w, -1);
+  for (int x = 0; x < g.w; ++x)
+    for (int y = 0; y < g.h; ++y) {
+      if (g.at(x, y) <= 40) continue;
+      if (top[x] < 0) top[x] = y;
+      bottom[x] = y;
+    }
+  for (int x = 0; x + 1 < g.w; ++x)
+    if (top[x] >= 0 && top[x + 1] >= 0)
+      jumps.push_back(std::max(std::abs(top[x + 1] - top[x]), std::abs(bottom[x + 1] - bottom[x])));
+  return jumps;
+}
+
+TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) {
+  CPrivateDisplay display;
+  if (!display.Ok()) GTEST_SKIP() << "Xvfb could not be started";
+  CTempDir dir;
+  const std::string photo = dir.File("photo.bmp");
+  WritePhotograph(photo);
+  CProgram program(display, dir, photo);
+  ASSERT_TRUE(program.Started());
+  // The scissors window gets the photograph when it is loaded.
+  ASSERT_TRUE(WaitFor([&] { return program.Console().find("Width 256\nHeight 256\n") != std::string::npos; }, 20))
+      << program.Console().substr(0, 2000);
+  ASSERT_TRUE(WaitFor([&] { return program.Console().find("CImageViewUI::SetNumberIter(") != std::string::npos; }, 20));
+
+  CRect window;
+  std::vector<CRect> views;
+  ASSERT_TRUE(FindWindows(display.Name(), "Image View", &window, &views));
+  ASSERT_EQ(views.size(), 2u);
+  const CRect view2D = views[0], view3D = views[1];
+  const int wx = window.x, wy = window.y;
+  auto screen2D = [&](double x, double y) {
+    return At(view2D.x + static_cast<int>(x / 100 * view2D.w), view2D.y + static_cast<int>((1 - y / 100) * view2D.h));
+  };
+  auto moveTo = [&](const std::string& at) {
+    program.Xdo("mousemove " + at);
+    Sleep(80);
+  };
+  auto click = [&](const std::string& at) {
+    moveTo(at);
+    program.Xdo("click 1");
+    Sleep(150);
+  };
+  auto drag3D = [&](int steps) {
+    const int cx = view3D.x + view3D.w / 2, cy = view3D.y + view3D.h / 2;
+    moveTo(At(cx, cy - 40));
+    program.Xdo("mousedown 1");
+    for (int k = 1; k <= steps; ++k) {
+      Sleep(40);
+      program.Xdo("mousemove " + At(cx, cy - 40 + 10 * k));
+    }
+    program.Xdo("mouseup 1");
+    Sleep(300);
+  };
+
+  // Two constraints left of the edge; one right of it, raised by a drag.
+  click(At(wx + kPositionToolX, wy + kPositionToolY));
+  click(screen2D(15, 30));
+  click(screen2D(15, 70));
+  moveTo(screen2D(85, 50));
+  program.Xdo("mousedown 1");
+  for (int k = 1; k <= 15; ++k) {
+    Sleep(30);
+    program.Xdo("mousemove " + screen2D(85, 50 + 2 * k));
+  }
+  Sleep(50);
+  program.Xdo("mouseup 1");
+  Sleep(300);
+  const std::string before = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_before.png";
+  ASSERT_TRUE(display.Screenshot(before));
+
+  // The scissors window: three key points down the edge, then Enter.
+  click(At(wx + kScissorsButtonX, wy + kScissorsButtonY));
+  ASSERT_EQ(program.Xdo(std::string("search --sync --name '") + kScissorsTitle + "'"), 0);
+  CRect scissors;
+  ASSERT_TRUE(WaitFor([&] { return FindWindows(display.Name(), kScissorsTitle, &scissors, nullptr); }, 5));
+  ASSERT_EQ(scissors.w, 445);
+  ASSERT_EQ(scissors.h, 439);
+  // At zoom 1 the photograph is centred in the window.
+  const int bx0 = scissors.x + 445 / 2 - kPhoto / 2, by0 = scissors.y + 439 / 2 - kPhoto / 2;
+  auto onPicture = [&](int c, int r) { return At(bx0 + c, by0 + r); };
+  const int rows[] = {0, 128, kPhoto - 1};
+  for (int r : rows) {
+    moveTo(onPicture(EdgeColumn(r) + 6, r));  // the wire follows the pointer
+    click(onPicture(EdgeColumn(r), r));
+  }
+  const std::string traced = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_traced.png";
+  ASSERT_TRUE(display.Screenshot(traced));
+  const size_t mark = program.Console().size();
+  program.Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return program.Console().find("CScissorsView::ExportContour()", mark) != std::string::npos; }, 10))
+      << program.Console().substr(mark, 2000);
+  EXPECT_EQ(program.Console().find("current seed position: ( " + std::to_string(EdgeColumn(0)).insert(0, 4 - std::to_string(EdgeColumn(0)).size(), ' ') + " ,    0 )."),
+            program.Console().find("current seed position: ("));
+  ASSERT_TRUE(WaitFor([&] { return !FindWindows(display.Name(), kScissorsTitle, &scissors, nullptr); }, 5))
+      << "Enter hides the scissors window";
+  const size_t added = program.Console().find("contour with ", mark);
+  ASSERT_NE(added, std::string::npos);
+  EXPECT_TRUE(WaitFor([&] { return program.Console().find("is too small", added) != std::string::npos; }, 60))
+      << "the solver did not converge";
+  Sleep(300);
+
+  // The 2D view: the curve runs along the edge. In the screenshot the
+  // pixels that changed at each picture row lie at the edge.
+  const std::string after = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_2d.png";
+  moveTo(At(wx + 400, wy + 640));
+  ASSERT_TRUE(display.Screenshot(after));
+  const CGrey g0 = Crop(display, before, view2D, dir.File("before.pgm"));
+  const CGrey g1 = Crop(display, after, view2D, dir.File("after.pgm"));
+  ASSERT_GT(g0.w, 0);
+  ASSERT_EQ(g0.w, g1.w);
+  int rowsNearEdge = 0, rowsChecked = 0;
+  for (int r = 16; r < kPhoto - 16; r += 8) {
+    const int y = static_cast<int>((r + 0.5) / kPhoto * view2D.h);
+    const int expected = static_cast<int>((EdgeColumn(r) + 0.5) / kPhoto * view2D.w);
+    int nearest = 1 << 20;
+    for (int x = 0; x < g1.w; ++x)
+      if (std::abs(g1.at(x, y) - g0.at(x, y)) > 40) nearest = std::min(nearest, std::abs(x - expected));
+    ++rowsChecked;
+    rowsNearEdge += nearest <= 4;
+  }
+  EXPECT_GE(rowsNearEdge, rowsChecked * 9 / 10) << "see " << after;
+
+  // The 3D view, tilted by a drag: the outline jumps where the curve cuts.
+  drag3D(12);
+  const std::string tilted = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_3d.png";
+  ASSERT_TRUE(display.Screenshot(tilted));
+  std::vector<int> jumps = OutlineJumps(Crop(display, tilted, view3D, dir.File("view3d.pgm")));
+  ASSERT_GT(jumps.size(), 100u) << "the surface fills the 3D view";
+  std::sort(jumps.begin(), jumps.end());
+  EXPECT_LE(jumps[jumps.size() / 2], 1) << "a smooth outline elsewhere";
+  EXPECT_GE(jumps.back(), 10) << "the step; see " << tilted;
+
+  // A short animation: the panel, Record (starts paused), Pause (records),
+  // a few camera moves, Stop, Export.
+  click(At(wx + kRecordButtonX, wy + kRecordButtonY));
+  CRect panel;
+  ASSERT_TRUE(WaitFor([&] { return FindWindows(display.Name(), kPanelTitle, &panel, nullptr); }, 5));
+  click(At(panel.x + 25, panel.y + 25));  // Record
+  click(At(panel.x + 70, panel.y + 25));  // Pause: recording runs
+  drag3D(6);
+  // The drag brought the main window to the front, as a click does under
+  // a window manager: the panel is raised again.
+  program.Xdo(std::string("search --name '") + kPanelTitle + "' windowraise");
+  Sleep(200);
+  click(At(panel.x + 25, panel.y + 70));  // Stop
+  click(At(panel.x + 115, panel.y + 70));  // Export
+  // The question opens with its "Yes" (Return) button under the pointer:
+  // Return until the file chooser is there.
+  const char* chooser = "please input template file name, without extension";
+  int presses = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    if (++presses % 10 == 0) program.Xdo("key Return");
+    return program.Xdo(std::string("search --name '") + chooser + "'") == 0;
+  }, 15)) << "see scissors_e2e_export.png: " << (display.Screenshot(std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_export.png"), "");
+  program.Xdo(std::string("search --name '") + chooser + "' windowfocus mousemove --window %1 20 20");
+  Sleep(200);
+  const std::string take = dir.File("take");
+  program.Xdo("type --delay 15 '" + take + "'");
+  program.Xdo("key Return");
+  // "Export finished", then the frames.
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(AnimationFrameName(take, 0)); }, 20));
+  int tick = 0;
+  WaitFor([&] {
+    if (++tick % 10 == 0) program.Xdo("key Return");
+    return FindWindows(display.Name(), kPanelTitle, &panel, nullptr);
+  }, 15);
+  int frames = 0;
+  while (fs::exists(AnimationFrameName(take, frames))) ++frames;
+  EXPECT_GE(frames, 3) << "one frame per draw while recording";
+  int w = 0, h = 0;
+  std::vector<std::vector<unsigned char>> pictures;
+  for (int k : {0, frames - 1}) {
+    unsigned char* data = nullptr;
+    ASSERT_TRUE(Global::LoadBMP(AnimationFrameName(take, k).c_str(), &data, &w, &h, 1)) << k;
+    EXPECT_EQ(w, view3D.w);
+    EXPECT_EQ(h, view3D.h);
+    pictures.emplace_back(data, data + static_cast<size_t>(w) * h * 3);
+    free(data);
+  }
+  EXPECT_TRUE(pictures[0] != pictures[1]) << "the camera moved between the first and the last frame";
+  // A third-party reader takes the frames too.
+  EXPECT_EQ(display.Run("identify '" + AnimationFrameName(take, frames - 1) + "' >/dev/null 2>&1"), 0);
+  // The 2D view, hidden while the frames were drawn, is back with its
+  // photograph and the curve.
+  moveTo(At(wx + 400, wy + 640));
+  const std::string end = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_end.png";
+  ASSERT_TRUE(display.Screenshot(end));
+  const CGrey g2 = Crop(display, end, view2D, dir.File("end.pgm"));
+  ASSERT_EQ(g2.w, g1.w);
+  size_t same = 0;
+  for (size_t k = 0; k < g2.pixels.size(); ++k) same += std::abs(g2.pixels[k] - g1.pixels[k]) <= 8;
+  EXPECT_GE(same, g2.pixels.size() * 95 / 100) << "see " << end;
+  const std::string copy = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_frame.bmp";
+  fs::copy_file(AnimationFrameName(take, frames - 1), copy, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
