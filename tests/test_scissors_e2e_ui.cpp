@@ -216,6 +216,19 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
     program.Xdo("click 1");
     Sleep(150);
   };
+  // The screen has settled once two screenshots in a row agree (PPM: no
+  // time stamps in the file).
+  auto settle = [&] {
+    const std::string now = dir.File("now.ppm");
+    std::string previous;
+    return WaitFor([&] {
+      if (!display.Screenshot(now)) return false;
+      const std::string pixels = ReadFile(now);
+      const bool same = !pixels.empty() && pixels == previous;
+      previous = pixels;
+      return same;
+    }, 20);
+  };
   auto drag3D = [&](int steps) {
     const int cx = view3D.x + view3D.w / 2, cy = view3D.y + view3D.h / 2;
     moveTo(At(cx, cy - 40));
@@ -241,6 +254,7 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   Sleep(50);
   program.Xdo("mouseup 1");
   Sleep(300);
+  settle();  // the 3D view may still be moving; only the 2D view is compared
   const std::string before = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_before.png";
   ASSERT_TRUE(display.Screenshot(before));
 
@@ -271,14 +285,20 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
       << "Enter hides the scissors window";
   const size_t added = program.Console().find("contour with ", mark);
   ASSERT_NE(added, std::string::npos);
-  EXPECT_TRUE(WaitFor([&] { return program.Console().find("is too small", added) != std::string::npos; }, 60))
-      << "the solver did not converge";
+  // The surface settles: the solver stops by convergence (iterative) or
+  // reports its direct solve.
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string c = program.Console();
+    return c.find("is too small", added) != std::string::npos ||
+           c.find("of the height range after", added) != std::string::npos;
+  }, 60)) << "the solver did not converge";
   Sleep(300);
 
   // The 2D view: the curve runs along the edge. In the screenshot the
   // pixels that changed at each picture row lie at the edge.
   const std::string after = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_2d.png";
   moveTo(At(wx + 400, wy + 640));
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(display.Screenshot(after));
   const CGrey g0 = Crop(display, before, view2D, dir.File("before.pgm"));
   const CGrey g1 = Crop(display, after, view2D, dir.File("after.pgm"));
@@ -298,6 +318,7 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
 
   // The 3D view, tilted by a drag: the outline jumps where the curve cuts.
   drag3D(12);
+  ASSERT_TRUE(settle()) << "the 3D view did not settle after the drag";
   const std::string tilted = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_3d.png";
   ASSERT_TRUE(display.Screenshot(tilted));
   std::vector<int> jumps = OutlineJumps(Crop(display, tilted, view3D, dir.File("view3d.pgm")));
@@ -359,6 +380,7 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   // The 2D view, hidden while the frames were drawn, is back with its
   // photograph and the curve.
   moveTo(At(wx + 400, wy + 640));
+  ASSERT_TRUE(settle());
   const std::string end = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_end.png";
   ASSERT_TRUE(display.Screenshot(end));
   const CGrey g2 = Crop(display, end, view2D, dir.File("end.pgm"));
