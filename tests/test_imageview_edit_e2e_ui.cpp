@@ -189,8 +189,11 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   // Where the window and its two views are.
   CRect window;
   std::vector<CRect> views;
-  ASSERT_TRUE(FindWindows(display.Name(), "Image View", &window, &views));
-  ASSERT_EQ(views.size(), 2u);
+  // (The views may be mapped a moment after the first tick.)
+  ASSERT_TRUE(WaitFor([&] {
+    views.clear();
+    return FindWindows(display.Name(), "Image View", &window, &views) && views.size() == 2;
+  }, 10)) << views.size() << " views";
   const CRect view2D = views[0], view3D = views[1];
   const int wx = window.x, wy = window.y;
   // Screen pixel of an image-plane point of the 2D view (zoom 1, no pan).
