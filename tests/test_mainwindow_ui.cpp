@@ -352,6 +352,27 @@ TEST_F(MainWindowTest, FileCommandsPostWhileThePumpIsArmedAndRunAtOnceOtherwise)
   EXPECT_EQ(m_Console.Count("CImageView::LoadGrid() : filename == NULL\n"), 1);
 }
 
+// The export items each ask through the host: STL its sizes first (and no
+// file when they are cancelled), the others their own file chooser.
+TEST_F(MainWindowTest, ExportItemsAskThroughTheHost) {
+  Attach();
+  const struct {
+    int index;
+    const char* call;
+  } items[] = {
+      {MENU_EXPORT_STL, "AskStlSizes 100.000000 10.000000 2.000000"},
+      {MENU_EXPORT_OBJ, "ChooseFile please input OBJ file name *.obj"},
+      {MENU_EXPORT_GLTF, "ChooseFile please input glTF file name *.glb"},
+      {MENU_EXPORT_HEIGHT_PNG, "ChooseFile please input height map file name *.png"},
+  };
+  for (const auto& item : items) {
+    m_Host.m_vCalls.clear();
+    m_pUI->PickMenuItem(item.index);
+    EXPECT_EQ(m_Host.CountCalls(item.call), 1) << m_pUI->MenuItem(item.index).label();
+    EXPECT_EQ(m_Host.CountCalls("ChooseFile"), item.index == MENU_EXPORT_STL ? 0 : 1);
+  }
+}
+
 TEST_F(MainWindowTest, TheStatusBarShowsHoverHelpAndRestoresTheStandingMessage) {
   Attach();
   CImageViewUI& u = *m_pUI;
