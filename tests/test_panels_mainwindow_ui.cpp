@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "grid/Grid.h"
 #include "grid/GridGlobals.h"
 #include "grid/RunControl.h"
+#include "io/Bmp.h"
 #include "scissors/ScissorsUI.h"
 #include "scissors/ScissorsView.h"
 #include "tests/support/TestSupport.h"
@@ -207,6 +209,24 @@ TEST_F(PanelsInMainWindowTest, AnExportEndsWithTheFrameCountInTheStatusBar) {
   // the panel.
   EXPECT_TRUE(ui.m_pImageView->visible());
   EXPECT_TRUE(panel.IsShown());
+}
+
+TEST_F(PanelsInMainWindowTest, ShootingThe2DViewWritesItAtItsSize) {
+  CImageViewUI& ui = *m_pUI;
+  const std::string file = m_Dir.File("left.bmp");
+  m_pHost->m_strFile = file;
+  ui.ShootFrame2D();
+  unsigned char* data = nullptr;
+  int w = 0, h = 0;
+  ASSERT_TRUE(Global::LoadBMP(file.c_str(), &data, &w, &h, 1));
+  EXPECT_EQ(w, ui.m_pImageView->w());
+  EXPECT_EQ(h, ui.m_pImageView->h());
+  std::set<int> colours;
+  for (size_t p = 0; p < static_cast<size_t>(w) * h * 3; p += 3) colours.insert(data[p] << 16 | data[p + 1] << 8 | data[p + 2]);
+  free(data);
+  EXPECT_GT(colours.size(), 1u) << "the grid lines are in the picture";
+  // The 3D view, hidden for the shot, is back.
+  EXPECT_TRUE(ui.m_pGridView->visible());
 }
 
 }  // namespace
