@@ -134,7 +134,7 @@ Fl_Value_Output* Counter(int x, int y, int w, int h, const char* label, int text
 CImageViewUI::CImageViewUI()
     : m_pPopupWindow(nullptr),
       m_bCurveTypeByKey(0),
-      m_pDrawingOptionsDlg(nullptr),
+      m_pDrawingOptions(nullptr),
       m_iLayoutW(870),
       m_iLayoutH(635),
       m_pGrid(nullptr) {
@@ -311,7 +311,7 @@ CImageViewUI::~CImageViewUI() {
   delete m_pScissors;
   delete m_pRecorder;
   delete m_pLightUI;
-  delete m_pDrawingOptionsDlg;
+  delete m_pDrawingOptions;
   delete m_pPopupWindow;
   delete m_pMainWindow;
 }
@@ -324,8 +324,8 @@ void CImageViewUI::SetGrid(CGrid& grid) {
   m_pGridView->SetGrid(&grid);
   SetNbActiveCells(grid.m_pQuadTree->CountLeaves());
   SetNbActivePoints(grid.CountActivePoints());
-  delete m_pDrawingOptionsDlg;
-  m_pDrawingOptionsDlg = new CDrawingOptionsDlg(grid);
+  delete m_pDrawingOptions;
+  m_pDrawingOptions = new CDrawingOptionsDlg(grid);
   AttachRecorderPanel();
 }
 
@@ -718,7 +718,7 @@ void CImageViewUI::cb_MainWindow(Fl_Widget* w, void*) {
 // --- hooks filled by the dialogs and panels -----------------------------------------------------
 
 void CImageViewUI::ShowDrawingOptions() {
-  if (m_pDrawingOptionsDlg) m_pDrawingOptionsDlg->Show();
+  if (m_pDrawingOptions) m_pDrawingOptions->Show();
 }
 
 void CImageViewUI::ShowHeightFieldDialog() {

@@ -199,7 +199,7 @@ public:
   CMainWindow* m_pMainWindow;
   Fl_Box* m_pBackgroundBox;
   CImageView* m_pImageView;
-  CDrawingOptionsDlg* m_pDrawingOptionsDlg;
+  CDrawingOptionsDlg* m_pDrawingOptions;
   CLightUI* m_pLightUI = nullptr;  // the light panel (owned), made when the grid is attached
   Fl_Group* m_pViewsGroup;
   CGridView* m_pGridView;

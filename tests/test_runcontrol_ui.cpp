@@ -283,11 +283,11 @@ TEST_F(RunControlTest, TimerButtonsSwitchToHrAndResetTheSolver) {
 
 TEST_F(RunControlTest, MenuItemsShowTheOptionsAndTheHeightFieldDialogs) {
   CImageViewUI& u = *m_pUI;
-  ASSERT_NE(u.m_pDrawingOptionsDlg, nullptr) << "made with the grid";
+  ASSERT_NE(u.m_pDrawingOptions, nullptr) << "made with the grid";
   u.PickMenuItem(MENU_DRAWING_PARAMETERS);
-  EXPECT_TRUE(u.m_pDrawingOptionsDlg->m_pWindow->shown());
-  ui::Click(u.m_pDrawingOptionsDlg->m_pbtnCancel);
-  EXPECT_FALSE(u.m_pDrawingOptionsDlg->m_pWindow->shown());
+  EXPECT_TRUE(u.m_pDrawingOptions->m_pWindow->shown());
+  ui::Click(u.m_pDrawingOptions->m_pbtnCancel);
+  EXPECT_FALSE(u.m_pDrawingOptions->m_pWindow->shown());
 
   // "Export Height field" halts a running solver, leaving its state, and
   // shows the grid's export dialog.
