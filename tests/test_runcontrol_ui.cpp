@@ -7,7 +7,9 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Output.H>
 #include <FL/Fl_Value_Output.H>
 #include <FL/Fl_Window.H>
 
@@ -110,6 +112,74 @@ protected:
   std::unique_ptr<CScriptedAppHost> m_pHost;
   int m_iDebug = 1, m_iStatus = 1, m_iGrey = 0;
 };
+
+// The run-control and debugging widgets: label, label size (0: the
+// toolkit's), kind, and the text size of the outputs (0: not an output).
+TEST_F(RunControlTest, WidgetsHaveTheirLabelsSizesAndKinds) {
+  CImageViewUI& u = *m_pUI;
+  struct Row {
+    Fl_Widget* widget;
+    const char* label;
+    int labelSize;
+    int kind;  // FL_RADIO_BUTTON, FL_TOGGLE_BUTTON or 0
+    int textSize;
+  };
+  const Row rows[] = {
+      {u.m_pbtnStopSolver, "Stop the solver", 0, FL_RADIO_BUTTON, 0},
+      {u.m_pbtnResumeSolver, "Resume the solver", 0, FL_RADIO_BUTTON, 0},
+      {u.m_pbtnSwitchHR_LR, "Switch to HR", 11, 0, 0},
+      {u.m_pbtnResetSolver, "Reset\nthe solver", 0, 0, 0},
+      {u.m_pNbIterations, "Number of Iterations", 10, 0, -1},
+      {u.m_pbtnSlower, "-", 0, 0, 0},
+      {u.m_pbtnFaster, "+", 0, 0, 0},
+      {u.m_pbtnPopup, "Popup", 10, 0, 0},
+      {u.m_pbtnNormalTest, "Normal\ntest", 10, FL_TOGGLE_BUTTON, 0},
+      {u.m_pNbActiveConstraints, "Number of\nactive constraints", 10, 0, 11},
+      {u.m_pDebugTitle, "DEBUG ZONE:", 0, 0, 0},
+      {u.m_pNormalTestResult, "", 0, 0, 0},
+      {u.m_pNbActiveCells, "Number of\nactive cells", 0, 0, 11},
+      {u.m_pNbActivePoints, "Number of\nactive points", 0, 0, 11},
+      {u.m_pHNumerotation, "H-Numerotation of\nselected point", 0, 0, 11},
+      {u.m_pbtnHorizCoefs, "HORIZ\nCOEFS", 0, FL_TOGGLE_BUTTON, 0},
+      {u.m_pbtnVertCoefs, "VERT\n COEFS", 0, FL_TOGGLE_BUTTON, 0},
+      {u.m_pbtnTorsionCells, "TORSION\nCELLS", 0, FL_TOGGLE_BUTTON, 0},
+      {u.m_pbtnHLevel, "", 0, FL_TOGGLE_BUTTON, 0},
+      {u.m_pInfluence, "Influence of\ncurrent point", 9, 0, -1},
+      {u.m_pHLevel, "H level", 0, 0, 11},
+      {u.m_pbtnTestInterp, "TEST\nINTERP", 11, FL_TOGGLE_BUTTON, 0},
+      {u.m_pP2Number, "P2 : Number & coef", 9, 0, 9},
+      {u.m_pP3Number, "P3 : Number & coef", 9, 0, 9},
+      {u.m_pP1Coef, nullptr, 9, 0, 9},
+      {u.m_pP2Coef, nullptr, 9, 0, 9},
+      {u.m_pP3Coef, nullptr, 9, 0, 9},
+      {u.m_pbtnTestWInvW, "Test\nW*invW", 0, 0, 0},
+  };
+  for (const Row& r : rows) {
+    const std::string name = r.label ? r.label : "(coefficient)";
+    SCOPED_TRACE(name);
+    if (r.label) {
+      EXPECT_STREQ(r.widget->label() ? r.widget->label() : "", r.label);
+    } else {
+      EXPECT_EQ(r.widget->label(), nullptr);
+    }
+    EXPECT_EQ(r.widget->labelsize(), r.labelSize ? r.labelSize : FL_NORMAL_SIZE);
+    if (r.kind) {
+      EXPECT_EQ(r.widget->type(), r.kind);
+    }
+    if (r.textSize > 0) {
+      EXPECT_EQ(static_cast<Fl_Value_Output*>(r.widget)->textsize(), r.textSize);
+    }
+  }
+  EXPECT_EQ(u.m_pP1->labelsize(), 9);
+  EXPECT_EQ(u.m_pP1->textsize(), 9);
+  EXPECT_STREQ(u.m_pP1->label(), "P1 : Number & coef");
+  EXPECT_EQ(u.m_pDebugTitle->labelfont(), FL_BOLD);
+  EXPECT_FALSE(u.m_pNormalTestResult->active());
+  EXPECT_EQ(u.m_pInterpGroup->box(), FL_ENGRAVED_FRAME);
+  EXPECT_EQ(u.m_pSolverGroup->children(), 2);
+  EXPECT_EQ(u.m_pbtnStopSolver->parent(), u.m_pSolverGroup);
+  EXPECT_EQ(u.m_pbtnResumeSolver->parent(), u.m_pSolverGroup);
+}
 
 TEST_F(RunControlTest, StopAndResumeThroughTheRadioPair) {
   CImageViewUI& u = *m_pUI;
