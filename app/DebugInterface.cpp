@@ -205,8 +205,9 @@ void CImageViewUI::cb_m_pbtnPopup(Fl_Widget* w, void*) {
 
 void CImageViewUI::HideDebugInterface() {
   m_pbtnPopup->hide();
-  m_pbtnNormalTest->hide();
-  for (Fl_Button* b : {m_pbtnTestInterp, m_pbtnTorsionCells, m_pbtnVertCoefs, m_pbtnHorizCoefs}) {
+  // The normal test is a diagnostic mode like the others: left on behind its
+  // hidden button, it would go on probing under the mouse with no way off.
+  for (Fl_Button* b : {m_pbtnNormalTest, m_pbtnTestInterp, m_pbtnTorsionCells, m_pbtnVertCoefs, m_pbtnHorizCoefs}) {
     b->value(0);
     b->do_callback();
     b->hide();

@@ -377,6 +377,8 @@ TEST_F(RunControlTest, HidingTheDebuggingWidgetsLeavesNoModeAndNoOutputOfOne) {
     SCOPED_TRACE(mode == 0 ? "H level" : "point area");
     u.PickMenuItem(MENU_SHOW_DEBUG);
     ui::Click(u.m_pbtnHorizCoefs);
+    ui::Click(u.m_pbtnNormalTest);
+    ASSERT_TRUE(u.m_pImageView->m_uInterfaceFlags & IF_NORMAL_TEST);
     ui::Click(u.m_pbtnHLevel);  // H-level mode
     if (mode == 1) ui::Click(u.m_pbtnHLevel);  // point-area mode
     EXPECT_TRUE(u.m_pHNumerotation->visible());
@@ -386,6 +388,7 @@ TEST_F(RunControlTest, HidingTheDebuggingWidgetsLeavesNoModeAndNoOutputOfOne) {
     for (Fl_Widget* w : {static_cast<Fl_Widget*>(u.m_pHLevel), static_cast<Fl_Widget*>(u.m_pInfluence),
                          static_cast<Fl_Widget*>(u.m_pHNumerotation)})
       EXPECT_FALSE(w->visible()) << w->label();
+    EXPECT_FALSE(u.m_pbtnNormalTest->value()) << "shown again, the normal test is off as its mode is";
   }
 }
 
