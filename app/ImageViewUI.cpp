@@ -55,10 +55,6 @@ const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
     ITEM("&Save Grid", FL_ALT + 's', MENU_SAVE_GRID, 0),
     ITEM("Save &VRML", 0, MENU_SAVE_VRML, 0),
     ITEM("Export &Height field", FL_ALT + 'e', MENU_EXPORT_HEIGHT_FIELD, 0),
-    ITEM("Export ST&L (3D print)", 0, MENU_EXPORT_STL, 0),
-    ITEM("Export &OBJ", 0, MENU_EXPORT_OBJ, 0),
-    ITEM("Export gl&TF (.glb)", 0, MENU_EXPORT_GLTF, 0),
-    ITEM("Export height map &PNG (16-bit)", 0, MENU_EXPORT_HEIGHT_PNG, 0),
     END_OF_MENU,
     SUBMENU("&2D View", MENU_2D_VIEW),
     ITEM("Show &Grid", FL_CTRL + 'g', MENU_2D_SHOW_GRID, FL_MENU_TOGGLE),
@@ -94,6 +90,14 @@ const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
     ITEM("Simple Wavelet &Transformation", 0, MENU_WAVE_SIMPLE, FL_MENU_RADIO),
     ITEM("&No Wavelet Transformation", 0, MENU_WAVE_NONE, FL_MENU_RADIO),
     ITEM("&Direct solve", 0, MENU_WAVE_DIRECT, FL_MENU_RADIO),
+    END_OF_MENU,
+    // The exports beyond VRML and the height field come last, so that the
+    // items before them keep their indices.
+    SUBMENU("E&xport", MENU_EXPORT),
+    ITEM("Export ST&L (3D print)", 0, MENU_EXPORT_STL, 0),
+    ITEM("Export &OBJ", 0, MENU_EXPORT_OBJ, 0),
+    ITEM("Export gl&TF (.glb)", 0, MENU_EXPORT_GLTF, 0),
+    ITEM("Export height map &PNG (16-bit)", 0, MENU_EXPORT_HEIGHT_PNG, 0),
     END_OF_MENU,
     END_OF_MENU};
 

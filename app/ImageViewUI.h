@@ -29,7 +29,9 @@ class Fl_Window;
 
 // Named indices into the menu table, in the table's order (submenu ends
 // included), so that code reaches an item's check mark and inactive flag
-// directly. An item added to the table gets its name here at the same place.
+// directly. An item added to the table gets its name here at the same place;
+// new items go after the existing ones ("Show &Image" stays at 10), so that
+// the indices callers and notes rely on do not move.
 enum EMenuIndex {
   MENU_FILE,
   MENU_NEW_GRID,
@@ -38,10 +40,6 @@ enum EMenuIndex {
   MENU_SAVE_GRID,
   MENU_SAVE_VRML,
   MENU_EXPORT_HEIGHT_FIELD,
-  MENU_EXPORT_STL,
-  MENU_EXPORT_OBJ,
-  MENU_EXPORT_GLTF,
-  MENU_EXPORT_HEIGHT_PNG,
   MENU_FILE_END,
   MENU_2D_VIEW,
   MENU_2D_SHOW_GRID,
@@ -78,6 +76,12 @@ enum EMenuIndex {
   MENU_WAVE_NONE,
   MENU_WAVE_DIRECT,
   MENU_CONVERGENCE_END,
+  MENU_EXPORT,
+  MENU_EXPORT_STL,
+  MENU_EXPORT_OBJ,
+  MENU_EXPORT_GLTF,
+  MENU_EXPORT_HEIGHT_PNG,
+  MENU_EXPORT_END,
   MENU_END,
   MENU_COUNT
 };

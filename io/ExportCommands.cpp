@@ -1,4 +1,4 @@
-// The export commands of the "File" menu; see ExportCommands.h.
+// The export commands of the "Export" menu; see ExportCommands.h.
 #include "io/ExportCommands.h"
 
 #include <filesystem>

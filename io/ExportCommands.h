@@ -1,5 +1,5 @@
-// The main window's export commands of the "File" menu beside the VRML and
-// height-field ones: each pauses the solver, asks for the file through the
+// The main window's "Export" menu, beside the VRML and height-field
+// exports of "File": each pauses the solver, asks for the file through the
 // host (and for the STL sizes), writes the export with the photograph the
 // grid holds as its texture, and resumes the solver.
 #pragma once

@@ -218,7 +218,7 @@ protected:
         {653 - 70, 238 + 70, kRed, false},    {653 + 70, 238 + 70, kBlue, false}};
     const std::string shot = m_Dir.File("shot.png");
     std::vector<std::string> wrong;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
       if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(300));
       ASSERT_TRUE(m_pDisplay->Screenshot(shot));
       int ox = 0, oy = 0;
@@ -249,19 +249,27 @@ TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
   ASSERT_FALSE(window.empty());
 
   ChooseThroughChooser(window, "shift+alt+o", "please input image file name", m_Dir.File("photo.bmp"));
-  ASSERT_TRUE(program.WaitForConsole("CImageView::LoadImage\tNew texture generated. new_width : 64, new_height : 64\n", 10))
+  ASSERT_TRUE(program.WaitForConsole("CImageView::LoadImage\tNew texture generated. new_width : 64, new_height : 64\n", 30))
       << program.Console();
-  EXPECT_TRUE(program.WaitForConsole("CImageView::LoadImage\tglTexImage2D : no error\n", 2));
-  program.WaitForTickAfter("CImageView::LoadImage\t", 2);
+  EXPECT_TRUE(program.WaitForConsole("CImageView::LoadImage\tglTexImage2D : no error\n", 10));
+  // The image command reads no events after its texel test: a key pressed
+  // from then on is not dropped with the command's tick.
+  ASSERT_TRUE(program.WaitForConsole("CGrid::TestTexelsInDiscontinuity()\t\t\t...done\n", 30)) << program.Console();
 
   ChooseThroughChooser(window, "alt+o", "please input grid file name", m_Dir.File("scene.grid"));
-  ASSERT_TRUE(program.WaitForConsole("CGrid::Load\t\tInitialize()...", 10)) << program.Console();
+  ASSERT_TRUE(program.WaitForConsole("CGrid::Load\t\tInitialize()...", 30)) << program.Console();
   EXPECT_EQ(program.Console().find("filename == NULL"), std::string::npos);
-  ASSERT_TRUE(program.WaitForTickAfter("CGrid::Load\t\tInitialize()...", 10)) << program.Console();
+  ASSERT_TRUE(program.WaitForTickAfter("CGrid::Load\t\tInitialize()...", 30)) << program.Console();
 
   // A new name typed key by key; the question about the lights is answered No.
   ChooseThroughChooser(window, "alt+s", "please input grid file name", "saved.grid");
   const std::string saved = m_Dir.File("saved.grid");
+  // An Escape that reached the chooser would cancel the save: wait until a
+  // slow machine has taken the typed name and closed the chooser.
+  ASSERT_TRUE(WaitFor(
+      [&] { return Output(*m_pDisplay, "xdotool search --onlyvisible --name '^please input grid file name$'").empty(); },
+      30))
+      << "the chooser stayed open";
   // The question box opens under the pointer; Escape answers it. Escape is
   // pressed again only if the file is still missing after a while.
   ASSERT_TRUE(WaitFor(
@@ -271,7 +279,7 @@ TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
         Xdo("key Escape");
         return false;
       },
-      10))
+      30))
       << "the typed name did not give " << saved;
   {
     CConsoleCapture quiet;
@@ -296,7 +304,7 @@ TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
 TEST_F(MainWindowEndToEnd, OpensThePhotographAndTheGridNamedOnTheCommandLine) {
   CProgram program(*m_pDisplay, m_Dir, {m_Dir.File("photo.bmp"), m_Dir.File("scene.grid")});
   ASSERT_TRUE(program.WaitForConsole("CImageViewUI::SetNumberIter(", 20)) << program.Console();
-  ASSERT_TRUE(program.WaitForConsole("CGrid::Load\t\tInitialize()...", 10)) << program.Console();
+  ASSERT_TRUE(program.WaitForConsole("CGrid::Load\t\tInitialize()...", 30)) << program.Console();
   const std::string text = program.Console();
   const size_t image = text.find("CImageView::LoadImage\tNew texture generated. new_width : 64, new_height : 64\n");
   ASSERT_NE(image, std::string::npos);

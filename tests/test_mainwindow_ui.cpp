@@ -201,56 +201,62 @@ TEST_F(MainWindowTest, EveryWidgetStandsAtItsDesignRectangle) {
 
 struct CMenuCase {
   int index;
+  int at;  // the item's place in the table: the Parts' items never move
   const char* label;
   int shortcut;
   int kind;  // FL_SUBMENU, FL_MENU_TOGGLE, FL_MENU_RADIO or 0 (command)
 };
 
 TEST_F(MainWindowTest, TheMenuTableHasEveryLabelShortcutAndKind) {
+  // Items added later (the direct solve, the exports of the last submenu)
+  // come after the others, so that "Show &Image" stays at 10.
   const std::vector<CMenuCase> table = {
-      {MENU_FILE, "&File", 0, FL_SUBMENU},
-      {MENU_NEW_GRID, "&New Grid", FL_ALT + 'n', 0},
-      {MENU_LOAD_GRID, "Load &Grid", FL_ALT + 'o', 0},
-      {MENU_LOAD_IMAGE, "Load &Image", FL_SHIFT + FL_ALT + 'o', 0},
-      {MENU_SAVE_GRID, "&Save Grid", FL_ALT + 's', 0},
-      {MENU_SAVE_VRML, "Save &VRML", 0, 0},
-      {MENU_EXPORT_HEIGHT_FIELD, "Export &Height field", FL_ALT + 'e', 0},
-      {MENU_EXPORT_STL, "Export ST&L (3D print)", 0, 0},
-      {MENU_EXPORT_OBJ, "Export &OBJ", 0, 0},
-      {MENU_EXPORT_GLTF, "Export gl&TF (.glb)", 0, 0},
-      {MENU_EXPORT_HEIGHT_PNG, "Export height map &PNG (16-bit)", 0, 0},
-      {MENU_2D_VIEW, "&2D View", 0, FL_SUBMENU},
-      {MENU_2D_SHOW_GRID, "Show &Grid", FL_CTRL + 'g', FL_MENU_TOGGLE},
-      {MENU_2D_SHOW_IMAGE, "Show &Image", FL_CTRL + 'i', FL_MENU_TOGGLE},
-      {MENU_2D_SHOW_POINT_CSTR, "Show &Point Constraints", FL_CTRL + 'p', FL_MENU_TOGGLE},
-      {MENU_2D_SHOW_CURVES, "Show &Curve Constraints", FL_CTRL + 'c', FL_MENU_TOGGLE},
-      {MENU_2D_SHOW_FREEZE_MAP, "Show &Freeze-map", 0, FL_MENU_TOGGLE},
-      {MENU_2D_SHOW_TEXELS_DISC, "Show Texels in disc.", 0, FL_MENU_TOGGLE},
-      {MENU_3D_VIEW, "&3D View", 0, FL_SUBMENU},
-      {MENU_3D_SHOW_GRID, "Show &Grid", FL_CTRL + FL_ALT + 'g', FL_MENU_TOGGLE},
-      {MENU_3D_SHOW_TEXTURED, "Show &Textured Model", FL_CTRL + FL_ALT + 'i', FL_MENU_TOGGLE},
-      {MENU_3D_SHOW_POINT_CSTR, "Show &Point Constraints", FL_CTRL + FL_ALT + 'p', FL_MENU_TOGGLE},
-      {MENU_3D_SHOW_CURVES, "Show &Curve Constraints", FL_CTRL + FL_ALT + 'c', FL_MENU_TOGGLE},
-      {MENU_3D_SHOW_CELL_NORMALS, "Show Cell &Normals", FL_CTRL + FL_ALT + 'n', FL_MENU_TOGGLE},
-      {MENU_3D_SHOW_POINT_NORMALS, "Show Point Normals", FL_SHIFT + FL_CTRL + FL_ALT + 'n', FL_MENU_TOGGLE},
-      {MENU_3D_SHOW_TEXEL_NORMALS, "Show Texels Normals", FL_SHIFT + FL_ALT + 'n', FL_MENU_TOGGLE},
-      {MENU_SHOOT, "&Shoot a frame", 0, FL_SUBMENU},
-      {MENU_SHOOT_2D, "&2D view", 0, 0},
-      {MENU_SHOOT_3D, "&3D view", 0, 0},
-      {MENU_ADVANCED, "A&dvanced", 0, FL_SUBMENU},
-      {MENU_SHOW_DEBUG, "Show debugging &interface", 0, FL_MENU_TOGGLE},
-      {MENU_SHOW_STATUS_BAR, "Show &status bar", 0, FL_MENU_TOGGLE},
-      {MENU_SUBDIVISION_COLORS, "Specific &colors for subdivision", 0, FL_MENU_TOGGLE},
-      {MENU_SHOW_DISC_GAP, "Show the position &discontinuity gap", 0, FL_MENU_TOGGLE},
-      {MENU_SHOW_DISC_EDGES, "Show the &edges inside a position discontinuity", 0, FL_MENU_TOGGLE},
-      {MENU_DRAWING_PARAMETERS, "Adjust advanced drawing &parameters", 0, 0},
-      {MENU_CONVERGENCE, "&Way of convergence", 0, FL_SUBMENU},
-      {MENU_WAVE_NEW, "New &Wavelet Transformation - default mode", 0, FL_MENU_RADIO},
-      {MENU_WAVE_SIMPLE, "Simple Wavelet &Transformation", 0, FL_MENU_RADIO},
-      {MENU_WAVE_NONE, "&No Wavelet Transformation", 0, FL_MENU_RADIO},
+      {MENU_FILE, 0, "&File", 0, FL_SUBMENU},
+      {MENU_NEW_GRID, 1, "&New Grid", FL_ALT + 'n', 0},
+      {MENU_LOAD_GRID, 2, "Load &Grid", FL_ALT + 'o', 0},
+      {MENU_LOAD_IMAGE, 3, "Load &Image", FL_SHIFT + FL_ALT + 'o', 0},
+      {MENU_SAVE_GRID, 4, "&Save Grid", FL_ALT + 's', 0},
+      {MENU_SAVE_VRML, 5, "Save &VRML", 0, 0},
+      {MENU_EXPORT_HEIGHT_FIELD, 6, "Export &Height field", FL_ALT + 'e', 0},
+      {MENU_2D_VIEW, 8, "&2D View", 0, FL_SUBMENU},
+      {MENU_2D_SHOW_GRID, 9, "Show &Grid", FL_CTRL + 'g', FL_MENU_TOGGLE},
+      {MENU_2D_SHOW_IMAGE, 10, "Show &Image", FL_CTRL + 'i', FL_MENU_TOGGLE},
+      {MENU_2D_SHOW_POINT_CSTR, 11, "Show &Point Constraints", FL_CTRL + 'p', FL_MENU_TOGGLE},
+      {MENU_2D_SHOW_CURVES, 12, "Show &Curve Constraints", FL_CTRL + 'c', FL_MENU_TOGGLE},
+      {MENU_2D_SHOW_FREEZE_MAP, 13, "Show &Freeze-map", 0, FL_MENU_TOGGLE},
+      {MENU_2D_SHOW_TEXELS_DISC, 14, "Show Texels in disc.", 0, FL_MENU_TOGGLE},
+      {MENU_3D_VIEW, 16, "&3D View", 0, FL_SUBMENU},
+      {MENU_3D_SHOW_GRID, 17, "Show &Grid", FL_CTRL + FL_ALT + 'g', FL_MENU_TOGGLE},
+      {MENU_3D_SHOW_TEXTURED, 18, "Show &Textured Model", FL_CTRL + FL_ALT + 'i', FL_MENU_TOGGLE},
+      {MENU_3D_SHOW_POINT_CSTR, 19, "Show &Point Constraints", FL_CTRL + FL_ALT + 'p', FL_MENU_TOGGLE},
+      {MENU_3D_SHOW_CURVES, 20, "Show &Curve Constraints", FL_CTRL + FL_ALT + 'c', FL_MENU_TOGGLE},
+      {MENU_3D_SHOW_CELL_NORMALS, 21, "Show Cell &Normals", FL_CTRL + FL_ALT + 'n', FL_MENU_TOGGLE},
+      {MENU_3D_SHOW_POINT_NORMALS, 22, "Show Point Normals", FL_SHIFT + FL_CTRL + FL_ALT + 'n', FL_MENU_TOGGLE},
+      {MENU_3D_SHOW_TEXEL_NORMALS, 23, "Show Texels Normals", FL_SHIFT + FL_ALT + 'n', FL_MENU_TOGGLE},
+      {MENU_SHOOT, 25, "&Shoot a frame", 0, FL_SUBMENU},
+      {MENU_SHOOT_2D, 26, "&2D view", 0, 0},
+      {MENU_SHOOT_3D, 27, "&3D view", 0, 0},
+      {MENU_ADVANCED, 29, "A&dvanced", 0, FL_SUBMENU},
+      {MENU_SHOW_DEBUG, 30, "Show debugging &interface", 0, FL_MENU_TOGGLE},
+      {MENU_SHOW_STATUS_BAR, 31, "Show &status bar", 0, FL_MENU_TOGGLE},
+      {MENU_SUBDIVISION_COLORS, 32, "Specific &colors for subdivision", 0, FL_MENU_TOGGLE},
+      {MENU_SHOW_DISC_GAP, 33, "Show the position &discontinuity gap", 0, FL_MENU_TOGGLE},
+      {MENU_SHOW_DISC_EDGES, 34, "Show the &edges inside a position discontinuity", 0, FL_MENU_TOGGLE},
+      {MENU_DRAWING_PARAMETERS, 35, "Adjust advanced drawing &parameters", 0, 0},
+      {MENU_CONVERGENCE, 37, "&Way of convergence", 0, FL_SUBMENU},
+      {MENU_WAVE_NEW, 38, "New &Wavelet Transformation - default mode", 0, FL_MENU_RADIO},
+      {MENU_WAVE_SIMPLE, 39, "Simple Wavelet &Transformation", 0, FL_MENU_RADIO},
+      {MENU_WAVE_NONE, 40, "&No Wavelet Transformation", 0, FL_MENU_RADIO},
+      {MENU_WAVE_DIRECT, 41, "&Direct solve", 0, FL_MENU_RADIO},
+      {MENU_EXPORT, 43, "E&xport", 0, FL_SUBMENU},
+      {MENU_EXPORT_STL, 44, "Export ST&L (3D print)", 0, 0},
+      {MENU_EXPORT_OBJ, 45, "Export &OBJ", 0, 0},
+      {MENU_EXPORT_GLTF, 46, "Export gl&TF (.glb)", 0, 0},
+      {MENU_EXPORT_HEIGHT_PNG, 47, "Export height map &PNG (16-bit)", 0, 0},
   };
   const int kinds = FL_SUBMENU | FL_MENU_TOGGLE | FL_MENU_RADIO;
   for (const CMenuCase& c : table) {
+    EXPECT_EQ(c.index, c.at) << c.label;
     const Fl_Menu_Item& item = m_pUI->MenuItem(c.index);
     ASSERT_NE(item.label(), nullptr) << c.label;
     EXPECT_STREQ(item.label(), c.label);
@@ -260,7 +266,7 @@ TEST_F(MainWindowTest, TheMenuTableHasEveryLabelShortcutAndKind) {
   }
   // Every submenu ends where its named end says, and the table ends there.
   for (int end : {MENU_FILE_END, MENU_2D_VIEW_END, MENU_3D_VIEW_END, MENU_SHOOT_END, MENU_ADVANCED_END,
-                  MENU_CONVERGENCE_END, MENU_END})
+                  MENU_CONVERGENCE_END, MENU_EXPORT_END, MENU_END})
     EXPECT_EQ(m_pUI->MenuItem(end).label(), nullptr) << "index " << end;
   EXPECT_EQ(m_pUI->m_pMenuBar->size(), MENU_COUNT);
 }
