@@ -12,10 +12,11 @@
 // start-up scene (no constraints) and tells when "|r_rr| is too small " fires.
 //
 // Usage: bench_solver [MAX_ITERATIONS [MAX_TICKS]]   (20000 and 20000)
-//        bench_solver direct [iterate]   the direct mode at max levels 6-8:
+//        bench_solver direct [iterate [M]]   the direct mode at max levels 6-8:
 //            first solve, re-solve after a value change and after a move,
 //            memory, SparseLU, and (with "iterate") WAVE_NEW to 1e-6
 //        bench_solver tick   one WAVE_NEW tick at max levels 6-8
+//        bench_solver rebuild   SetDiscMap and SetSparseH at max levels 6-8
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -274,12 +275,13 @@ template <class F> double Median(int reps, F f) {
   return t[t.size() / 2];
 }
 
-void DirectTable(bool iterate) {
+void DirectTable(bool iterate, int onlyM) {
   std::printf("%-4s %-6s %5s %5s %6s %10s %10s %10s %9s %10s %10s %12s\n", "M", "level", "cstr", "rows", "points",
               "first[ms]", "value[ms]", "move[ms]", "MB", "LU[ms]", "err/range", "iter to 1e-6");
   for (int M : {6, 7, 8})
     for (int base : {5, M})
       for (int count : {10, 100}) {
+        if (onlyM && M != onlyM) continue;
         const unsigned seed = 1000u + static_cast<unsigned>(base * 1000 + count);
         std::unique_ptr<CGrid> g = MakeScene(base, count, seed, M);
         CGrid& G = *g;
@@ -364,11 +366,33 @@ void TickTable() {
     std::fflush(stdout);
   }
 }
+
+// The rebuild after an edit at max levels 6-8 fully refined, 10 constraints:
+// SetDiscMap (map, refinement, numbering, energy, rows) and SetSparseH with a
+// renumbering, median of 5.
+void RebuildTable() {
+  std::printf("%-4s %6s %14s %14s\n", "M", "points", "SetDiscMap[ms]", "SetSparseH[ms]");
+  for (int M : {6, 7, 8}) {
+    std::unique_ptr<CGrid> g = MakeScene(M, 10, 77u, M);
+    CQuiet q;
+    const double disc = Median(5, [&] { g->SetDiscMap(); });
+    const double sparse = Median(5, [&] {
+      g->m_iNbIter = -1;
+      g->SetSparseH();
+    });
+    std::printf("%-4d %6d %14.2f %14.2f\n", M, g->m_iNbAPoints, 1e3 * disc, 1e3 * sparse);
+    std::fflush(stdout);
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "direct") {
-    DirectTable(argc > 2 && std::string(argv[2]) == "iterate");
+    DirectTable(argc > 2 && std::string(argv[2]) == "iterate", argc > 3 ? std::atoi(argv[3]) : 0);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "rebuild") {
+    RebuildTable();
     return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "tick") {

@@ -11,7 +11,7 @@ packages=(
   libbenchmark-dev
   libpng-dev libjpeg-dev libexif-dev libtinygltf-dev
   admesh assimp-utils
-  libeigen3-dev libsuitesparse-dev
+  libeigen3-dev libsuitesparse-dev libopenblas0-serial
   xvfb xauth xdotool imagemagick
 )
 

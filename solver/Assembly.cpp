@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,14 +32,18 @@ void AddToTerm(CTerm& v, int number, double coef) {
 // Adds w * v * v' to the rows: the squares on the diagonal, each mixed
 // product once into each of its two symmetric positions. Each mixed product
 // is computed once, so the matrix stays exactly symmetric.
-void AddOuterProduct(std::vector<CSparseRow>& rows, const CTerm& v, double w) {
-  for (const auto& a : v) rows[a.first].Add(a.first, w * a.second * a.second);
-  for (size_t p = 0; p < v.size(); ++p)
-    for (size_t q = p + 1; q < v.size(); ++q) {
+void AddOuterProduct(std::vector<CSparseRow>& rows, const std::pair<int, double>* v, size_t count, double w) {
+  for (size_t p = 0; p < count; ++p) rows[v[p].first].Add(v[p].first, w * v[p].second * v[p].second);
+  for (size_t p = 0; p < count; ++p)
+    for (size_t q = p + 1; q < count; ++q) {
       const double m = w * v[p].second * v[q].second;
       rows[v[p].first].Add(v[q].first, m);
       rows[v[q].first].Add(v[p].first, m);
     }
+}
+
+void AddOuterProduct(std::vector<CSparseRow>& rows, const CTerm& v, double w) {
+  AddOuterProduct(rows, v.data(), v.size(), w);
 }
 
 // An interpolation stencil: the valid pairs (number >= 0, weight != 0) of the
@@ -76,27 +81,90 @@ void AddTorsionTerms(CGrid& g) {
     if (a < 0 || b < 0 || cc < 0 || d < 0) return;
     const double wh = c->m_dWidth * c->m_dHeight;
     const double t = double(c->m_iI1 - c->m_iI0) * (c->m_iJ1 - c->m_iJ0) / (wh * wh) / 16;
-    AddOuterProduct(g.m_SparseH, {{a, 1.0}, {d, 1.0}, {b, -1.0}, {cc, -1.0}}, t);
+    const std::pair<int, double> v[4] = {{a, 1.0}, {d, 1.0}, {b, -1.0}, {cc, -1.0}};
+    AddOuterProduct(g.m_SparseH, v, 4, t);
   });
 }
 
-bool IsGap(CQuadT* root, int x0, int y0, int x1, int y1) {
-  const CEdge* e = root->FindEdge(x0, y0, x1, y1);
+// Answers the two tree questions of the second differences without walks
+// from the root: which leaf a span between two grid points lies in
+// (CQuadT::IsInsideLeaf) and which cell side runs between them
+// (CQuadT::FindEdge), with the same answers, ties included.
+class CTreeIndex {
+public:
+  explicit CTreeIndex(CGrid& g) : m_iN(g.m_iGridSize - 1), m_iSize(g.m_iGridSize) {
+    m_vLeaf.assign(static_cast<size_t>(m_iN) * m_iN, nullptr);
+    m_Edges.reserve(4 * static_cast<size_t>(g.m_iNbAPoints) + 16);
+    Fill(g.m_pQuadTree);
+  }
+  // IsInsideLeaf for a span along x (i0 < i1) on row j. Where the row is
+  // the dividing line of a cell, the walk takes the lower child first.
+  bool InsideX(int i0, int i1, int j) const { return Contains(At(i0, j > 0 ? j - 1 : 0), i0, j, i1, j); }
+  // IsInsideLeaf for a span along y (j0 < j1) on column i. Where the column
+  // is the dividing line of a cell, the walk takes the left child in the
+  // cell's lower half and the right child in its upper half.
+  bool InsideY(int i, int j0, int j1) const {
+    int col;
+    if (i <= 0) {
+      col = 0;
+    } else if (i >= m_iN) {
+      col = m_iN - 1;
+    } else {
+      const int s = 2 << __builtin_ctz(static_cast<unsigned>(i));
+      const int cy = (j0 / s) * s + s / 2;
+      col = j1 <= cy ? i - 1 : i;
+    }
+    return Contains(At(col, j0), i, j0, i, j1);
+  }
+  // FindEdge: the first cell side with these end points in the walk's order.
+  const CEdge* Edge(int x0, int y0, int x1, int y1) const {
+    auto it = m_Edges.find(Key(x0, y0, x1, y1));
+    return it == m_Edges.end() ? nullptr : it->second;
+  }
+
+private:
+  static bool Contains(const CQuadT* c, int i0, int j0, int i1, int j1) {
+    return i0 >= c->m_iI0 && i1 <= c->m_iI1 && j0 >= c->m_iJ0 && j1 <= c->m_iJ1;
+  }
+  const CQuadT* At(int i, int j) const { return m_vLeaf[static_cast<size_t>(j) * m_iN + i]; }
+  unsigned long long Key(int x0, int y0, int x1, int y1) const {
+    const unsigned long long n = static_cast<unsigned long long>(m_iSize);
+    return ((static_cast<unsigned long long>(x0) * n + y0) * n + x1) * n + y1;
+  }
+  void Fill(CQuadT* c) {
+    for (CEdge* e : c->m_pEdge)
+      if (e) m_Edges.emplace(Key(e->m_iX0, e->m_iY0, e->m_iX1, e->m_iY1), e);
+    if (c->IsLeaf() || !c->HasChildren()) {
+      for (int j = c->m_iJ0; j < c->m_iJ1; ++j)
+        for (int i = c->m_iI0; i < c->m_iI1; ++i) m_vLeaf[static_cast<size_t>(j) * m_iN + i] = c;
+      return;
+    }
+    for (int k : {0, 3, 1, 2}) Fill(c->m_pChild[k]);
+  }
+
+  int m_iN, m_iSize;
+  std::vector<const CQuadT*> m_vLeaf;  // the leaf of every unit cell
+  std::unordered_map<unsigned long long, const CEdge*> m_Edges;
+};
+
+bool IsGap(const CTreeIndex& index, int x0, int y0, int x1, int y1) {
+  const CEdge* e = index.Edge(x0, y0, x1, y1);
   return e && e->IsGapEdge();
 }
 
 // The second difference at P = (i, j) along x (dx = 1) or y (dx = 0), when
 // both neighbours exist, both spans lie in one leaf each, P is not on a
 // normal-breaking curve and neither span is a gap edge.
-void AddSecondDifference(CGrid& g, int i, int j, int alongX) {
+void AddSecondDifference(CGrid& g, const CTreeIndex& index, int i, int j, int alongX) {
   const int di = alongX ? 1 : 0, dj = alongX ? 0 : 1;
   int li, lj, ri, rj;
   if (!g.FindActiveNeighbour(i, j, -di, -dj, &li, &lj)) return;
   if (!g.FindActiveNeighbour(i, j, di, dj, &ri, &rj)) return;
-  CQuadT* root = g.m_pQuadTree;
-  if (!root->IsInsideLeaf(li, lj, i, j) || !root->IsInsideLeaf(i, j, ri, rj)) return;
+  const bool inside = alongX ? index.InsideX(li, i, j) && index.InsideX(i, ri, j)
+                             : index.InsideY(i, lj, j) && index.InsideY(i, j, rj);
+  if (!inside) return;
   if (g.GetGridPointMask(i, j, 1)) return;
-  if (IsGap(root, li, lj, i, j) || IsGap(root, i, j, ri, rj)) return;
+  if (IsGap(index, li, lj, i, j) || IsGap(index, i, j, ri, rj)) return;
   const double h1 = alongX ? g.UToWorld(i) - g.UToWorld(li) : g.VToWorld(j) - g.VToWorld(lj);
   const double h2 = alongX ? g.UToWorld(ri) - g.UToWorld(i) : g.VToWorld(rj) - g.VToWorld(j);
   const int nl = g.m_piHNumber[g.Index(li, lj)];
@@ -105,7 +173,8 @@ void AddSecondDifference(CGrid& g, int i, int j, int alongX) {
   if (nl < 0 || np < 0 || nr < 0) return;
   const double mean = (h1 + h2) / 2;
   const double w = g.m_pfPointArea[g.Index(i, j)] / 16 / (mean * mean * (h1 * h2) * (h1 * h2));
-  AddOuterProduct(g.m_SparseH, {{nr, h1}, {np, -(h1 + h2)}, {nl, h2}}, w);
+  const std::pair<int, double> v[3] = {{nr, h1}, {np, -(h1 + h2)}, {nl, h2}};
+  AddOuterProduct(g.m_SparseH, v, 3, w);
 }
 
 struct CSample {
@@ -221,13 +290,21 @@ int CGrid::FindActiveNeighbour(int i, int j, int di, int dj, int* ni, int* nj) c
 void CGrid::AddGridSmoothness() {
   ++m_iSystemVersion;
   ComputePointAreas(*this);
-  m_SparseH.assign(m_iNbAPoints, CSparseRow());
+  // The rows are emptied, not freed: a rebuild of a grid of the same size
+  // fills the same storage again.
+  if (m_SparseH.size() >= static_cast<size_t>(m_iNbAPoints)) {
+    m_SparseH.resize(m_iNbAPoints);
+    for (CSparseRow& r : m_SparseH) r.Clear();
+  } else {
+    m_SparseH.assign(m_iNbAPoints, CSparseRow());
+  }
   AddTorsionTerms(*this);
+  const CTreeIndex index(*this);
   for (int j = 0; j < m_iGridSize; ++j)
     for (int i = 0; i < m_iGridSize; ++i) {
       if (!(m_piPointMask[Index(i, j)] & 8)) continue;
-      AddSecondDifference(*this, i, j, 1);
-      AddSecondDifference(*this, i, j, 0);
+      AddSecondDifference(*this, index, i, j, 1);
+      AddSecondDifference(*this, index, i, j, 0);
     }
 }
 

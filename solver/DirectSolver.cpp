@@ -97,6 +97,7 @@ struct CDirectSolver::CImpl {
   std::vector<CBorderRow> border;       // V: the m current rows, then the dropped base rows
   int m = 0;
   Eigen::MatrixXd S;                    // Schur complement D - V A^-1 V'
+  std::vector<std::vector<double>> W;   // A^-1 v' for every border row v
   Eigen::PartialPivLU<Eigen::MatrixXd> lu;
   Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> cod;
   bool useCod = false;
@@ -145,6 +146,7 @@ struct CDirectSolver::CImpl {
 bool CDirectSolver::CImpl::Factorise(const CCsrMatrix& h, const CSparseRow* G, int rows) {
   FreeFactor();
   border.clear();
+  W.clear();
   S.resize(0, 0);
   H = h;
   n = h.Rows();
@@ -162,7 +164,6 @@ bool CDirectSolver::CImpl::Factorise(const CCsrMatrix& h, const CSparseRow* G, i
     for (double v : r.vals) rowNorm += v * v;
   rowNorm = rows ? rowNorm / rows : 0.0;
   rho = rowNorm > 0.0 && std::isfinite(rowNorm) ? diag / rowNorm : 0.0;
-  eps = 1e-7 * diag;
 
   // Lower triangle of H + rho G0'G0, column by column.
   std::vector<Eigen::Triplet<double>> t;
@@ -198,17 +199,16 @@ bool CDirectSolver::CImpl::Factorise(const CCsrMatrix& h, const CSparseRow* G, i
     error = "the factorisation's analysis failed";
     return false;
   }
-  // A shift too small for the rounding of a huge range of scales is raised.
+  // With rows that fix the energy's null space the augmented energy is
+  // definite and is factorised as it is. Otherwise (fewer constraints than
+  // the planes need) its factor is singular or nearly so, and a small shift
+  // makes it definite; refinement then restores the rest.
+  eps = 0.0;
   for (int attempt = 0; attempt < 4; ++attempt) {
     double beta[2] = {eps, 0.0};
     cholmod_factorize_p(&cs, beta, nullptr, 0, L, &cm);
-    if (cm.status == CHOLMOD_OK && L->minor == L->n) break;
-    eps *= 1000.0;
-  }
-  if (cm.status != CHOLMOD_OK || L->minor != L->n) {
-    FreeFactor();
-    error = "the energy could not be factorised";
-    return false;
+    if (cm.status == CHOLMOD_OK && L->minor == L->n && cholmod_rcond(L, &cm) > 1e-7) break;
+    eps = eps == 0.0 ? 1e-10 * diag : eps * 1000.0;
   }
   ++factorisations;
   Rebord(G, rows);
@@ -258,14 +258,25 @@ void CDirectSolver::CImpl::Rebord(const CSparseRow* G, int rows) {
       }
     if (old[j] < 0) fresh.push_back(j);
   }
+  bool same = fresh.empty() && q == static_cast<int>(border.size());
+  for (int j = 0; same && j < q; ++j) same = old[j] == j;
+  if (same) {
+    // The same rows in the same order: only their values may have changed.
+    border = std::move(next);
+    m = rows;
+    return;
+  }
   Eigen::MatrixXd s(q, q);
   for (int i = 0; i < q; ++i)
     for (int j = 0; j < q; ++j)
       if (old[i] >= 0 && old[j] >= 0) s(i, j) = S(old[i], old[j]);
+  std::vector<std::vector<double>> w2(q);
+  for (int j = 0; j < q; ++j)
+    if (old[j] >= 0) w2[j] = std::move(W[old[j]]);
   // New rows: A^-1 v' by blocks of right-hand sides.
   std::vector<char> isFresh(q, 0);
   for (int j : fresh) isFresh[j] = 1;
-  const int block = 32;
+  const int block = 64;
   std::vector<double> w;
   for (size_t f0 = 0; f0 < fresh.size(); f0 += block) {
     const int cols = static_cast<int>(std::min<size_t>(block, fresh.size() - f0));
@@ -281,11 +292,13 @@ void CDirectSolver::CImpl::Rebord(const CSparseRow* G, int rows) {
         const double v = (i == j ? next[j].d : 0.0) - next[i].row.Dot(wj);
         s(i, j) = s(j, i) = v;
       }
+      w2[j].assign(wj, wj + n);
     }
   }
   border = std::move(next);
   m = rows;
   S = std::move(s);
+  W = std::move(w2);
   FactorSchur();
 }
 
@@ -313,8 +326,12 @@ bool CDirectSolver::CImpl::Correction(const double* rh, const double* rb, double
     Eigen::VectorXd g(q);
     for (int j = 0; j < q; ++j) g[j] = (j < m ? rb[j] : 0.0) - border[j].row.Dot(z.data());
     const Eigen::VectorXd y = useCod ? Eigen::VectorXd(cod.solve(g)) : Eigen::VectorXd(lu.solve(g));
-    for (int j = 0; j < q; ++j) border[j].row.AddTo(-y[j], f.data());
-    SolveA(f.data(), z.data(), 1);
+    // h = A^-1 (f - V'y) = z - sum of y_j A^-1 v_j'.
+    for (int j = 0; j < q; ++j) {
+      const double yj = y[j];
+      const double* wj = W[j].data();
+      for (int i = 0; i < n; ++i) z[i] -= yj * wj[i];
+    }
     for (int j = 0; j < m; ++j) v[j] = y[j];
   }
   std::copy(z.begin(), z.end(), u);
@@ -347,13 +364,24 @@ bool CDirectSolver::Solve(const double* fh, const double* fb, double* h, double*
   if (!p.L) return false;
   const int n = p.n, m = p.m;
   std::vector<double> x(h, h + n), lam(m, 0.0), rh(n), rb(m), du(n), dv(m);
-  double last = HUGE_VAL;
-  // Iterative refinement on the exact system: each step one correction.
+  double last = HUGE_VAL, first = -1.0;
+  // Iterative refinement on the exact system: each step one correction. It
+  // ends when the residual has fallen to rounding level against the first
+  // one, or when a correction no longer gains much.
   for (int step = 0; step < 12; ++step) {
     p.H.Times(x.data(), rh.data());
     for (int j = 0; j < m; ++j) p.border[j].row.AddTo(lam[j], rh.data());
-    for (int i = 0; i < n; ++i) rh[i] = (fh ? fh[i] : 0.0) - rh[i];
-    for (int j = 0; j < m; ++j) rb[j] = fb[j] - p.border[j].row.Dot(x.data());
+    double res = 0.0;
+    for (int i = 0; i < n; ++i) {
+      rh[i] = (fh ? fh[i] : 0.0) - rh[i];
+      res = std::max(res, std::fabs(rh[i]));
+    }
+    for (int j = 0; j < m; ++j) {
+      rb[j] = fb[j] - p.border[j].row.Dot(x.data());
+      res = std::max(res, std::fabs(rb[j]));
+    }
+    if (first < 0.0) first = res;
+    if (res == 0.0 || (step > 0 && res <= 1e-13 * first)) break;
     if (!p.Correction(rh.data(), rb.data(), du.data(), dv.data())) return false;
     double size = 0.0, scale = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -362,7 +390,6 @@ bool CDirectSolver::Solve(const double* fh, const double* fb, double* h, double*
       scale = std::max(scale, std::fabs(x[i]));
     }
     for (int j = 0; j < m; ++j) lam[j] += dv[j];
-    // Done at rounding level, or when a step no longer gains much.
     if (size <= 1e-15 * scale || (step > 0 && size > 0.25 * last)) break;
     last = size;
   }
@@ -378,6 +405,7 @@ void CDirectSolver::Clear() {
   m_pImpl->base.clear();
   m_pImpl->H.Clear();
   m_pImpl->S.resize(0, 0);
+  m_pImpl->W.clear();
   m_pImpl->n = m_pImpl->m = 0;
 }
 
@@ -400,6 +428,7 @@ size_t CDirectSolver::Bytes() const {
   b += (p.H.m_viColumn.size() + p.H.m_viStart.size()) * sizeof(int) + p.H.m_vdValue.size() * sizeof(double);
   for (const CRow& r : p.base) b += r.cols.size() * (sizeof(int) + sizeof(double));
   for (const CBorderRow& r : p.border) b += r.row.cols.size() * (sizeof(int) + sizeof(double));
-  b += static_cast<size_t>(p.S.size()) * sizeof(double) * (p.useCod ? 2 : 2);
+  b += static_cast<size_t>(p.S.size()) * sizeof(double) * 2;
+  for (const auto& w : p.W) b += w.size() * sizeof(double);
   return b;
 }

@@ -260,7 +260,7 @@ int CGrid::ConvergenceVerdict(int when, double value) {
   const double rn = std::sqrt(DotN(m_pfR, m_pfR));
   bool measure;
   if (cv.kappa < 0.0)
-    measure = rn <= 1e-3 * cv.r0 || cv.slices >= 16;
+    measure = rn <= 1e-6 * cv.r0 || cv.slices >= 100;
   else
     measure = cv.slices >= cv.nextMeasure || cv.kappa * rn <= cv.lastTolerance;
   if (!measure) return VERDICT_GO_ON;
