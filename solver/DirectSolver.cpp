@@ -208,7 +208,7 @@ bool CDirectSolver::CImpl::Factorise(const CCsrMatrix& h, const CSparseRow* G, i
     double beta[2] = {eps, 0.0};
     cholmod_factorize_p(&cs, beta, nullptr, 0, L, &cm);
     if (cm.status == CHOLMOD_OK && L->minor == L->n && cholmod_rcond(L, &cm) > 1e-7) break;
-    eps = eps == 0.0 ? 1e-10 * diag : eps * 1000.0;
+    eps = eps == 0.0 ? 1e-7 * diag : eps * 1000.0;
   }
   ++factorisations;
   Rebord(G, rows);
