@@ -294,11 +294,14 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   // "Do you want to save lighting information ?" opens under the pointer:
   // Escape answers No (pressed until the file is there; elsewhere it does
   // nothing).
+  // An Escape that reached the chooser would cancel the save: none is
+  // pressed while a slow machine still shows it.
   int tick = 0;
   const bool written = WaitFor([&] {
-    if (++tick % 10 == 0) program.Xdo("key Escape");
+    const bool chooserOpen = program.Xdo("search --onlyvisible --name '^please input grid file name$'") == 0;
+    if (!chooserOpen && ++tick % 10 == 0) program.Xdo("key Escape");
     return !ReadFile(saved).empty();
-  }, 15);
+  }, 30);
   if (!written) display.Screenshot(std::string(PHOTORELIEF_BUILD_DIR) + "/imageview_edit_e2e_save.png");
   ASSERT_TRUE(written) << "see imageview_edit_e2e_save.png in the build folder";
   Sleep(300);
