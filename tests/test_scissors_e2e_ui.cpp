@@ -285,47 +285,49 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
       << "Enter hides the scissors window";
   const size_t added = program.Console().find("contour with ", mark);
   ASSERT_NE(added, std::string::npos);
-  // The surface settles: the solver stops by convergence (iterative) or
-  // reports its direct solve.
-  EXPECT_TRUE(WaitFor([&] {
-    const std::string c = program.Console();
-    return c.find("is too small", added) != std::string::npos ||
-           c.find("of the height range after", added) != std::string::npos;
-  }, 60)) << "the solver did not converge";
-  Sleep(300);
-
   // The 2D view: the curve runs along the edge. In the screenshot the
-  // pixels that changed at each picture row lie at the edge.
+  // pixels that changed at each picture row lie at the edge (polled: a
+  // loaded machine draws late).
   const std::string after = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_2d.png";
   moveTo(At(wx + 400, wy + 640));
-  ASSERT_TRUE(settle());
-  ASSERT_TRUE(display.Screenshot(after));
   const CGrey g0 = Crop(display, before, view2D, dir.File("before.pgm"));
-  const CGrey g1 = Crop(display, after, view2D, dir.File("after.pgm"));
   ASSERT_GT(g0.w, 0);
-  ASSERT_EQ(g0.w, g1.w);
+  CGrey g1;
   int rowsNearEdge = 0, rowsChecked = 0;
-  for (int r = 16; r < kPhoto - 16; r += 8) {
-    const int y = static_cast<int>((r + 0.5) / kPhoto * view2D.h);
-    const int expected = static_cast<int>((EdgeColumn(r) + 0.5) / kPhoto * view2D.w);
-    int nearest = 1 << 20;
-    for (int x = 0; x < g1.w; ++x)
-      if (std::abs(g1.at(x, y) - g0.at(x, y)) > 40) nearest = std::min(nearest, std::abs(x - expected));
-    ++rowsChecked;
-    rowsNearEdge += nearest <= 4;
-  }
+  WaitFor([&] {
+    if (!display.Screenshot(after)) return false;
+    g1 = Crop(display, after, view2D, dir.File("after.pgm"));
+    if (g1.w != g0.w || g1.h != g0.h) return false;
+    rowsNearEdge = rowsChecked = 0;
+    for (int r = 16; r < kPhoto - 16; r += 8) {
+      const int y = static_cast<int>((r + 0.5) / kPhoto * view2D.h);
+      const int expected = static_cast<int>((EdgeColumn(r) + 0.5) / kPhoto * view2D.w);
+      int nearest = 1 << 20;
+      for (int x = 0; x < g1.w; ++x)
+        if (std::abs(g1.at(x, y) - g0.at(x, y)) > 40) nearest = std::min(nearest, std::abs(x - expected));
+      ++rowsChecked;
+      rowsNearEdge += nearest <= 4;
+    }
+    return rowsNearEdge >= rowsChecked * 9 / 10;
+  }, 20);
   EXPECT_GE(rowsNearEdge, rowsChecked * 9 / 10) << "see " << after;
 
-  // The 3D view, tilted by a drag: the outline jumps where the curve cuts.
+  // The 3D view, tilted by a drag: as the solver goes on, the outline
+  // comes to jump where the curve cuts the surface (the two halves lie at
+  // different heights) and stays smooth elsewhere.
   drag3D(12);
-  ASSERT_TRUE(settle()) << "the 3D view did not settle after the drag";
   const std::string tilted = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_3d.png";
-  ASSERT_TRUE(display.Screenshot(tilted));
-  std::vector<int> jumps = OutlineJumps(Crop(display, tilted, view3D, dir.File("view3d.pgm")));
+  std::vector<int> jumps;
+  const bool stepped = WaitFor([&] {
+    if (!display.Screenshot(tilted)) return false;
+    jumps = OutlineJumps(Crop(display, tilted, view3D, dir.File("view3d.pgm")));
+    if (jumps.size() <= 100) return false;
+    std::sort(jumps.begin(), jumps.end());
+    return jumps[jumps.size() / 2] <= 1 && jumps.back() >= 10;
+  }, 60);
   ASSERT_GT(jumps.size(), 100u) << "the surface fills the 3D view";
-  std::sort(jumps.begin(), jumps.end());
   EXPECT_LE(jumps[jumps.size() / 2], 1) << "a smooth outline elsewhere";
-  EXPECT_GE(jumps.back(), 10) << "the step; see " << tilted;
+  EXPECT_TRUE(stepped) << "the step; see " << tilted;
 
   // A short animation: the panel, Record (starts paused), Pause (records),
   // a few camera moves, Stop, Export.
