@@ -287,11 +287,13 @@ int CGrid::ConvergenceVerdict(int when, double value) {
   cv.lastTolerance = tolerance;
   cv.nextMeasure = cv.slices + cv.gap;
   cv.gap *= 2;
-  // An iteration that no longer gains stops (without claiming convergence).
-  if (cv.bestError < 0.0 || error < 0.5 * cv.bestError) {
+  // An iteration that no longer gains (rounding holds it above the
+  // tolerance) stops, without claiming convergence. A slow one (nodal
+  // heights on a fine grid) still gains a percent in that time.
+  if (cv.bestError < 0.0 || error < 0.99 * cv.bestError) {
     cv.bestError = error;
     cv.bestIter = m_iNbIter;
-  } else if (m_iNbIter - cv.bestIter >= 5000) {
+  } else if (m_iNbIter - cv.bestIter >= 20000) {
     std::cout << "CGrid::IterateSolver() : no progress, " << error / range
               << " of the height range from the minimum after " << m_iNbIter << " iterations" << std::endl;
     StopSolver(*this);

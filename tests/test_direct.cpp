@@ -206,10 +206,15 @@ TEST_F(DirectTest, TheDirectSurfaceIsTheIterativeModesConvergedSurface) {
         Build(baseLevel, mode);
         scenes[s].make(*this);
         Assemble();
-        ASSERT_TRUE(Run()) << log;
-        const std::vector<double> iterated = Heights();
         // Where planes are free, rounding moves the iteration along them,
-        // which may end it short of the tolerance (it then says so).
+        // which may hold it short of the tolerance: it then runs on (and
+        // would stop, saying so); 600 ticks bring it to that level.
+        if (determined) {
+          ASSERT_TRUE(Run()) << log;
+        } else {
+          Run(600);
+        }
+        const std::vector<double> iterated = Heights();
         if (determined) {
           EXPECT_EQ(g_iSolverState, SOLVER_CONVERGED) << log;
           EXPECT_LT(MaxDiff(iterated, direct), 1e-6 * scale) << log;
