@@ -267,32 +267,46 @@ void CAtomicFile::Discard() {
   }
 }
 
+bool CAtomicFile::Flush(std::string& error) {
+  if (!m_bFlushed) {
+    m_bFlushed = true;
+    if (m_iFd >= 0 && m_sError.empty() && m_bNonFinite)
+      Fail("cannot write " + m_sTarget +
+               ": a value to be written is not a finite number, and the file could not be read back",
+           0);
+    if (m_iFd >= 0 && m_sError.empty()) {
+      m_Stream.flush();
+      const int err = m_pBuf->Error();
+      if (err) Fail("cannot write " + m_sTarget, err);
+      else if (!m_Stream) Fail("cannot write " + m_sTarget, EIO);
+    }
+    if (m_iFd >= 0 && m_sError.empty()) {
+      // Keep the owner where we may (only root can give a file away); a
+      // failure leaves the file ours, which is what a new file would be.
+      if (m_lUid >= 0 && ::fchown(m_iFd, static_cast<uid_t>(m_lUid), static_cast<gid_t>(m_lGid)) != 0)
+        errno = 0;
+      if (::fchmod(m_iFd, static_cast<mode_t>(m_uMode)) != 0)
+        Fail("cannot set the permissions of " + m_sTarget, errno);
+      else if (::fsync(m_iFd) != 0 && errno != EINVAL)
+        Fail("cannot write " + m_sTarget, errno);
+    }
+    if (m_iFd >= 0 && m_sError.empty()) {
+      const int fd = m_iFd;
+      m_iFd = -1;
+      if (::close(fd) != 0) Fail("cannot write " + m_sTarget, errno);
+    }
+  }
+  if (!m_sError.empty()) Discard();
+  else if (m_bSignalSaved) {
+    ::sigaction(SIGXFSZ, &m_OldSignal, nullptr);
+    m_bSignalSaved = false;
+  }
+  error = m_sError;
+  return m_sError.empty();
+}
+
 bool CAtomicFile::Commit(std::string& error) {
-  if (m_iFd >= 0 && m_sError.empty() && m_bNonFinite)
-    Fail("cannot write " + m_sTarget +
-             ": a value to be written is not a finite number, and the file could not be read back",
-         0);
-  if (m_iFd >= 0 && m_sError.empty()) {
-    m_Stream.flush();
-    const int err = m_pBuf->Error();
-    if (err) Fail("cannot write " + m_sTarget, err);
-    else if (!m_Stream) Fail("cannot write " + m_sTarget, EIO);
-  }
-  if (m_iFd >= 0 && m_sError.empty()) {
-    // Keep the owner where we may (only root can give a file away); a
-    // failure leaves the file ours, which is what a new file would be.
-    if (m_lUid >= 0 && ::fchown(m_iFd, static_cast<uid_t>(m_lUid), static_cast<gid_t>(m_lGid)) != 0)
-      errno = 0;
-    if (::fchmod(m_iFd, static_cast<mode_t>(m_uMode)) != 0)
-      Fail("cannot set the permissions of " + m_sTarget, errno);
-    else if (::fsync(m_iFd) != 0 && errno != EINVAL)
-      Fail("cannot write " + m_sTarget, errno);
-  }
-  if (m_iFd >= 0 && m_sError.empty()) {
-    const int fd = m_iFd;
-    m_iFd = -1;
-    if (::close(fd) != 0) Fail("cannot write " + m_sTarget, errno);
-  }
+  Flush(error);
   if (m_sError.empty() && ::rename(m_sTemp.c_str(), m_sReal.c_str()) != 0)
     Fail("cannot replace " + m_sTarget, errno);
   else if (m_sError.empty())

@@ -42,6 +42,11 @@ public:
   // false, with the reason in `error`, when anything failed; the target is
   // then as it was and the temporary file is gone.
   bool Commit(std::string& error);
+  // Does all of Commit but the rename: the bytes are on disk in the
+  // temporary file, which the destructor still removes unless Commit
+  // follows. A writer of several files flushes them all before it commits
+  // any, so that a failure leaves none of them behind.
+  bool Flush(std::string& error);
   // Why the save cannot go on (empty while all is well).
   const std::string& Error() const { return m_sError; }
   // The file the rename will replace: the target with its symlinks resolved.
@@ -68,6 +73,7 @@ private:
   std::unique_ptr<CFdStreamBuf> m_pBuf;
   std::ostream m_Stream;
   std::string m_sError;
+  bool m_bFlushed = false;
   bool m_bNonFinite = false;  // a double written to Stream() was NaN or infinite
   // SIGXFSZ is ignored while the file is open, so that a file-size limit
   // makes the write fail (and be reported) instead of killing the process.

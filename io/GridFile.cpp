@@ -215,25 +215,41 @@ bool CheckCurve(const CCntrCtrl& c, std::string& why) {
          Within(c.m_dDistRight, kGridFileMaxCoordinate, "right spacing", why);
 }
 
-// The values of the lists and lights against the bounds of GridFile.h.
-bool CheckBounds(const CGridFileContent& c, const char*& section, std::string& why) {
+// The values of the constraint lists against the bounds of GridFile.h.
+template <class Points, class Curves, class Regions>
+bool CheckListBounds(const Points& points, const Curves& curves, const Regions& regions,
+                     const char*& section, std::string& why) {
   int k = 0;
   section = "point constraints";
-  for (const auto& p : c.lstPoints)
+  for (const auto& p : points)
     if (++k, !CheckPoint(*p, why)) return why = "constraint " + std::to_string(k) + ": " + why, false;
   k = 0;
   section = "curves";
-  for (const auto& curve : c.lstCurves)
+  for (const auto& curve : curves)
     if (++k, !CheckCurve(*curve, why)) return why = "curve " + std::to_string(k) + ": " + why, false;
   k = 0;
   section = "regions";
-  for (const auto& r : c.lstRegions) {
+  for (const auto& r : regions) {
     ++k;
     bool ok = Within(r->m_dValue0, kGridFileMaxHeight, "value", why) &&
               Within(r->m_dValue1, kGridFileMaxHeight, "value", why);
     for (const auto& p : r->m_lstCorners) ok = ok && CheckPoint(*p, why);
     if (!ok) return why = "region " + std::to_string(k) + ": " + why, false;
   }
+  return true;
+}
+
+bool CheckLightBounds(const CLightSource& s, std::string& why) {
+  bool ok = true;
+  for (double v : s.m_adDir) ok = ok && Within(v, kGridFileMaxLight, "light value", why);
+  for (double v : s.m_adIntensity) ok = ok && Within(v, kGridFileMaxLight, "light value", why);
+  for (double v : s.m_adColor) ok = ok && Within(v, kGridFileMaxLight, "light value", why);
+  return ok;
+}
+
+// The values of the lists and lights against the bounds of GridFile.h.
+bool CheckBounds(const CGridFileContent& c, const char*& section, std::string& why) {
+  if (!CheckListBounds(c.lstPoints, c.lstCurves, c.lstRegions, section, why)) return false;
   section = "heights";
   for (size_t h = 0; h < c.vHeights.size(); ++h)
     if (!Within(c.vHeights[h], kGridFileMaxHeight, "height", why))
@@ -242,11 +258,7 @@ bool CheckBounds(const CGridFileContent& c, const char*& section, std::string& w
   if (c.cEnd == 'I')
     for (int l = 0; l < 2 * kNbLights; ++l) {
       const CLightSource& s = l < kNbLights ? c.aRemoved[l] : c.aAdded[l - kNbLights];
-      bool ok = true;
-      for (double v : s.m_adDir) ok = ok && Within(v, kGridFileMaxLight, "light value", why);
-      for (double v : s.m_adIntensity) ok = ok && Within(v, kGridFileMaxLight, "light value", why);
-      for (double v : s.m_adColor) ok = ok && Within(v, kGridFileMaxLight, "light value", why);
-      if (!ok) return why = "light " + std::to_string(l + 1) + ": " + why, false;
+      if (!CheckLightBounds(s, why)) return why = "light " + std::to_string(l + 1) + ": " + why, false;
     }
   return true;
 }
@@ -618,6 +630,24 @@ bool CGrid::Save(const char* file, bool force) {
     ReportSaveError(*this, "CGrid::Save", file, error);
     return false;
   }
+  // A value beyond the bounds of a load (a solve that ran away) would make
+  // a file that cannot be read back: the save is refused, the old file stays.
+  const char* section = nullptr;
+  std::string why;
+  bool savable = CheckListBounds(m_lstPointCstr, m_lstCurves, m_lstRegions, section, why);
+  for (int k = 0; savable && k < m_iNbAPoints; ++k) {
+    const int i = static_cast<int>(m_pfHPoints[2 * k]), j = static_cast<int>(m_pfHPoints[2 * k + 1]);
+    // (A height that is not a number at all is refused by the commit, which says so.)
+    const double z = m_pfHeightGrid[Index(i, j)];
+    if (std::isfinite(z) && !Within(z, kGridFileMaxHeight, "height", why))
+      savable = false, section = "heights", why = "height " + std::to_string(k + 1) + ": " + why;
+  }
+  for (int l = 0; savable && l < 2 * kNbLights; ++l)
+    if (!CheckLightBounds(l < kNbLights ? m_pRemovedLights[l] : m_pAddedLights[l - kNbLights], why))
+      savable = false, section = "lights", why = "light " + std::to_string(l + 1) + ": " + why;
+  if (!savable)
+    out.Abandon("cannot write " + std::string(file) + " (" + section + "): " + why +
+                ", and the file could not be read back");
   std::ostream& os = out.Stream();
   WriteRectangle(os, m_dXMin, m_dYMin, m_dXMax, m_dYMax);
   WritePointCstrList(os, m_iPointCstrLead, m_lstPointCstr);

@@ -47,18 +47,20 @@ bool LoadImageFile(const char* file, unsigned char** data, int* width, int* heig
     // folder, a device, a FIFO) is left to the BMP reader to refuse.
     unsigned char head[8] = {};
     size_t got = 0;
+    std::string openWhy;
     {
         uint64_t size = 0;
-        std::string why;
-        if (FilePtr in = OpenRegularFile(file, UINT64_MAX, size, why))
+        if (FilePtr in = OpenRegularFile(file, UINT64_MAX, size, openWhy))
             got = std::fread(head, 1, sizeof head, in.get());
     }
     const EImageKind kind = ImageKindOf(head, got);
     if (kind == IMAGE_BMP)
     {
         const bool ok = LoadBMP(file, data, width, height, alignment);
+        // A file that could not be opened says why (a folder, a FIFO, a
+        // missing file), not that its kind is unknown.
         if (!ok && error)
-            *error = "not a BMP of the accepted kind, a PNG or a JPEG";
+            *error = !openWhy.empty() ? openWhy : "not a BMP of the accepted kind, a PNG or a JPEG";
         return ok;
     }
     std::string bytes, why;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "grid/Grid.h"
@@ -42,24 +43,25 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   const CSurfaceMesh mesh = BuildSurfaceMesh(grid, false);
   if (!IsFiniteMesh(mesh, why)) return RefuseExport(grid, who, "OBJ file", name, why, error);
 
-  if (textured) {
-    std::vector<unsigned char> png;
-    if (!Global::EncodePNG_RGB8(photo->rgb.data(), photo->width, photo->height, png, why))
-      return RefuseExport(grid, who, "texture", texture, why, error);
-    CAtomicFile out(texture, force);
-    out.Write(png.data(), png.size());
-    if (!CommitExport(grid, out, who, "texture", texture, error)) return false;
-  }
+  // All three files are written and flushed before any replaces its
+  // target, so that a refused or failed one leaves none of them behind.
+  std::vector<unsigned char> png;
+  if (textured && !Global::EncodePNG_RGB8(photo->rgb.data(), photo->width, photo->height, png, why))
+    return RefuseExport(grid, who, "texture", texture, why, error);
+  CAtomicFile out(name, force), outMtl(mtl, force);
+  std::unique_ptr<CAtomicFile> outTexture;
+  if (textured) outTexture = std::make_unique<CAtomicFile>(texture, force);
+  if (!out.IsOpen()) return CommitExport(grid, out, who, "OBJ file", name, error);
+  if (!outMtl.IsOpen()) return CommitExport(grid, outMtl, who, "material file", mtl, error);
+  if (outTexture && !outTexture->IsOpen()) return CommitExport(grid, *outTexture, who, "texture", texture, error);
+  if (outTexture) outTexture->Write(png.data(), png.size());
   {
-    CAtomicFile out(mtl, force);
-    std::ostream& os = out.Stream();
+    std::ostream& os = outMtl.Stream();
     os << "# photorelief material\n"
        << "newmtl photograph\n"
        << "Ka 1 1 1\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\n";
     if (textured) os << "map_Kd " << BaseName(texture) << "\n";
-    if (!CommitExport(grid, out, who, "material file", mtl, error)) return false;
   }
-  CAtomicFile out(name, force);
   std::ostream& os = out.Stream();
   os << std::setprecision(9);
   os << "# photorelief surface: " << mesh.VertexCount() << " vertices, " << mesh.TriangleCount()
@@ -79,6 +81,11 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
     }
     os << '\n';
   }
+  if (outTexture && !outTexture->Flush(why)) return RefuseExport(grid, who, "texture", texture, why, error);
+  if (!outMtl.Flush(why)) return RefuseExport(grid, who, "material file", mtl, why, error);
+  if (!out.Flush(why)) return RefuseExport(grid, who, "OBJ file", name, why, error);
+  if (outTexture && !CommitExport(grid, *outTexture, who, "texture", texture, error)) return false;
+  if (!CommitExport(grid, outMtl, who, "material file", mtl, error)) return false;
   if (!CommitExport(grid, out, who, "OBJ file", name, error)) return false;
   std::cout << "ExportOBJ\t\t" << mesh.VertexCount() << " vertices, " << mesh.TriangleCount() << " triangles"
             << std::endl;

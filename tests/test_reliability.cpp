@@ -20,7 +20,9 @@
 #include "grid/Grid.h"
 #include "io/AtomicFile.h"
 #include "io/Bmp.h"
+#include "io/ImageFile.h"
 #include "io/RegularFile.h"
+#include "solver/PointCstr.h"
 #include "tests/support/TestSupport.h"
 #include "tools/Batch.h"
 
@@ -81,6 +83,10 @@ const char kVictim[] = "precious\n";
 // The scene of the report: a position constraint of height 1e307.
 const std::string kHugeScene =
     "0\t0\t100\t100\n0\t1\n50\t50\t1e307\t0\t0\t1\n0\t0\n0\t0\n\n\nL\n5\n7\n\nT\nN\n\nE\n";
+
+// A scene whose solve runs past the height bound of a load.
+const std::string kSteepScene =
+    "0\t0\t1e-6\t1e-6\n0\t1\n0.5e-6\t0.5e-6\t1e30\t1e30\t-1e30\t3\n0\t0\n0\t0\n\n\nL\n5\n7\n\nT\nN\n\nE\n";
 
 // A grid file of max level 1 with its heights and point order.
 const std::string kLevel1 =
@@ -344,6 +350,44 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          return std::vector<std::string>{"--scissors", d.File("big.bmp"), "0", "0", "1", "1"};
        },
        2, "larger than the live-wire search takes", nullptr},
+      {"an OBJ export to a folder leaves no material file beside it",
+       [](CTempDir& d) {
+         fs::create_directory(d.File("out.obj"));
+         return std::vector<std::string>{"--level", "1", "--obj", d.File("out.obj")};
+       },
+       2, "it is a folder",
+       [](CTempDir& d, const CRun&) {
+         EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{"out.obj"});
+       }},
+      {"an OBJ export past the file-size limit leaves none of its three files",
+       [](CTempDir& d) {
+         std::vector<unsigned char> px(3 * 16 * 16, 7);
+         Global::SaveBMP(d.File("p.bmp").c_str(), px.data(), 16, 16, 1);
+         return std::vector<std::string>{"--level", "6", "--image", d.File("p.bmp"), "--obj",
+                                         d.File("out.obj")};
+       },
+       2, "File too large",
+       [](CTempDir& d, const CRun&) {
+         EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{"p.bmp"});
+       }},
+      {"a solve that runs beyond the height bound is not saved over the scene",
+       [](CTempDir& d) {
+         // Slopes of 1e30 on a rectangle of 1e-6 drive the heights past 1e30.
+         WriteFile(d.File("s.grid"), kSteepScene);
+         return std::vector<std::string>{"--seed", "1", "--load", d.File("s.grid"), "--converge",
+                                         "100", "--save", d.File("s.grid")};
+       },
+       -1, "",
+       [](CTempDir& d, const CRun& r) {
+         // Whatever the solve reaches, what is on disk loads.
+         if (r.rc != 0) {
+           EXPECT_NE(r.err.find("is beyond the bound 1e+30, and the file could not be read back"),
+                     std::string::npos) << r.err;
+           EXPECT_EQ(ReadFile(d.File("s.grid")), kSteepScene);
+         }
+         const CRun again = Batch({"--load", d.File("s.grid")});
+         EXPECT_EQ(again.rc, 0) << again.err;
+       }},
   };
   for (const CFault& f : faults) {
     SCOPED_TRACE(f.name);
@@ -357,9 +401,11 @@ TEST(ReliabilityTest, EachFaultIsMended) {
       if (limited) limit = std::make_unique<CFileSizeLimit>(4096);
       r = Batch(args);
     }
-    EXPECT_EQ(r.rc, f.rc) << r.err;
-    if (*f.err) EXPECT_NE(r.err.find(f.err), std::string::npos) << r.err;
-    else EXPECT_EQ(r.err, "");
+    if (f.rc >= 0) {  // -1: the check judges the outcome
+      EXPECT_EQ(r.rc, f.rc) << r.err;
+      if (*f.err) EXPECT_NE(r.err.find(f.err), std::string::npos) << r.err;
+      else EXPECT_EQ(r.err, "");
+    }
     if (f.check) f.check(dir, r);
   }
 }
@@ -439,6 +485,83 @@ TEST(ReliabilityTest, NoWriterWritesANonFiniteNumber) {
     grid.m_pfHeights[k] = 0.0;
   }
   grid.SetHost(nullptr);
+}
+
+// A model holding a value beyond the bounds of a load (a height, a
+// constraint's height) is not saved as a grid file: the file could not be
+// read back. The old file stays, and the message says which value.
+TEST(ReliabilityTest, NoGridFileIsSavedThatCannotBeLoadedBack) {
+  CGlobalsGuard guard;
+  CConsoleCapture console;
+  CRecordingHost host;
+  CGrid grid;
+  grid.SetHost(&host);
+  const int at = grid.Index(static_cast<int>(grid.m_pfHPoints[0]), static_cast<int>(grid.m_pfHPoints[1]));
+  struct Case {
+    const char* name;
+    std::function<void(bool)> set;  // puts the value in (true) or takes it out (false)
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a height", [&](bool on) { grid.m_pfHeightGrid[at] = on ? -2e30 : 0.0; },
+       "(heights): height 1: the height -2e+30 is beyond the bound 1e+30"},
+      {"a constraint's height",
+       [&](bool on) {
+         if (on) {
+           auto c = std::make_unique<CPointCstr>();
+           c->m_dX = c->m_dY = 50;
+           c->m_dHeight = 5e31;
+           c->m_iFlags = CSTR_NORMAL;
+           grid.m_lstPointCstr.push_back(std::move(c));
+         } else {
+           grid.m_lstPointCstr.clear();
+         }
+       },
+       "(point constraints): constraint 1: the height 5e+31 is beyond the bound 1e+30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempDir dir;
+    WriteFile(dir.File("s.grid"), "old");
+    c.set(true);
+    host.m_vMessages.clear();
+    EXPECT_FALSE(grid.Save(dir.File("s.grid").c_str()));
+    c.set(false);
+    EXPECT_EQ(ReadFile(dir.File("s.grid")), "old");
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"s.grid"});
+    ASSERT_EQ(host.m_vMessages.size(), 1u);
+    EXPECT_NE(host.m_vMessages[0].find(c.why), std::string::npos) << host.m_vMessages[0];
+    // Without it the same model saves, and the file loads.
+    EXPECT_TRUE(grid.Save(dir.File("s.grid").c_str()));
+    CGrid again;
+    EXPECT_TRUE(again.Load(dir.File("s.grid").c_str()));
+  }
+  grid.SetHost(nullptr);
+}
+
+// An image that cannot be opened is refused with the reason the system
+// gives, not as an unknown kind of image.
+TEST(ReliabilityTest, AnImageThatCannotBeOpenedSaysWhy) {
+  CConsoleCapture console;
+  CTempDir dir;
+  fs::create_directory(dir.File("dir.png"));
+  ::mkfifo(dir.File("fifo.jpg").c_str(), 0600);
+  WriteFile(dir.File("text.bmp"), "not an image at all");
+  const std::pair<std::string, const char*> cases[] = {
+      {dir.File("dir.png"), "Is a directory"},
+      {dir.File("fifo.jpg"), "it is not a regular file"},
+      {dir.File("missing.bmp"), "No such file or directory"},
+      {"/dev/zero", "it is not a regular file"},
+      {dir.File("text.bmp"), "not a BMP of the accepted kind, a PNG or a JPEG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    Global::CPhoto photo;
+    std::string error;
+    EXPECT_FALSE(Global::ReadPhoto(c.first.c_str(), photo, &error));
+    EXPECT_NE(error.find(c.second), std::string::npos) << error;
+    EXPECT_TRUE(photo.Empty());
+  }
 }
 
 // The one helper every reader opens its file with.
