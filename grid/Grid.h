@@ -7,6 +7,7 @@
 
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "grid/GridGlobals.h"
@@ -68,8 +69,14 @@ public:
   // Takes the photograph: `rows` holds height rows of rowBytes bytes (bottom
   // row first, RGB triples). Makes the padded power-of-two texture and its
   // Kd and re-lit copies, zeroed diffuse coefficients, fresh texel records
-  // and clear gap flags. False (nothing changed) for an empty picture.
-  bool SetPhotograph(const unsigned char* rows, int width, int height, int rowBytes);
+  // and clear gap flags. False (nothing changed) for an empty picture, and
+  // for one of more than kMaxPhotographTexels pixels (with the reason in `why`).
+  bool SetPhotograph(const unsigned char* rows, int width, int height, int rowBytes,
+                     std::string* why = nullptr);
+  // Each pixel of the photograph costs about 130 bytes (its texel record, its
+  // diffuse colour, three texture copies and the view's textures), so the
+  // largest photograph taken is the PNG and JPEG readers' bound: 64 Mi pixels.
+  static constexpr long long kMaxPhotographTexels = 64ll * 1024 * 1024;
   void InitializeCoordsTexels();
   // Locates every texel outside the gaps and interpolates its normal.
   void ComputeCoefsTexels();

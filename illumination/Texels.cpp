@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "grid/Grid.h"
 #include "grid/QuadT.h"
@@ -95,8 +96,17 @@ double* CInterpCoefs::GetNormalOnly() {
   return m_adNormal;
 }
 
-bool CGrid::SetPhotograph(const unsigned char* rows, int width, int height, int rowBytes) {
+bool CGrid::SetPhotograph(const unsigned char* rows, int width, int height, int rowBytes, std::string* why) {
   if (!rows || width <= 0 || height <= 0 || rowBytes < 3 * width) return false;
+  // A BMP is bounded only by its file size, which a sparse file makes free.
+  if (static_cast<long long>(width) * height > kMaxPhotographTexels) {
+    const std::string reason = "a " + std::to_string(width) + " x " + std::to_string(height) +
+                               " photograph has more than the " + std::to_string(kMaxPhotographTexels) +
+                               " pixels the model takes";
+    std::cout << "Error CGrid::SetPhotograph\t\t" << reason << std::endl;
+    if (why) *why = reason;
+    return false;
+  }
   const int tw = NextPowerOfTwo(width), th = NextPowerOfTwo(height);
   const size_t texBytes = static_cast<size_t>(tw) * th * 3;
   const size_t texels = static_cast<size_t>(width) * height;

@@ -350,6 +350,18 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          return std::vector<std::string>{"--scissors", d.File("big.bmp"), "0", "0", "1", "1"};
        },
        2, "larger than the live-wire search takes", nullptr},
+      {"a BMP photograph beyond the model's bound is refused for re-lighting, with the reason",
+       [](CTempDir& d) {
+         // 16384 x 4097 pixels in a sparse file: each would cost a texel record.
+         WriteFile(d.File("big.bmp"), BmpHeader(16384, 4097));
+         fs::resize_file(d.File("big.bmp"), 54 + 3ull * 16384 * 4097);
+         return std::vector<std::string>{"--level", "1", "--image", d.File("big.bmp"), "--kd",
+                                         d.File("kd.bmp")};
+       },
+       2, "a 16384 x 4097 photograph has more than the 67108864 pixels the model takes",
+       [](CTempDir& d, const CRun&) {
+         EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{"big.bmp"});
+       }},
       {"an OBJ export to a folder leaves no material file beside it",
        [](CTempDir& d) {
          fs::create_directory(d.File("out.obj"));

@@ -441,9 +441,10 @@ bool ReadImage(const std::string& path, std::vector<unsigned char>& pixels, int&
 }
 
 // Gives the grid the photograph's size, and with keepPixels its pixels.
-bool AttachImage(CGrid& grid, const std::vector<unsigned char>& pixels, int w, int h, bool keepPixels) {
+bool AttachImage(CGrid& grid, const std::vector<unsigned char>& pixels, int w, int h, bool keepPixels,
+                 std::string& why) {
   // Re-lighting needs the pixels and one texel record per pixel.
-  if (keepPixels) return grid.SetPhotograph(pixels.data(), w, h, 3 * w);
+  if (keepPixels) return grid.SetPhotograph(pixels.data(), w, h, 3 * w, &why);
   auto pow2 = [](int n) {
     int p = 1;
     while (p < n) p *= 2;
@@ -656,8 +657,9 @@ int RunBatchOptions(int argc, const char* const* argv, std::ostream& out, std::o
     grid.SetLightAngles(l.index, l.category, l.theta, l.phi);
     grid.SetLightIntensity(l.index, l.category, l.rgb);
   }
-  if (!o.sImage.empty() && !AttachImage(grid, photo, photoW, photoH, relight))
-    return Fail(err, "cannot keep the image " + o.sImage, host);
+  std::string attachWhy;
+  if (!o.sImage.empty() && !AttachImage(grid, photo, photoW, photoH, relight, attachWhy))
+    return Fail(err, "cannot keep the image " + o.sImage + (attachWhy.empty() ? "" : ": " + attachWhy), host);
   Global::CPhoto picture;
   picture.rgb = std::move(photo);
   picture.width = photoW;

@@ -258,7 +258,9 @@ bool CImageView::LoadImage(const char* file) {
             << ", new_height : " << NextPowerOfTwo(h) << std::endl;
   bool stored = false;
   try {
-    stored = m_pGrid->SetPhotograph(pixels, w, h, 3 * w);
+    stored = m_pGrid->SetPhotograph(pixels, w, h, 3 * w, &why);
+    if (!stored)
+      m_pGrid->Host().Message((std::string("The image ") + file + " cannot be used: " + why + ".").c_str());
   } catch (const std::bad_alloc&) {
     std::cout << "Error CImageView::LoadImage\t\tnot enough memory for a " << w << " x " << h << " photograph"
               << std::endl;
