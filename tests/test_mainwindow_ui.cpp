@@ -285,7 +285,7 @@ TEST_F(MainWindowTest, InitMenusLeavesTheStartState) {
   EXPECT_TRUE(checked(MENU_SHOW_STATUS_BAR));
   EXPECT_TRUE(checked(MENU_WAVE_NEW));
   for (int off : {MENU_2D_SHOW_IMAGE, MENU_2D_SHOW_FREEZE_MAP, MENU_3D_SHOW_TEXTURED, MENU_SUBDIVISION_COLORS,
-                  MENU_SHOW_DEBUG, MENU_WAVE_SIMPLE, MENU_WAVE_NONE})
+                  MENU_SHOW_DEBUG, MENU_WAVE_SIMPLE, MENU_WAVE_NONE, MENU_WAVE_DIRECT})
     EXPECT_FALSE(checked(off)) << "index " << off;
   EXPECT_FALSE(active(MENU_2D_SHOW_IMAGE));
   EXPECT_FALSE(active(MENU_3D_SHOW_TEXTURED));
@@ -561,10 +561,19 @@ TEST_F(MainWindowTest, RunControlButtonsAndWaveletMenu) {
   EXPECT_FALSE(u.m_pbtnStopSolver->value());
   // The wavelet menu follows the mode, the first bit found winning.
   for (const auto& [mode, index] : std::vector<std::pair<int, int>>{
-           {WAVE_SIMPLE, MENU_WAVE_SIMPLE}, {WAVE_NONE | WAVE_NEW, MENU_WAVE_NONE}, {WAVE_NEW, MENU_WAVE_NEW}}) {
+           {WAVE_SIMPLE, MENU_WAVE_SIMPLE}, {WAVE_NONE | WAVE_NEW, MENU_WAVE_NONE}, {WAVE_DIRECT, MENU_WAVE_DIRECT},
+           {WAVE_NEW, MENU_WAVE_NEW}}) {
     u.SetWaveletModeMenu(mode);
-    for (int radio : {MENU_WAVE_NEW, MENU_WAVE_SIMPLE, MENU_WAVE_NONE})
+    for (int radio : {MENU_WAVE_NEW, MENU_WAVE_SIMPLE, MENU_WAVE_NONE, MENU_WAVE_DIRECT})
       EXPECT_EQ(u.MenuItem(radio).value() != 0, radio == index) << "mode " << mode;
+  }
+  // "&Direct solve" puts the grid and the 3D view's option bits in the
+  // direct mode and moves the mark; the default item brings them back.
+  for (const auto& [index, mode] : std::vector<std::pair<int, int>>{{MENU_WAVE_DIRECT, WAVE_DIRECT}, {MENU_WAVE_NEW, WAVE_NEW}}) {
+    u.PickMenuItem(index);
+    EXPECT_EQ(m_pGrid->m_iWaveMode, mode);
+    EXPECT_EQ(u.m_pGridView->m_uShowFlags & 0x1e00u, static_cast<unsigned>(mode));
+    EXPECT_TRUE(u.MenuItem(index).value());
   }
   m_Console.Clear();
   u.SetNumberIter(12);
