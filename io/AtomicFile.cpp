@@ -2,6 +2,7 @@
 #include "io/AtomicFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <locale>
@@ -205,7 +206,11 @@ CAtomicFile::CAtomicFile(const std::string& target, bool force)
     return;
   }
 
-  const std::string prefix = FolderOf(m_sReal) + "/." + BaseOf(m_sReal) + ".";
+  // The temporary name adds a dot before and a dot and the random part
+  // after the target's name; a long name is cut so that the whole stays a
+  // name the folder takes (the random part keeps it unique).
+  constexpr size_t kMaxTempBase = NAME_MAX - 2 - 16;
+  const std::string prefix = FolderOf(m_sReal) + "/." + BaseOf(m_sReal).substr(0, kMaxTempBase) + ".";
   // Ignore SIGXFSZ before anything is written: past a file-size limit the
   // write then fails with EFBIG and the save is reported.
   struct sigaction ignore;

@@ -362,6 +362,18 @@ TEST(ReliabilityTest, EachFaultIsMended) {
        [](CTempDir& d, const CRun&) {
          EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{"big.bmp"});
        }},
+      {"an empty file name for a save is refused, not taken as no save",
+       [](CTempDir&) { return std::vector<std::string>{"--level", "1", "--save", ""}; }, 2,
+       "empty value for --save", nullptr},
+      {"a target whose name is as long as the folder takes is saved",
+       [](CTempDir& d) {
+         return std::vector<std::string>{"--level", "1", "--save",
+                                         d.File(std::string(250, 'a') + ".grid")};
+       },
+       0, "",
+       [](CTempDir& d, const CRun&) {
+         EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{std::string(250, 'a') + ".grid"});
+       }},
       {"an OBJ export to a folder leaves no material file beside it",
        [](CTempDir& d) {
          fs::create_directory(d.File("out.obj"));

@@ -147,6 +147,12 @@ public:
       return false;
     }
     v = Next();
+    // No option takes an empty value: an empty file name would otherwise
+    // read as no file, and the save it asks for would silently not happen.
+    if (v.empty()) {
+      error = "empty value for " + opt;
+      return false;
+    }
     return true;
   }
   bool Int(const std::string& opt, int& v, std::string& error, long lo = INT_MIN, long hi = INT_MAX) {
