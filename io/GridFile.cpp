@@ -764,6 +764,8 @@ void Replace(CGrid& g, CGridFileContent& c) {
     }
     std::cout << "CGrid::Load\t\t... Height field read" << std::endl;
     g.m_iWaveMode = WAVE_NEW;
+    // The basis menu shows the basis the loaded heights are now held in.
+    g.Host().SetWaveletModeMenu(WAVE_NEW);
     std::cout << "CGrid::Load\t\tWavelet transformation to get the coefficients..." << std::endl;
     g.WTimes(g.m_pfHeights.data(), g.m_pfWaveCoef.data());
     g.m_pQuadTree->ScatterHeights();

@@ -186,10 +186,15 @@ TEST_F(GridFileTest, GoldenFileLoadsToTheExpectedModel) {
 
 TEST_F(GridFileTest, FileWithoutLightsKeepsTheLightsAndTracesTheLoad) {
   G().m_pAddedLights[2].m_bActive = 1;
+  G().SetBasisMode(WAVE_SIMPLE);
+  m_Host.m_vCalls.clear();
   m_Console.Clear();
   ASSERT_TRUE(G().Load((std::string(PHOTORELIEF_TEST_DATA) + "/golden_nolights.grid").c_str()));
   EXPECT_EQ(G().m_pAddedLights[2].m_bActive, 1);
   EXPECT_EQ(m_Host.CountCalls("ReloadLightPanel"), 0);
+  // The loaded heights are held in the new basis, and the menu says so.
+  EXPECT_EQ(G().m_iWaveMode, WAVE_NEW);
+  EXPECT_EQ(m_Host.CountCalls("SetWaveletModeMenu " + std::to_string(WAVE_NEW)), 1);
   // The load's console lines, in order.
   const char* lines[] = {"toto1\n",
                          "CGrid::Load\t\tFreeAll()...\n",
