@@ -1,0 +1,91 @@
+// The STL export end to end, as a new user does it: the real program on an
+// X display of its own opens a JPEG photograph named on its command line;
+// Alt+F, L picks "Export STL (3D print)", Enter accepts the sizes dialog, a
+// name typed into the chooser saves the file; admesh finds a closed solid of
+// the default size.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+template <class F> bool WaitFor(F done, double seconds) {
+  for (int k = 0; k < seconds * 20; ++k) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+std::string Output(const std::string& cmd) {
+  std::string text;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return text;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+  pclose(p);
+  return text;
+}
+
+TEST(ExportsEndToEnd, AJpegPhotographExportedAsStlFromTheFileMenu) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  CPrivateDisplay display;
+  if (!display.Ok()) GTEST_SKIP() << "Xvfb could not start";
+  CTempDir dir;
+  const std::string log = dir.File("console.txt"), stl = dir.File("printed.stl");
+  const std::string photo = std::string(PHOTORELIEF_TEST_DATA) + "/coffee.jpg";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen(log.c_str(), "w", stdout)) _exit(127);
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("HOME", dir.Path().c_str(), 1);
+    execl(PHOTORELIEF_GUI_EXE, PHOTORELIEF_GUI_EXE, "--seed", "1", photo.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  auto xdo = [&](const std::string& args) { return display.Run("xdotool " + args + " >/dev/null 2>&1"); };
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("New texture generated") != std::string::npos; }, 20))
+      << ReadFile(log).substr(0, 2000);
+  EXPECT_NE(ReadFile(log).find("Global::LoadJPEG\t\twidth = 150; height = 100"), std::string::npos);
+
+  EXPECT_EQ(xdo("search --sync --name 'Image View' mousemove --window %1 400 300"), 0);
+  xdo("key alt+f");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  xdo("key l");
+  EXPECT_EQ(xdo("search --sync --name 'STL sizes' mousemove --window %1 150 80"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  xdo("key Return");
+  EXPECT_EQ(xdo("search --sync --name 'please input STL file name' mousemove --window %1 30 30"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  xdo("type --delay 10 '" + stl + "'");
+  xdo("key Return");
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("ExportSTL\t\t") != std::string::npos; }, 20))
+      << ReadFile(log).substr(0, 3000);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+
+  ASSERT_TRUE(std::filesystem::exists(stl));
+  if (std::system("command -v admesh >/dev/null 2>&1") != 0) GTEST_SKIP() << "admesh is not installed";
+  const std::string report = Output("admesh '" + stl + "'");
+  EXPECT_NE(report.find("Number of parts       :     1"), std::string::npos) << report;
+  EXPECT_NE(report.find("No holes need to be filled."), std::string::npos) << report;
+  EXPECT_NE(report.find("Edges fixed           :     0"), std::string::npos) << report;
+  EXPECT_NE(report.find("Normals fixed         :     0"), std::string::npos) << report;
+  EXPECT_NE(report.find("Max X =  100.000000"), std::string::npos) << report;
+  EXPECT_NE(report.find("Max Z =  12.000000"), std::string::npos) << report;
+}
+
+}  // namespace
