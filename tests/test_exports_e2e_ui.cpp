@@ -1,6 +1,6 @@
 // The STL export end to end, as a new user does it: the real program on an
 // X display of its own opens a JPEG photograph named on its command line;
-// Alt+F, L picks "Export STL (3D print)", Enter accepts the sizes dialog, a
+// Alt+X, L picks "Export STL (3D print)", Enter accepts the sizes dialog, a
 // name typed into the chooser saves the file; admesh finds a closed solid of
 // the default size.
 #include <gtest/gtest.h>
@@ -55,28 +55,56 @@ TEST(ExportsEndToEnd, AJpegPhotographExportedAsStlFromTheFileMenu) {
     _exit(127);
   }
   ASSERT_GT(pid, 0);
+  struct CKill {
+    pid_t pid;
+    ~CKill() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+      }
+    }
+  } program{pid};
   auto xdo = [&](const std::string& args) { return display.Run("xdotool " + args + " >/dev/null 2>&1"); };
   EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("New texture generated") != std::string::npos; }, 20))
       << ReadFile(log).substr(0, 2000);
   EXPECT_NE(ReadFile(log).find("Global::LoadJPEG\t\twidth = 150; height = 100"), std::string::npos);
 
-  EXPECT_EQ(xdo("search --sync --name 'Image View' mousemove --window %1 400 300"), 0);
-  xdo("key alt+f");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  xdo("key l");
-  EXPECT_EQ(xdo("search --sync --name 'STL sizes' mousemove --window %1 150 80"), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // A window with this title is mapped (bounded: a lost key must fail the
+  // test, not hang it).
+  auto shown = [&](const char* title, double seconds) {
+    return WaitFor([&] { return xdo(std::string("search --onlyvisible --name '") + title + "'") == 0; }, seconds);
+  };
+  auto pointAt = [&](const char* title, int x, int y) {
+    xdo(std::string("search --onlyvisible --name '") + title + "' mousemove --window %1 " + std::to_string(x) +
+        " " + std::to_string(y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  };
+  ASSERT_TRUE(shown("Image View", 20));
+  // Alt+X opens "Export", L picks "Export ST&L (3D print)"; on a busy machine a
+  // key can arrive before the menu is up, so the pair is tried again.
+  bool asked = false;
+  for (int attempt = 0; attempt < 5 && !asked; ++attempt) {
+    pointAt("Image View", 400, 300);
+    xdo("key Escape");
+    xdo("key alt+x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400 + 300 * attempt));
+    xdo("key l");
+    asked = shown("STL sizes", 3);
+  }
+  ASSERT_TRUE(asked) << ReadFile(log).substr(0, 2000);
+  pointAt("STL sizes", 150, 80);
   xdo("key Return");
-  EXPECT_EQ(xdo("search --sync --name 'please input STL file name' mousemove --window %1 30 30"), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  xdo("type --delay 10 '" + stl + "'");
-  xdo("key Return");
-  EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("ExportSTL\t\t") != std::string::npos; }, 20))
-      << ReadFile(log).substr(0, 3000);
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-
+  ASSERT_TRUE(shown("please input STL file name", 10));
+  auto exported = [&] { return ReadFile(log).find("ExportSTL\t\t") != std::string::npos; };
+  for (int attempt = 0; attempt < 3 && !exported() && shown("please input STL file name", 1); ++attempt) {
+    pointAt("please input STL file name", 30, 30);
+    xdo("key ctrl+a");
+    xdo("type --delay 10 '" + stl + "'");
+    xdo("key Return");
+    WaitFor(exported, 8);
+  }
+  EXPECT_TRUE(exported()) << ReadFile(log).substr(0, 3000);
   ASSERT_TRUE(std::filesystem::exists(stl));
   if (std::system("command -v admesh >/dev/null 2>&1") != 0) GTEST_SKIP() << "admesh is not installed";
   const std::string report = Output("admesh '" + stl + "'");
