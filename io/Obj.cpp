@@ -31,7 +31,16 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
                const char* photoFile) {
   const char* who = "ExportOBJ";
   const std::string name = file ? file : "";
-  const std::string mtl = ObjMaterialFile(name), texture = ObjTextureFile(name);
+  // Through a symlink the OBJ lands on the file the link names, and its
+  // material and texture belong beside that file, where its mtllib finds them.
+  std::filesystem::path real = name;
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && !name.empty() && std::filesystem::is_symlink(real, ec); ++hops) {
+    const std::filesystem::path to = std::filesystem::read_symlink(real, ec);
+    if (ec) break;
+    real = to.is_absolute() ? to : real.parent_path() / to;
+  }
+  const std::string mtl = ObjMaterialFile(real.string()), texture = ObjTextureFile(real.string());
   const bool textured = photo && !photo->Empty();
   std::string why;
   if (name.empty() || SameFile(mtl, name) || SameFile(texture, name))

@@ -374,6 +374,18 @@ TEST(ReliabilityTest, EachFaultIsMended) {
        [](CTempDir& d, const CRun&) {
          EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{std::string(250, 'a') + ".grid"});
        }},
+      {"an OBJ export through a symlink puts its material file beside the file the link names",
+       [](CTempDir& d) {
+         fs::create_directory(d.File("real"));
+         fs::create_symlink("real/m.obj", d.File("link.obj"));
+         return std::vector<std::string>{"--level", "1", "--obj", d.File("link.obj")};
+       },
+       0, "",
+       [](CTempDir& d, const CRun&) {
+         EXPECT_EQ(Listing(d.Path()), (std::vector<std::string>{"link.obj", "real"}));
+         EXPECT_EQ(Listing(d.Path() / "real"), (std::vector<std::string>{"m.mtl", "m.obj"}));
+         EXPECT_NE(ReadFile(d.File("real/m.obj")).find("\nmtllib m.mtl\n"), std::string::npos);
+       }},
       {"an OBJ export to a folder leaves no material file beside it",
        [](CTempDir& d) {
          fs::create_directory(d.File("out.obj"));
