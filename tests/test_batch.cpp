@@ -13,32 +13,12 @@
 #include <sstream>
 
 #include "io/Bmp.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/TestSupport.h"
-#include "tools/Batch.h"
 
 namespace {
 
 const std::string kScene = std::string(PHOTORELIEF_TEST_DATA) + "/scene_pcurve.grid";
-
-struct CRun {
-  int rc = -1;
-  std::string out, err, console;
-};
-
-CRun Batch(std::vector<std::string> args) {
-  CGlobalsGuard guard;
-  CConsoleCapture console;
-  args.insert(args.begin(), "photorelief-batch");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  CRun r;
-  r.rc = RunBatch(static_cast<int>(argv.size()), argv.data(), out, err);
-  r.out = out.str();
-  r.err = err.str();
-  r.console = console.Text();
-  return r;
-}
 
 // The value H of the line "probe X Y H".
 double Probe(const std::string& out, const std::string& xy) {
@@ -49,7 +29,7 @@ double Probe(const std::string& out, const std::string& xy) {
 }
 
 TEST(BatchTest, StartUpGridAndNewGridCounts) {
-  CRun r = Batch({"--seed", "1", "--ticks", "1", "--stats"});
+  CBatchRun r = Batch({"--seed", "1", "--ticks", "1", "--stats"});
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(r.out.find("stats points=1089 cells=1024 "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" ticks=1 converged=0\n"), std::string::npos) << r.out;
@@ -62,8 +42,8 @@ TEST(BatchTest, StartUpGridAndNewGridCounts) {
 }
 
 TEST(BatchTest, OptionsRunInTheirFixedOrderWhateverTheirOrderOnTheLine) {
-  const CRun a = Batch({"--seed", "3", "--level", "2", "--ticks", "4", "--probe", "30", "40", "--stats"});
-  const CRun b = Batch({"--stats", "--probe", "30", "40", "--ticks", "4", "--level", "2", "--seed", "3"});
+  const CBatchRun a = Batch({"--seed", "3", "--level", "2", "--ticks", "4", "--probe", "30", "40", "--stats"});
+  const CBatchRun b = Batch({"--stats", "--probe", "30", "40", "--ticks", "4", "--level", "2", "--seed", "3"});
   EXPECT_EQ(a.rc, 0);
   EXPECT_EQ(a.out, b.out);
   EXPECT_EQ(a.console, b.console);
@@ -75,7 +55,7 @@ TEST(BatchTest, OptionsRunInTheirFixedOrderWhateverTheirOrderOnTheLine) {
 // h(50, 80) = -5 and slopes (0, 0.2) give h = -5 + 0.2 (y - 80). Planes have
 // no energy, so each side takes its own plane exactly.
 TEST(BatchTest, SceneWithAPositionGapConvergesToAPlaneOnEachSide) {
-  const CRun r = Batch({"--seed", "1", "--load", kScene, "--converge", "5000", "--probe", "20",
+  const CBatchRun r = Batch({"--seed", "1", "--load", kScene, "--converge", "5000", "--probe", "20",
                         "20", "--probe", "80", "10", "--probe", "50", "30", "--probe", "50", "80",
                         "--probe", "20", "90", "--probe", "35", "60", "--stats"});
   ASSERT_EQ(r.rc, 0) << r.err;
@@ -88,7 +68,7 @@ TEST(BatchTest, SceneWithAPositionGapConvergesToAPlaneOnEachSide) {
   EXPECT_NE(r.out.find("stats points=81 cells=64 constraints=6 "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" converged=1\n"), std::string::npos) << r.out;
   // Another seed starts elsewhere and ends on the same planes.
-  const CRun again = Batch({"--seed", "7", "--load", kScene, "--converge", "5000", "--probe", "80",
+  const CBatchRun again = Batch({"--seed", "7", "--load", kScene, "--converge", "5000", "--probe", "80",
                             "10", "--probe", "20", "90"});
   EXPECT_NEAR(Probe(again.out, "80 10"), 16.0, 1e-3);
   EXPECT_NEAR(Probe(again.out, "20 90"), -3.0, 1e-3);
@@ -119,7 +99,7 @@ std::vector<std::string> ProbeArgs(const std::vector<std::pair<double, double>>&
   return args;
 }
 
-std::vector<double> Probes(const CRun& r, const std::vector<std::pair<double, double>>& points) {
+std::vector<double> Probes(const CBatchRun& r, const std::vector<std::pair<double, double>>& points) {
   std::vector<double> h;
   for (size_t k = 0; k < points.size(); ++k) {
     std::ostringstream xy;
@@ -129,7 +109,7 @@ std::vector<double> Probes(const CRun& r, const std::vector<std::pair<double, do
   return h;
 }
 
-CRun Scene(const std::vector<std::string>& script, const std::vector<std::pair<double, double>>& probes) {
+CBatchRun Scene(const std::vector<std::string>& script, const std::vector<std::pair<double, double>>& probes) {
   std::vector<std::string> args = {"--seed", "1", "--level", "3"};
   args.insert(args.end(), script.begin(), script.end());
   args.insert(args.end(), {"--converge", "5000", "--stats"});
@@ -165,7 +145,7 @@ TEST(BatchTest, ScriptedScenesGiveTheirSurfaces) {
        {3, 3, 8, 8}},
   };
   for (const Case& c : cases) {
-    const CRun r = Scene(c.script, c.probes);
+    const CBatchRun r = Scene(c.script, c.probes);
     ASSERT_EQ(r.rc, 0) << c.name << ": " << r.err;
     EXPECT_NE(r.out.find(" converged=1\n"), std::string::npos) << c.name << r.out;
     const std::vector<double> h = Probes(r, c.probes);
@@ -188,13 +168,13 @@ TEST(BatchTest, PinnedTentMatchesTheSameConstraintsInAGridFile) {
        << "0\t0\n0\t0\n\n\n\nL\n5\n7\n\nT\n" << UniformTree(3) << "\n\nE\n";
   }
   const std::vector<std::pair<double, double>> probes = {{25, 25}, {50, 10}, {80, 60}, {50, 50}};
-  const CRun scripted = Scene({"--pin", "0", "0", "0", "--pin", "0", "100", "0", "--pin", "100",
+  const CBatchRun scripted = Scene({"--pin", "0", "0", "0", "--pin", "0", "100", "0", "--pin", "100",
                                "0", "0", "--pin", "100", "100", "0", "--pin", "50", "50", "10"},
                               probes);
   std::vector<std::string> args = {"--seed", "2", "--load", file, "--converge", "5000", "--stats"};
   const std::vector<std::string> p = ProbeArgs(probes);
   args.insert(args.end(), p.begin(), p.end());
-  const CRun loaded = Batch(args);
+  const CBatchRun loaded = Batch(args);
   ASSERT_EQ(scripted.rc, 0) << scripted.err;
   ASSERT_EQ(loaded.rc, 0) << loaded.err;
   EXPECT_NE(scripted.out.find("stats points=81 cells=64 constraints=5 "), std::string::npos);
@@ -226,7 +206,7 @@ TEST(BatchTest, FairnessCurveReducesBendingAlongIt) {
 }
 
 TEST(BatchTest, ProbesPrintRoundTripDigitsOrOutside) {
-  const CRun r = Batch({"--seed", "1", "--level", "2", "--ticks", "3", "--probe", "33.3", "41",
+  const CBatchRun r = Batch({"--seed", "1", "--level", "2", "--ticks", "3", "--probe", "33.3", "41",
                         "--probe", "100.5", "3", "--probe", "nan", "3", "--probe", "5", "-inf",
                         "--probe", "0", "0"});
   ASSERT_EQ(r.rc, 0) << r.err;
@@ -246,7 +226,7 @@ TEST(BatchTest, ProbesPrintRoundTripDigitsOrOutside) {
 TEST(BatchTest, ExportsWriteTheirFiles) {
   CTempDir dir;
   const std::string grid = dir.File("out.grid"), wrl = dir.File("out.wrl"), hf = dir.File("hf.txt");
-  const CRun r = Batch({"--seed", "1", "--level", "1", "--save", grid, "--save-lights", "--vrml",
+  const CBatchRun r = Batch({"--seed", "1", "--level", "1", "--save", grid, "--save-lights", "--vrml",
                         wrl, "--heightfield", hf, "3", "2"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(ReadFile(grid).find("\n\nI\n"), std::string::npos);
@@ -258,7 +238,7 @@ TEST(BatchTest, ExportsWriteTheirFiles) {
 
   // Without --save-lights the lights question is answered no; the saved
   // file loads again.
-  const CRun plain = Batch({"--seed", "1", "--load", kScene, "--save", grid});
+  const CBatchRun plain = Batch({"--seed", "1", "--load", kScene, "--save", grid});
   ASSERT_EQ(plain.rc, 0) << plain.err;
   EXPECT_EQ(ReadFile(grid).substr(ReadFile(grid).size() - 4), "\n\nE\n");
   EXPECT_EQ(Batch({"--load", grid, "--stats"}).rc, 0);
@@ -275,7 +255,7 @@ TEST(BatchTest, ImageAndScissors) {
     CConsoleCapture quiet;
     ASSERT_TRUE(Global::SaveBMP(bmp.c_str(), pixels.data(), 4, 3, 1));
   }
-  CRun r = Batch({"--seed", "1", "--level", "1", "--image", bmp, "--scissors", bmp, "0", "1", "3",
+  CBatchRun r = Batch({"--seed", "1", "--level", "1", "--image", bmp, "--scissors", bmp, "0", "1", "3",
                   "1"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out.rfind("path ", 0), 0u) << r.out;
@@ -321,7 +301,7 @@ TEST(BatchTest, BadCommandLinesAndFilesExitWithStatusTwoAndOneLine) {
       {{"--probe", "x", "1"}, "bad value for --probe: x 1"},
   };
   for (const Case& c : cases) {
-    const CRun r = Batch(c.args);
+    const CBatchRun r = Batch(c.args);
     EXPECT_EQ(r.rc, 2) << c.args[0];
     EXPECT_EQ(r.err.rfind("photorelief-batch: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -340,7 +320,7 @@ TEST(BatchTest, HeightFieldCutShortLeavesNoFileBehind) {
   struct rlimit small = old;
   small.rlim_cur = 64 * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const CRun r = Batch({"--seed", "1", "--level", "2", "--heightfield", hf, "400", "400"});
+  const CBatchRun r = Batch({"--seed", "1", "--level", "2", "--heightfield", hf, "400", "400"});
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(r.rc, 2);
@@ -349,7 +329,7 @@ TEST(BatchTest, HeightFieldCutShortLeavesNoFileBehind) {
 }
 
 TEST(BatchTest, HelpListsEveryOption) {
-  const CRun r = Batch({"--help"});
+  const CBatchRun r = Batch({"--help"});
   EXPECT_EQ(r.rc, 0);
   for (const char* opt : {"--seed", "--level", "--load", "--image", "--basis", "--hr", "--ticks",
                           "--converge", "--probe", "--save ", "--save-lights", "--vrml",

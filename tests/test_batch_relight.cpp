@@ -4,32 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 #include "io/Bmp.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/TestSupport.h"
-#include "tools/Batch.h"
 
 namespace {
-
-struct CRun {
-  int rc = -1;
-  std::string err;
-};
-
-CRun Batch(std::vector<std::string> args) {
-  CGlobalsGuard guard;
-  CConsoleCapture console;
-  args.insert(args.begin(), "photorelief-batch");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  CRun r;
-  r.rc = RunBatch(static_cast<int>(argv.size()), argv.data(), out, err);
-  r.err = err.str();
-  return r;
-}
 
 std::vector<unsigned char> ReadPixels(const std::string& path, int* w, int* h) {
   unsigned char* data = nullptr;
@@ -47,7 +28,7 @@ TEST(BatchRelightTest, WritesTheDiffuseMapAndTheRelitPhotograph) {
   CTempDir dir;
   const std::vector<unsigned char> photo = {10, 100, 200, 60, 0, 255, 1, 2, 3, 120, 127, 128};
   ASSERT_TRUE(Global::SaveBMP(dir.File("in.bmp").c_str(), photo.data(), 2, 2, 1));
-  const CRun r = Batch({"--seed", "1", "--level", "2", "--ticks", "0", "--image", dir.File("in.bmp"),
+  const CBatchRun r = Batch({"--seed", "1", "--level", "2", "--ticks", "0", "--image", dir.File("in.bmp"),
                         "--remove-light", "ambient", "0", "0", "0.5", "0.5", "0.5", "--add-light", "2", "0", "0",
                         "0.25", "0.25", "0.25", "--kd", dir.File("kd.bmp"), "--relit", dir.File("relit.bmp")});
   ASSERT_EQ(r.rc, 0) << r.err;
@@ -84,7 +65,7 @@ TEST(BatchRelightTest, RefusesLightsAndFilesInABadForm) {
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--level", "1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const CRun r = Batch(args);
+    const CBatchRun r = Batch(args);
     EXPECT_EQ(r.rc, 2) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }

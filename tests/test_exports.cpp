@@ -21,29 +21,10 @@
 #include "io/ImageFile.h"
 #include "io/Jpeg.h"
 #include "io/SurfaceMesh.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/TestSupport.h"
-#include "tools/Batch.h"
 
 namespace {
-
-struct CRun {
-  int rc = -1;
-  std::string out, err;
-};
-
-CRun Batch(std::vector<std::string> args) {
-  CGlobalsGuard guard;
-  CConsoleCapture console;
-  args.insert(args.begin(), "photorelief-batch");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  CRun r;
-  r.rc = RunBatch(static_cast<int>(argv.size()), argv.data(), out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
 
 // The standard output of a shell command; rc gets its exit status.
 std::string Shell(const std::string& cmd, int* rc = nullptr) {
@@ -131,7 +112,7 @@ TEST(ExportsTest, StlIsAClosedSolidOfTheAskedSizeForAdmesh) {
     std::vector<std::string> args = Scene(photo);
     args.insert(args.end(), {"--stl", stl});
     args.insert(args.end(), c.sizes.begin(), c.sizes.end());
-    const CRun r = Batch(args);
+    const CBatchRun r = Batch(args);
     ASSERT_EQ(r.rc, 0) << r.err;
     const std::string report = Shell("admesh '" + stl + "'");
     for (const char* zero : {"Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
@@ -177,7 +158,7 @@ TEST(ExportsTest, RealJpegPhotographToAPrintableStl) {
   }
   args.insert(args.end(), {"--converge", "3000", "--probe", "73", "72.5", "--probe", "10", "50", "--stl", stl,
                            "--vrml", wrl, "--texture"});
-  const CRun r = Batch(args);
+  const CBatchRun r = Batch(args);
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_NEAR(Field(r.out, "probe 73 72.5 "), 22, 1e-3) << r.out;
   const std::string report = Shell("admesh '" + stl + "'");
@@ -203,7 +184,7 @@ TEST(ExportsTest, ObjHasTheVrmlMeshAndItsTextureForAssimp) {
   const std::string obj = dir.File("relief.obj"), wrl = dir.File("relief.wrl");
   std::vector<std::string> args = Scene(photo);
   args.insert(args.end(), {"--vrml", wrl, "--obj", obj});
-  const CRun r = Batch(args);
+  const CBatchRun r = Batch(args);
   ASSERT_EQ(r.rc, 0) << r.err;
   size_t vertices = 0, faces = 0;
   VrmlCounts(wrl, vertices, faces);
@@ -249,7 +230,7 @@ TEST(ExportsTest, GlbPassesTheKhronosValidator) {
     std::vector<std::string> args = Scene(photo);
     if (!textured) args = {"--seed", "1", "--level", "2", "--ticks", "3"};
     args.insert(args.end(), {"--glb", glb});
-    const CRun r = Batch(args);
+    const CBatchRun r = Batch(args);
     ASSERT_EQ(r.rc, 0) << r.err;
     const std::string report = Shell("node '" + script + "' '" + NodePrefix() + "' '" + glb + "'");
     EXPECT_NE(report.find("errors=0 warnings=0"), std::string::npos) << textured << "\n" << report;
@@ -264,7 +245,7 @@ TEST(ExportsTest, HeightPngHasDepth16TheRasterAndThePlanesGreys) {
   CTempDir dir;
   const std::string png = dir.File("heights.png"), raw = dir.File("heights.gray");
   const int w = 5, h = 3;
-  const CRun r = Batch({"--seed", "1", "--level", "4", "--pin-slope", "50", "50", "0", "0.1", "0.2",
+  const CBatchRun r = Batch({"--seed", "1", "--level", "4", "--pin-slope", "50", "50", "0", "0.1", "0.2",
                         "--converge", "3000", "--png16", png, std::to_string(w), std::to_string(h)});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(Shell("identify -format '%w %h %z %[colorspace]' '" + png + "'"), "5 3 16 Gray");
@@ -293,7 +274,7 @@ TEST(ExportsTest, VrmlTextureIsThePhotographAsPictureJpg) {
   CTempDir dir;
   const std::string photo = WritePhoto(dir), wrl = dir.File("scene.wrl"), jpg = dir.File("picture.jpg");
   const std::vector<std::string> args = {"--seed", "1", "--image", photo, "--level", "2", "--vrml", wrl, "--texture"};
-  CRun r = Batch(args);
+  CBatchRun r = Batch(args);
   ASSERT_EQ(r.rc, 0) << r.err;
   Global::CPhoto written, original;
   {
@@ -427,7 +408,7 @@ TEST(ExportsTest, BadExportOptionsAreRefusedWithStatusTwo) {
       {{"--level", "1", "--obj", dir.File("x.mtl")}, "would have the OBJ file's name"},
   };
   for (const Case& c : cases) {
-    const CRun r = Batch(c.args);
+    const CBatchRun r = Batch(c.args);
     EXPECT_EQ(r.rc, 2) << c.args[0];
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }

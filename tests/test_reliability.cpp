@@ -23,32 +23,12 @@
 #include "io/ImageFile.h"
 #include "io/RegularFile.h"
 #include "solver/PointCstr.h"
+#include "tests/support/BatchRun.h"
 #include "tests/support/TestSupport.h"
-#include "tools/Batch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CRun {
-  int rc = -1;
-  std::string out, err, console;
-};
-
-CRun Batch(std::vector<std::string> args) {
-  CGlobalsGuard guard;
-  CConsoleCapture console;
-  args.insert(args.begin(), "photorelief-batch");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  CRun r;
-  r.rc = RunBatch(static_cast<int>(argv.size()), argv.data(), out, err);
-  r.out = out.str();
-  r.err = err.str();
-  r.console = console.Text();
-  return r;
-}
 
 unsigned ModeOf(const std::string& path) {
   struct stat st;
@@ -157,7 +137,7 @@ struct CFault {
   std::function<std::vector<std::string>(CTempDir&)> setup;
   int rc;
   const char* err;  // "" when the run must succeed
-  std::function<void(CTempDir&, const CRun&)> check;
+  std::function<void(CTempDir&, const CBatchRun&)> check;
 };
 
 TEST(ReliabilityTest, EachFaultIsMended) {
@@ -200,7 +180,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
                                          d.File("out.grid")};
        },
        0, "",
-       [](CTempDir& d, const CRun&) {
+       [](CTempDir& d, const CBatchRun&) {
          EXPECT_EQ(ReadFile(d.File("victim.txt")), kVictim);
          EXPECT_TRUE(S_ISREG(ModeOf(d.File("out.grid"))));
        }},
@@ -210,7 +190,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          return std::vector<std::string>{"--level", "5", "--save", d.File("old.grid")};
        },
        2, "File too large",
-       [](CTempDir& d, const CRun&) {
+       [](CTempDir& d, const CBatchRun&) {
          EXPECT_EQ(ReadFile(d.File("old.grid")), "old");
          EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{"old.grid"});
        }},
@@ -221,7 +201,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          return std::vector<std::string>{"--level", "1", "--save", d.File("p.grid")};
        },
        0, "",
-       [](CTempDir& d, const CRun&) {
+       [](CTempDir& d, const CBatchRun&) {
          EXPECT_EQ(ModeOf(d.File("p.grid")) & 07777, 0600u);
          EXPECT_NE(ReadFile(d.File("p.grid")), "old");
        }},
@@ -232,7 +212,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          return std::vector<std::string>{"--level", "1", "--vrml", d.File("ro.wrl")};
        },
        2, "write-protected",
-       [](CTempDir& d, const CRun&) { EXPECT_EQ(ReadFile(d.File("ro.wrl")), "old"); }},
+       [](CTempDir& d, const CBatchRun&) { EXPECT_EQ(ReadFile(d.File("ro.wrl")), "old"); }},
       {"--force overwrites a write-protected target, which stays write-protected",
        [](CTempDir& d) {
          WriteFile(d.File("ro.txt"), "old");
@@ -241,7 +221,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
                                          d.File("ro.txt"), "2", "2"};
        },
        0, "",
-       [](CTempDir& d, const CRun&) {
+       [](CTempDir& d, const CBatchRun&) {
          EXPECT_NE(ReadFile(d.File("ro.txt")), "old");
          EXPECT_EQ(ModeOf(d.File("ro.txt")) & 07777, 0444u);
        }},
@@ -253,7 +233,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          return std::vector<std::string>{"--level", "1", "--save", d.File("link.grid")};
        },
        0, "",
-       [](CTempDir& d, const CRun&) {
+       [](CTempDir& d, const CBatchRun&) {
          EXPECT_TRUE(S_ISLNK(ModeOf(d.File("link.grid"))));
          EXPECT_EQ(ReadFile(d.File("real/scene.grid")).rfind("0\t0\t100\t100\n", 0), 0u);
          EXPECT_EQ(Listing(d.Path() / "real"), std::vector<std::string>{"scene.grid"});
@@ -264,7 +244,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          return std::vector<std::string>{"--level", "1", "--save", d.File("out.grid")};
        },
        2, "not a regular file",
-       [](CTempDir& d, const CRun&) { EXPECT_TRUE(S_ISFIFO(ModeOf(d.File("out.grid")))); }},
+       [](CTempDir& d, const CBatchRun&) { EXPECT_TRUE(S_ISFIFO(ModeOf(d.File("out.grid")))); }},
       {"a finite but huge constraint height is refused at load, so no NaN reaches a save",
        [](CTempDir& d) {
          WriteFile(d.File("s.grid"), kHugeScene);
@@ -272,7 +252,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
                                          "--save", d.File("s.grid")};
        },
        2, "the height 1e+307 is beyond the bound",
-       [](CTempDir& d, const CRun&) { EXPECT_EQ(ReadFile(d.File("s.grid")), kHugeScene); }},
+       [](CTempDir& d, const CBatchRun&) { EXPECT_EQ(ReadFile(d.File("s.grid")), kHugeScene); }},
       {"a world rectangle of extent 1e-78 is refused at load",
        [](CTempDir& d) {
          WriteFile(d.File("s.grid"), Replace(kLevel1, "0\t0\t100\t100\n", "0\t0\t1e-78\t1e-78\n"));
@@ -304,10 +284,10 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          return std::vector<std::string>{"--load", d.File("s.grid"), "--save", d.File("t.grid")};
        },
        0, "",
-       [](CTempDir& d, const CRun&) {
+       [](CTempDir& d, const CBatchRun&) {
          EXPECT_EQ(ReadFile(d.File("t.grid")).rfind("1000000\t0\t1000000.1\t100\n", 0), 0u);
          // The reload saves the same bytes.
-         const CRun again = Batch({"--load", d.File("t.grid"), "--save", d.File("u.grid")});
+         const CBatchRun again = Batch({"--load", d.File("t.grid"), "--save", d.File("u.grid")});
          EXPECT_EQ(again.rc, 0) << again.err;
          EXPECT_EQ(ReadFile(d.File("u.grid")), ReadFile(d.File("t.grid")));
        }},
@@ -317,7 +297,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          return std::vector<std::string>{"--load", d.File("bomb.grid"), "--ticks", "1", "--stats"};
        },
        0, "",
-       [](CTempDir&, const CRun& r) {
+       [](CTempDir&, const CBatchRun& r) {
          EXPECT_NE(r.console.find("more than the 16641 the grid allows; it adds none"),
                    std::string::npos);
          EXPECT_NE(r.out.find(" constraints=0 "), std::string::npos) << r.out;
@@ -359,7 +339,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
                                          d.File("kd.bmp")};
        },
        2, "a 16384 x 4097 photograph has more than the 67108864 pixels the model takes",
-       [](CTempDir& d, const CRun&) {
+       [](CTempDir& d, const CBatchRun&) {
          EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{"big.bmp"});
        }},
       {"an empty file name for a save is refused, not taken as no save",
@@ -392,7 +372,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          return std::vector<std::string>{"--level", "1", "--obj", d.File("out.obj")};
        },
        2, "it is a folder",
-       [](CTempDir& d, const CRun&) {
+       [](CTempDir& d, const CBatchRun&) {
          EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{"out.obj"});
        }},
       {"an OBJ export past the file-size limit leaves none of its three files",
@@ -403,7 +383,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
                                          d.File("out.obj")};
        },
        2, "File too large",
-       [](CTempDir& d, const CRun&) {
+       [](CTempDir& d, const CBatchRun&) {
          EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{"p.bmp"});
        }},
       {"a solve that runs beyond the height bound is not saved over the scene",
@@ -414,14 +394,14 @@ TEST(ReliabilityTest, EachFaultIsMended) {
                                          "100", "--save", d.File("s.grid")};
        },
        -1, "",
-       [](CTempDir& d, const CRun& r) {
+       [](CTempDir& d, const CBatchRun& r) {
          // Whatever the solve reaches, what is on disk loads.
          if (r.rc != 0) {
            EXPECT_NE(r.err.find("is beyond the bound 1e+30, and the file could not be read back"),
                      std::string::npos) << r.err;
            EXPECT_EQ(ReadFile(d.File("s.grid")), kSteepScene);
          }
-         const CRun again = Batch({"--load", d.File("s.grid")});
+         const CBatchRun again = Batch({"--load", d.File("s.grid")});
          EXPECT_EQ(again.rc, 0) << again.err;
        }},
   };
@@ -429,7 +409,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
     SCOPED_TRACE(f.name);
     CTempDir dir;
     const std::vector<std::string> args = f.setup(dir);
-    CRun r;
+    CBatchRun r;
     {
       // The file-size row is the only one that writes more than 4 KiB.
       const bool limited = std::string(f.name).find("file-size limit") != std::string::npos;
@@ -466,7 +446,7 @@ TEST(ReliabilityTest, PlantedLinksAtEveryTemporaryNameChangeNoOtherFile) {
     }
     const std::vector<std::string> before = Listing(dir.Path());
     g_iNextName = 0;
-    const CRun r = Batch({"--level", "1", "--save", target});
+    const CBatchRun r = Batch({"--level", "1", "--save", target});
     for (int k = 0; k < planted; ++k)
       EXPECT_EQ(ReadFile(dir.File("victim" + std::to_string(k))), kVictim) << k;
     EXPECT_EQ(Listing(dir.Path()), before);
