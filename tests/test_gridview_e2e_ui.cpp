@@ -4,21 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "tests/support/EndToEnd.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using namespace e2e;
 
 // The rows of the 3D view's rectangle (438, 65, 430 x 430 in the laid-out window)
 // that hold pixels of the grey grid, from a screenshot of the window.
@@ -27,23 +24,15 @@ struct CGridRows {
 };
 
 bool ReadGridRows(const CPrivateDisplay& display, const CTempDir& dir, int wx, int wy, CGridRows* rows) {
-  const std::string png = dir.File("shot.png"), ppm = dir.File("view.ppm");
+  const std::string png = dir.File("shot.png");
   if (!display.Screenshot(png)) return false;
-  const std::string crop = "430x430+" + std::to_string(wx + 438) + "+" + std::to_string(wy + 65);
-  if (std::system(("convert '" + png + "' -crop " + crop + " +repage -depth 8 ppm:'" + ppm + "'").c_str()) != 0)
-    return false;
-  std::ifstream in(ppm, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  in >> magic >> w >> h >> max;
-  in.get();
-  if (magic != "P6" || w != 430 || h != 430) return false;
-  std::string data(static_cast<size_t>(w) * h * 3, '\0');
-  in.read(&data[0], static_cast<std::streamsize>(data.size()));
+  const int w = 430, h = 430;
+  const std::vector<unsigned char> data = ScreenPixels(png, wx + 438, wy + 65, w, h);
+  if (data.size() != static_cast<size_t>(w) * h * 3) return false;
   *rows = CGridRows();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const unsigned char* p = reinterpret_cast<const unsigned char*>(&data[3 * (static_cast<size_t>(y) * w + x)]);
+      const unsigned char* p = &data[3 * (static_cast<size_t>(y) * w + x)];
       if (std::abs(p[0] - 179) > 12 || p[0] != p[1] || p[1] != p[2]) continue;
       ++rows->count;
       if (rows->first < 0) rows->first = y;
@@ -53,44 +42,21 @@ bool ReadGridRows(const CPrivateDisplay& display, const CTempDir& dir, int wx, i
 }
 
 TEST(GridViewEndToEnd, TheProgramShowsTheStartupSurfaceAndALeftDragTurnsIt) {
-  if (std::system("command -v xdotool >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+  if (!HaveDesktopTools())
     GTEST_SKIP() << "xdotool or ImageMagick missing";
   CPrivateDisplay display;
   if (!display.Ok()) GTEST_SKIP() << "Xvfb could not be started";
   CTempDir dir;
-  const std::string log = dir.File("console.txt");
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (!freopen(log.c_str(), "w", stdout)) _exit(127);
-    setenv("DISPLAY", display.Name().c_str(), 1);
-    setenv("HOME", dir.Path().c_str(), 1);
-    execl(PHOTORELIEF_GUI_EXE, PHOTORELIEF_GUI_EXE, "--seed", "1", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  struct CKill {
-    pid_t pid;
-    ~CKill() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } killer{pid};
+  CProgram program(PHOTORELIEF_GUI_EXE, display, dir, {"--seed", "1"});
+  ASSERT_TRUE(program.Started());
 
   // The window's place on the screen.
-  const std::string geometry = dir.File("geometry.txt");
   int wx = -1, wy = -1;
-  for (int k = 0; k < 100 && wx < 0; ++k) {
-    display.Run("xdotool search --name '^Image View$' getwindowgeometry --shell > '" + geometry + "' 2>/dev/null");
-    std::istringstream in(ReadFile(geometry));
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("X=", 0) == 0) wx = std::atoi(line.c_str() + 2);
-      if (line.rfind("Y=", 0) == 0) wy = std::atoi(line.c_str() + 2);
-    }
-    if (wx < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  WaitFor([&] {
+    return ParseGeometry(Output(display, "xdotool search --name '^Image View$' getwindowgeometry --shell"), &wx, &wy);
+  }, 5);
   ASSERT_GE(wx, 0) << "the window did not appear";
-  for (int k = 0; k < 100 && ReadFile(log).find("CImageViewUI::SetNumberIter(") == std::string::npos; ++k)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  program.WaitForConsole("CImageViewUI::SetNumberIter(", 5);
 
   // Seen from the top the 100 x 100 grid fills 100 / 141 of the view's height.
   // (The first frames may still be on their way.)

@@ -6,69 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "grid/Grid.h"
 #include "io/Bmp.h"
 #include "solver/PointCstr.h"
+#include "tests/support/EndToEnd.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
-// The output of a shell command run on the display.
-std::string Output(const CPrivateDisplay& display, const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(("DISPLAY=" + display.Name() + " " + command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return text;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
-
-// The first visible window whose title is exactly `title`, or "" (waits a
-// few seconds for it to appear).
-std::string FindWindow(const CPrivateDisplay& display, const std::string& title) {
-  std::string id;
-  WaitFor(
-      [&] {
-        id = Output(display, "xdotool search --onlyvisible --name '^" + title + "$'");
-        id = id.substr(0, id.find('\n'));
-        return !id.empty();
-      },
-      10);
-  return id;
-}
-
-// Position of a window on the screen (the X server may shift it).
-void WindowOrigin(const CPrivateDisplay& display, const std::string& id, int* x, int* y) {
-  const std::string shell = Output(display, "xdotool getwindowgeometry --shell " + id);
-  *x = *y = 0;
-  sscanf(shell.c_str() + shell.find("X="), "X=%d", x);
-  sscanf(shell.c_str() + shell.find("Y="), "Y=%d", y);
-}
+using namespace e2e;
 
 // A photograph in four colours: bottom-left red, bottom-right blue, top-left
 // green, top-right yellow (rows are stored bottom first).
@@ -106,15 +62,7 @@ struct CRgb {
 // Share of the pixels of a 20 x 20 patch centred at (x, y) of the
 // screenshot that are within 40 of the colour in every channel.
 double ShareOfColour(const std::string& png, int x, int y, CRgb colour) {
-  const std::string command = "convert '" + png + "' -crop 20x20+" + std::to_string(x - 10) + "+" +
-                              std::to_string(y - 10) + " -depth 8 rgb:- 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return 0.0;
-  std::vector<unsigned char> bytes;
-  unsigned char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  pclose(pipe);
+  const std::vector<unsigned char> bytes = ScreenPixels(png, x - 10, y - 10, 20, 20);
   if (bytes.size() < 3) return 0.0;
   int near = 0;
   for (size_t k = 0; k + 2 < bytes.size(); k += 3)
@@ -126,61 +74,17 @@ double ShareOfColour(const std::string& png, int x, int y, CRgb colour) {
 
 const CRgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kYellow{255, 255, 0};
 
-// The program, started on the display in a folder of its own.
-class CProgram {
-public:
-  CProgram(const CPrivateDisplay& display, const CTempDir& dir, const std::vector<std::string>& args)
-      : m_sLog(dir.File("console.txt")) {
-    m_Pid = fork();
-    if (m_Pid == 0) {
-      if (!freopen(m_sLog.c_str(), "w", stdout) || chdir(dir.Path().c_str()) != 0) _exit(127);
-      setenv("DISPLAY", display.Name().c_str(), 1);
-      setenv("HOME", dir.Path().c_str(), 1);
-      std::vector<const char*> argv = {PHOTORELIEF_GUI_EXE, "--seed", "1"};
-      for (const std::string& a : args) argv.push_back(a.c_str());
-      argv.push_back(nullptr);
-      execv(PHOTORELIEF_GUI_EXE, const_cast<char* const*>(argv.data()));
-      _exit(127);
-    }
-  }
-  ~CProgram() {
-    if (m_Pid <= 0) return;
-    kill(m_Pid, SIGKILL);
-    int status = 0;
-    waitpid(m_Pid, &status, 0);
-  }
-  std::string Console() const { return ReadFile(m_sLog); }
-  bool WaitForConsole(const std::string& text, double seconds) const {
-    return WaitFor([&] { return Console().find(text) != std::string::npos; }, seconds);
-  }
-  // Waits until the tick that carried out a command is over: a command
-  // given while a posted one is being carried out would be dropped with it.
-  bool WaitForTickAfter(const std::string& text, double seconds) const {
-    return WaitFor(
-        [&] {
-          const std::string console = Console();
-          const size_t at = console.find(text);
-          return at != std::string::npos && console.find("CImageViewUI::SetNumberIter(", at) != std::string::npos;
-        },
-        seconds);
-  }
-
-private:
-  std::string m_sLog;
-  pid_t m_Pid = -1;
-};
-
 class MainWindowEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (system("command -v xdotool >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") != 0)
+    if (!HaveDesktopTools())
       GTEST_SKIP() << "xdotool or ImageMagick missing";
     m_pDisplay = std::make_unique<CPrivateDisplay>();
     if (!m_pDisplay->Ok()) GTEST_SKIP() << "no Xvfb";
     WritePhoto(m_Dir.File("photo.bmp"));
     WriteScene(m_Dir.File("scene.grid"));
   }
-  int Xdo(const std::string& command) { return m_pDisplay->Run("xdotool " + command + " >/dev/null 2>&1"); }
+  int Xdo(const std::string& command) { return e2e::Xdo(*m_pDisplay, command); }
 
   // Opens the chooser with the key, types the name key by key and presses
   // Enter in it.
@@ -243,7 +147,7 @@ protected:
 };
 
 TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
-  CProgram program(*m_pDisplay, m_Dir, {});
+  CProgram program(PHOTORELIEF_GUI_EXE, *m_pDisplay, m_Dir, {"--seed", "1"}, {true, true});
   ASSERT_TRUE(program.WaitForConsole("CImageViewUI::SetNumberIter(", 20)) << program.Console();
   const std::string window = FindWindow(*m_pDisplay, "Image View");
   ASSERT_FALSE(window.empty());
@@ -267,7 +171,7 @@ TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
   // An Escape that reached the chooser would cancel the save: wait until a
   // slow machine has taken the typed name and closed the chooser.
   ASSERT_TRUE(WaitFor(
-      [&] { return Output(*m_pDisplay, "xdotool search --onlyvisible --name '^please input grid file name$'").empty(); },
+      [&] { return VisibleWindow(*m_pDisplay, "please input grid file name").empty(); },
       30))
       << "the chooser stayed open";
   // The question box opens under the pointer; Escape answers it. Escape is
@@ -302,7 +206,8 @@ TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
 }
 
 TEST_F(MainWindowEndToEnd, OpensThePhotographAndTheGridNamedOnTheCommandLine) {
-  CProgram program(*m_pDisplay, m_Dir, {m_Dir.File("photo.bmp"), m_Dir.File("scene.grid")});
+  CProgram program(PHOTORELIEF_GUI_EXE, *m_pDisplay, m_Dir, {"--seed", "1", m_Dir.File("photo.bmp"), m_Dir.File("scene.grid")},
+                   {true, true});
   ASSERT_TRUE(program.WaitForConsole("CImageViewUI::SetNumberIter(", 20)) << program.Console();
   ASSERT_TRUE(program.WaitForConsole("CGrid::Load\t\tInitialize()...", 30)) << program.Console();
   const std::string text = program.Console();

@@ -8,28 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "io/Bmp.h"
 #include "views/FrameCapture.h"
+#include "tests/support/EndToEnd.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestSupport.h"
 
-// Xlib last: its macros clash with the names above.
-#include <X11/Xlib.h>
-
 namespace {
+
+using namespace e2e;
 
 namespace fs = std::filesystem;
 
@@ -54,190 +47,41 @@ void WritePhotograph(const std::string& file) {
   ASSERT_TRUE(Global::SaveBMP(file.c_str(), rgb.data(), kPhoto, kPhoto, 1));
 }
 
-struct CRect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
-// The screen rectangle of the shown top-level window with this title and
-// those of its shown child windows, from left to right.
-bool FindWindows(const std::string& display, const char* title, CRect* top, std::vector<CRect>* children) {
-  Display* d = XOpenDisplay(display.c_str());
-  if (!d) return false;
-  const Window root = DefaultRootWindow(d);
-  auto rectOf = [&](Window w) {
-    XWindowAttributes a;
-    CRect r;
-    Window unused;
-    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
-      XTranslateCoordinates(d, w, root, 0, 0, &r.x, &r.y, &unused);
-      r.w = a.width;
-      r.h = a.height;
-    }
-    return r;
-  };
-  bool found = false;
-  Window r0, parent, *tops = nullptr;
-  unsigned n = 0;
-  if (XQueryTree(d, root, &r0, &parent, &tops, &n)) {
-    for (unsigned k = 0; k < n && !found; ++k) {
-      char* name = nullptr;
-      if (!XFetchName(d, tops[k], &name) || !name) continue;
-      if (std::string(name) == title && rectOf(tops[k]).w > 0) {
-        found = true;
-        *top = rectOf(tops[k]);
-        Window* kids = nullptr;
-        unsigned m = 0;
-        if (children && XQueryTree(d, tops[k], &r0, &parent, &kids, &m)) {
-          for (unsigned c = 0; c < m; ++c) {
-            const CRect cr = rectOf(kids[c]);
-            if (cr.w > 0) children->push_back(cr);
-          }
-          if (kids) XFree(kids);
-        }
-      }
-      XFree(name);
-    }
-    if (tops) XFree(tops);
-  }
-  XCloseDisplay(d);
-  if (children)
-    std::sort(children->begin(), children->end(), [](const CRect& a, const CRect& b) { return a.x < b.x; });
-  return found;
-}
-
-// The program with a photograph on its command line.
-class CProgram {
-public:
-  CProgram(const CPrivateDisplay& display, const CTempDir& dir, const std::string& photo)
-      : m_Display(display), m_Log(dir.File("console.txt")) {
-    m_pid = fork();
-    if (m_pid == 0) {
-      if (!freopen(m_Log.c_str(), "w", stdout)) _exit(127);
-      setenv("DISPLAY", display.Name().c_str(), 1);
-      setenv("HOME", dir.Path().c_str(), 1);
-      execl(PHOTORELIEF_GUI_EXE, PHOTORELIEF_GUI_EXE, "--seed", "1", photo.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~CProgram() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      int status;
-      waitpid(m_pid, &status, 0);
-    }
-  }
-  bool Started() const { return m_pid > 0; }
-  std::string Console() const { return ReadFile(m_Log); }
-  int Xdo(const std::string& args) const { return m_Display.Run("xdotool " + args + " >/dev/null 2>&1"); }
-
-private:
-  const CPrivateDisplay& m_Display;
-  std::string m_Log;
-  pid_t m_pid = -1;
-};
-
-template <class F> bool WaitFor(F done, double seconds) {
-  for (int k = 0; k < seconds * 20; ++k) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
-
-// A grey PGM of a screen rectangle of a screenshot: width, height, pixels.
-struct CGrey {
-  int w = 0, h = 0;
-  std::string pixels;
-  int at(int x, int y) const { return static_cast<unsigned char>(pixels[static_cast<size_t>(y) * w + x]); }
-};
-
-CGrey Crop(const CPrivateDisplay& display, const std::string& shot, const CRect& r, const std::string& pgm) {
-  CGrey g;
-  if (display.Run("convert '" + shot + "' -crop " + std::to_string(r.w) + "x" + std::to_string(r.h) + "+" +
-                  std::to_string(r.x) + "+" + std::to_string(r.y) + " -colorspace Gray -depth 8 '" + pgm + "'") != 0)
-    return g;
-  const std::string data = ReadFile(pgm);
-  int maxval = 0, used = 0;
-  if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &g.w, &g.h, &maxval, &used) != 3) return CGrey();
-  const size_t start = static_cast<size_t>(used) + 1;
-  if (data.size() < start + static_cast<size_t>(g.w) * g.h) return CGrey();
-  g.pixels = data.substr(start, static_cast<size_t>(g.w) * g.h);
-  return g;
-}
-
-// For neighbouring columns that both meet the surface (brighter than the
-// background), the larger change of its top or bottom row between them.
-std::vector<int> OutlineJumps(const CGrey& g) {
-  std::vector<int> jumps, top(g.w, -1), bottom(g.w, -1);
-  for (int x = 0; x < g.w; ++x)
-    for (int y = 0; y < g.h; ++y) {
-      if (g.at(x, y) <= 40) continue;
-      if (top[x] < 0) top[x] = y;
-      bottom[x] = y;
-    }
-  for (int x = 0; x + 1 < g.w; ++x)
-    if (top[x] >= 0 && top[x + 1] >= 0)
-      jumps.push_back(std::max(std::abs(top[x + 1] - top[x]), std::abs(bottom[x + 1] - bottom[x])));
-  return jumps;
-}
-
 TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) {
   CPrivateDisplay display;
   if (!display.Ok()) GTEST_SKIP() << "Xvfb could not be started";
   CTempDir dir;
   const std::string photo = dir.File("photo.bmp");
   WritePhotograph(photo);
-  CProgram program(display, dir, photo);
+  CProgram program(PHOTORELIEF_GUI_EXE, display, dir, {"--seed", "1", photo});
   ASSERT_TRUE(program.Started());
   // The scissors window gets the photograph when it is loaded.
   ASSERT_TRUE(WaitFor([&] { return program.Console().find("Width 256\nHeight 256\n") != std::string::npos; }, 20))
       << program.Console().substr(0, 2000);
   ASSERT_TRUE(WaitFor([&] { return program.Console().find("CImageViewUI::SetNumberIter(") != std::string::npos; }, 20));
 
-  CRect window;
-  std::vector<CRect> views;
+  CScreenRect window;
+  std::vector<CScreenRect> views;
   ASSERT_TRUE(FindWindows(display.Name(), "Image View", &window, &views));
   ASSERT_EQ(views.size(), 2u);
-  const CRect view2D = views[0], view3D = views[1];
+  const CScreenRect view2D = views[0], view3D = views[1];
   const int wx = window.x, wy = window.y;
   auto screen2D = [&](double x, double y) {
     return At(view2D.x + static_cast<int>(x / 100 * view2D.w), view2D.y + static_cast<int>((1 - y / 100) * view2D.h));
   };
-  auto moveTo = [&](const std::string& at) {
-    program.Xdo("mousemove " + at);
-    Sleep(80);
-  };
-  auto click = [&](const std::string& at) {
-    moveTo(at);
-    program.Xdo("click 1");
-    Sleep(150);
-  };
-  // The screen has settled once two screenshots in a row agree (PPM: no
-  // time stamps in the file).
-  auto settle = [&] {
-    const std::string now = dir.File("now.ppm");
-    std::string previous;
-    return WaitFor([&] {
-      if (!display.Screenshot(now)) return false;
-      const std::string pixels = ReadFile(now);
-      const bool same = !pixels.empty() && pixels == previous;
-      previous = pixels;
-      return same;
-    }, 20);
-  };
+  auto moveTo = [&](const std::string& at) { MoveTo(display, at); };
+  auto click = [&](const std::string& at) { ClickAt(display, at); };
+  // The screen has settled once two screenshots in a row agree.
+  auto settle = [&] { return WaitForSteadyScreen(display, dir.File("now.ppm"), 20); };
   auto drag3D = [&](int steps) {
     const int cx = view3D.x + view3D.w / 2, cy = view3D.y + view3D.h / 2;
     moveTo(At(cx, cy - 40));
-    program.Xdo("mousedown 1");
+    Xdo(display, "mousedown 1");
     for (int k = 1; k <= steps; ++k) {
       Sleep(40);
-      program.Xdo("mousemove " + At(cx, cy - 40 + 10 * k));
+      Xdo(display, "mousemove " + At(cx, cy - 40 + 10 * k));
     }
-    program.Xdo("mouseup 1");
+    Xdo(display, "mouseup 1");
     Sleep(300);
   };
 
@@ -246,13 +90,13 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   click(screen2D(15, 30));
   click(screen2D(15, 70));
   moveTo(screen2D(85, 50));
-  program.Xdo("mousedown 1");
+  Xdo(display, "mousedown 1");
   for (int k = 1; k <= 15; ++k) {
     Sleep(30);
-    program.Xdo("mousemove " + screen2D(85, 50 + 2 * k));
+    Xdo(display, "mousemove " + screen2D(85, 50 + 2 * k));
   }
   Sleep(50);
-  program.Xdo("mouseup 1");
+  Xdo(display, "mouseup 1");
   Sleep(300);
   settle();  // the 3D view may still be moving; only the 2D view is compared
   const std::string before = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_before.png";
@@ -260,8 +104,8 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
 
   // The scissors window: three key points down the edge, then Enter.
   click(At(wx + kScissorsButtonX, wy + kScissorsButtonY));
-  ASSERT_EQ(program.Xdo(std::string("search --sync --name '") + kScissorsTitle + "'"), 0);
-  CRect scissors;
+  ASSERT_EQ(Xdo(display, std::string("search --sync --name '") + kScissorsTitle + "'"), 0);
+  CScreenRect scissors;
   ASSERT_TRUE(WaitFor([&] { return FindWindows(display.Name(), kScissorsTitle, &scissors, nullptr); }, 5));
   ASSERT_EQ(scissors.w, 445);
   ASSERT_EQ(scissors.h, 439);
@@ -276,7 +120,7 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   const std::string traced = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_traced.png";
   ASSERT_TRUE(display.Screenshot(traced));
   const size_t mark = program.Console().size();
-  program.Xdo("key Return");
+  Xdo(display, "key Return");
   ASSERT_TRUE(WaitFor([&] { return program.Console().find("CScissorsView::ExportContour()", mark) != std::string::npos; }, 10))
       << program.Console().substr(mark, 2000);
   EXPECT_EQ(program.Console().find("current seed position: ( " + std::to_string(EdgeColumn(0)).insert(0, 4 - std::to_string(EdgeColumn(0)).size(), ' ') + " ,    0 )."),
@@ -290,13 +134,13 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   // loaded machine draws late).
   const std::string after = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_2d.png";
   moveTo(At(wx + 400, wy + 640));
-  const CGrey g0 = Crop(display, before, view2D, dir.File("before.pgm"));
+  const CGreyImage g0 = GreyCrop(display, before, view2D, dir.File("before.pgm"));
   ASSERT_GT(g0.w, 0);
-  CGrey g1;
+  CGreyImage g1;
   int rowsNearEdge = 0, rowsChecked = 0;
   WaitFor([&] {
     if (!display.Screenshot(after)) return false;
-    g1 = Crop(display, after, view2D, dir.File("after.pgm"));
+    g1 = GreyCrop(display, after, view2D, dir.File("after.pgm"));
     if (g1.w != g0.w || g1.h != g0.h) return false;
     rowsNearEdge = rowsChecked = 0;
     for (int r = 16; r < kPhoto - 16; r += 8) {
@@ -320,7 +164,7 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   std::vector<int> jumps;
   const bool stepped = WaitFor([&] {
     if (!display.Screenshot(tilted)) return false;
-    jumps = OutlineJumps(Crop(display, tilted, view3D, dir.File("view3d.pgm")));
+    jumps = OutlineJumps(GreyCrop(display, tilted, view3D, dir.File("view3d.pgm")));
     if (jumps.size() <= 100) return false;
     std::sort(jumps.begin(), jumps.end());
     return jumps[jumps.size() / 2] <= 1 && jumps.back() >= 10;
@@ -332,14 +176,14 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   // A short animation: the panel, Record (starts paused), Pause (records),
   // a few camera moves, Stop, Export.
   click(At(wx + kRecordButtonX, wy + kRecordButtonY));
-  CRect panel;
+  CScreenRect panel;
   ASSERT_TRUE(WaitFor([&] { return FindWindows(display.Name(), kPanelTitle, &panel, nullptr); }, 5));
   click(At(panel.x + 25, panel.y + 25));  // Record
   click(At(panel.x + 70, panel.y + 25));  // Pause: recording runs
   drag3D(6);
   // The drag brought the main window to the front, as a click does under
   // a window manager: the panel is raised again.
-  program.Xdo(std::string("search --name '") + kPanelTitle + "' windowraise");
+  Xdo(display, std::string("search --name '") + kPanelTitle + "' windowraise");
   Sleep(200);
   click(At(panel.x + 25, panel.y + 70));  // Stop
   click(At(panel.x + 115, panel.y + 70));  // Export
@@ -348,19 +192,16 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   const char* chooser = "please input template file name, without extension";
   int presses = 0;
   ASSERT_TRUE(WaitFor([&] {
-    if (++presses % 10 == 0) program.Xdo("key Return");
-    return program.Xdo(std::string("search --name '") + chooser + "'") == 0;
+    if (++presses % 10 == 0) Xdo(display, "key Return");
+    return Xdo(display, std::string("search --name '") + chooser + "'") == 0;
   }, 15)) << "see scissors_e2e_export.png: " << (display.Screenshot(std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_export.png"), "");
-  program.Xdo(std::string("search --name '") + chooser + "' windowfocus mousemove --window %1 20 20");
-  Sleep(200);
   const std::string take = dir.File("take");
-  program.Xdo("type --delay 15 '" + take + "'");
-  program.Xdo("key Return");
+  TypeIntoChooser(display, chooser, take);
   // "Export finished", then the frames.
   ASSERT_TRUE(WaitFor([&] { return fs::exists(AnimationFrameName(take, 0)); }, 20));
   int tick = 0;
   WaitFor([&] {
-    if (++tick % 10 == 0) program.Xdo("key Return");
+    if (++tick % 10 == 0) Xdo(display, "key Return");
     return FindWindows(display.Name(), kPanelTitle, &panel, nullptr);
   }, 15);
   int frames = 0;
@@ -385,7 +226,7 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   ASSERT_TRUE(settle());
   const std::string end = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_end.png";
   ASSERT_TRUE(display.Screenshot(end));
-  const CGrey g2 = Crop(display, end, view2D, dir.File("end.pgm"));
+  const CGreyImage g2 = GreyCrop(display, end, view2D, dir.File("end.pgm"));
   ASSERT_EQ(g2.w, g1.w);
   size_t same = 0;
   for (size_t k = 0; k < g2.pixels.size(); ++k) same += std::abs(g2.pixels[k] - g1.pixels[k]) <= 8;

@@ -14,7 +14,6 @@
 #include <string>
 #include <thread>
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,10 +26,14 @@
 #include "app/Startup.h"
 #include "grid/QuadT.h"
 #include "grid/RunControl.h"
+#include "tests/support/EndToEnd.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using e2e::CProgram;
+using e2e::WaitFor;
 
 const char* const kStartupLines =
     " 1.5 + 2 = 3.5\n"
@@ -134,25 +137,10 @@ TEST(StartupTest, TheProgramRunsUntilItsWindowIsClosed) {
   CPrivateDisplay display;
   if (!display.Ok()) GTEST_SKIP() << "Xvfb could not be started";
   CTempDir dir;
-  const std::string log = dir.File("console.txt");
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (!freopen(log.c_str(), "w", stdout)) _exit(127);
-    setenv("DISPLAY", display.Name().c_str(), 1);
-    execl(PHOTORELIEF_GUI_EXE, PHOTORELIEF_GUI_EXE, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  auto waitFor = [&](auto done, double seconds) {
-    for (int k = 0; k < seconds * 20; ++k) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-  };
-  auto exited = [&](int* status) { return waitpid(pid, status, WNOHANG) == pid; };
-  EXPECT_TRUE(waitFor([&] { return ReadFile(log).find("CImageViewUI::SetNumberIter(") != std::string::npos; }, 20));
-  const std::string text = ReadFile(log);
+  CProgram program(PHOTORELIEF_GUI_EXE, display, dir, {}, {false, false});
+  ASSERT_TRUE(program.Started());
+  EXPECT_TRUE(program.WaitForConsole("CImageViewUI::SetNumberIter(", 20));
+  const std::string text = program.Console();
   EXPECT_EQ(text.rfind(kStartupLines, 0), 0u) << text.substr(0, 400);
   EXPECT_NE(text.find("Reset the grid\n"), std::string::npos);
 
@@ -160,15 +148,11 @@ TEST(StartupTest, TheProgramRunsUntilItsWindowIsClosed) {
   EXPECT_EQ(display.Run("xdotool search --name '^Image View$' key --window %1 Escape >/dev/null 2>&1"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int status = 0;
-  EXPECT_FALSE(exited(&status)) << "the program ended on Escape";
+  EXPECT_FALSE(program.Exited(&status)) << "the program ended on Escape";
 
   // Closing the window ends it with status 0.
   EXPECT_TRUE(CloseWindowNamed(display.Name().c_str(), "Image View"));
-  const bool ended = waitFor([&] { return exited(&status); }, 10);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
+  const bool ended = WaitFor([&] { return program.Exited(&status); }, 10);
   ASSERT_TRUE(ended) << "the program did not end when its window was closed";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -11,12 +11,13 @@
 #include "grid/ViewSettings.h"
 #include "solver/ContourAttributes.h"
 
-int CConsoleCapture::Count(const std::string& text) const {
-  const std::string s = Text();
+int Occurrences(const std::string& text, const std::string& what) {
   int n = 0;
-  for (size_t pos = s.find(text); pos != std::string::npos; pos = s.find(text, pos + text.size())) ++n;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size())) ++n;
   return n;
 }
+
+int CConsoleCapture::Count(const std::string& text) const { return Occurrences(Text(), text); }
 
 void CRecordingHost::CheckEvents() {
   m_vCalls.push_back("CheckEvents");

@@ -97,6 +97,9 @@ private:
   double m_dInterval, m_dZoom2D, m_dPanX2D, m_dPanY2D, m_dPickRadius;
 };
 
+// Number of occurrences of `what` in `text` (not overlapping).
+int Occurrences(const std::string& text, const std::string& what);
+
 // The whole content of a file (empty when it cannot be read), and a file
 // written with exactly this text.
 std::string ReadFile(const std::string& path);
