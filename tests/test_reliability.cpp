@@ -351,7 +351,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
                                          d.File(std::string(250, 'a') + ".grid")};
        },
        0, "",
-       [](CTempDir& d, const CRun&) {
+       [](CTempDir& d, const CBatchRun&) {
          EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{std::string(250, 'a') + ".grid"});
        }},
       {"an OBJ export through a symlink puts its material file beside the file the link names",
@@ -361,7 +361,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          return std::vector<std::string>{"--level", "1", "--obj", d.File("link.obj")};
        },
        0, "",
-       [](CTempDir& d, const CRun&) {
+       [](CTempDir& d, const CBatchRun&) {
          EXPECT_EQ(Listing(d.Path()), (std::vector<std::string>{"link.obj", "real"}));
          EXPECT_EQ(Listing(d.Path() / "real"), (std::vector<std::string>{"m.mtl", "m.obj"}));
          EXPECT_NE(ReadFile(d.File("real/m.obj")).find("\nmtllib m.mtl\n"), std::string::npos);
