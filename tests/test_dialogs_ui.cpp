@@ -34,31 +34,9 @@
 #include "solver/ContourAttributesWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/WindowChecks.h"
 
 namespace {
-
-bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
-
-// One row of a geometry table: the widget, its rectangle and its label.
-struct Geometry {
-  const char* name;
-  Fl_Widget* widget;
-  int x, y, w, h;
-  const char* label;  // null: not checked
-};
-
-void ExpectGeometry(const std::vector<Geometry>& rows) {
-  for (const Geometry& g : rows) {
-    ASSERT_NE(g.widget, nullptr) << g.name;
-    EXPECT_EQ(g.widget->x(), g.x) << g.name;
-    EXPECT_EQ(g.widget->y(), g.y) << g.name;
-    EXPECT_EQ(g.widget->w(), g.w) << g.name;
-    EXPECT_EQ(g.widget->h(), g.h) << g.name;
-    if (g.label) {
-      EXPECT_STREQ(g.widget->label(), g.label) << g.name;
-    }
-  }
-}
 
 class DialogTest : public ::testing::Test {
 protected:

@@ -34,6 +34,7 @@
 #include "solver/PointCstr.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowChecks.h"
 #include "views/DrawingOptions.h"
 #include "views/ImageView.h"
 
@@ -57,8 +58,6 @@ public:
 };
 
 const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new COwnDisplay);
-
-bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
 // Holds a key down on the suite's display while alive (xdotool).
 class CHeldKey {

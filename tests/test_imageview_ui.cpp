@@ -27,14 +27,13 @@
 #include "grid/ViewSettings.h"
 #include "io/Bmp.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowChecks.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
 #include "views/GridView.h"
 #include "views/ImageView.h"
 
 namespace {
-
-bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
 // A w x h photograph, rows bottom first, whose pixel (x, y) is (x, y, 7)
 // modulo 256.
@@ -62,9 +61,7 @@ protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
     m_bStarted = true;
-    m_iDebug = g_bShowDebugInterface;
-    m_iStatus = g_bShowStatusBar;
-    m_iGrey = g_bGreyGridActive;
+    m_Settings.Save();
     m_pGrid = std::make_unique<CGrid>();
     m_pGrid->SetHost(&m_Host);
     m_pUI = std::make_unique<CImageViewUI>();
@@ -81,10 +78,7 @@ protected:
     m_pUI.reset();
     m_pGrid.reset();
     Fl::flush();
-    if (g_bGreyGridActive != m_iGrey) SwapGridLevelColors();
-    g_bGreyGridActive = m_iGrey;
-    g_bShowDebugInterface = m_iDebug;
-    g_bShowStatusBar = m_iStatus;
+    m_Settings.Restore();
   }
   void Settle() {
     for (int k = 0; k < 5; ++k) Fl::wait(0.01);
@@ -109,7 +103,7 @@ protected:
   std::unique_ptr<CImageViewUI> m_pUI;
   CImageView* m_pView = nullptr;
   bool m_bStarted = false;
-  int m_iDebug = 1, m_iStatus = 1, m_iGrey = 0;
+  CMainWindowSettings m_Settings;
 };
 
 TEST_F(ImageViewTest, APhotographBecomesAPaddedTextureOfPowerOfTwoSides) {

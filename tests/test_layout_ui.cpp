@@ -21,13 +21,12 @@
 #include "grid/Grid.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/WindowChecks.h"
 #include "views/DrawingOptions.h"
 #include "views/GridView.h"
 #include "views/ImageView.h"
 
 namespace {
-
-bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
 struct Rect {
   int x, y, w, h;
@@ -44,9 +43,7 @@ class LayoutTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
-    m_iDebug = g_bShowDebugInterface;
-    m_iStatus = g_bShowStatusBar;
-    m_iGrey = g_bGreyGridActive;
+    m_Settings.Save();
     g_iMaxLevel = 4;
     g_iBaseLevel = 2;
     m_pGrid = std::make_unique<CGrid>();
@@ -60,10 +57,7 @@ protected:
     if (!m_pUI) return;
     m_pUI.reset();
     m_pGrid.reset();
-    if (g_bGreyGridActive != m_iGrey) SwapGridLevelColors();
-    g_bGreyGridActive = m_iGrey;
-    g_bShowDebugInterface = m_iDebug;
-    g_bShowStatusBar = m_iStatus;
+    m_Settings.Restore();
   }
   // The window at W x H with the debugging interface and the status bar as
   // given, over a world rectangle of wx by wy, laid out.
@@ -80,7 +74,7 @@ protected:
   CRecordingHost m_Host;
   std::unique_ptr<CGrid> m_pGrid;
   std::unique_ptr<CImageViewUI> m_pUI;
-  int m_iDebug = 1, m_iStatus = 1, m_iGrey = 0;
+  CMainWindowSettings m_Settings;
 };
 
 TEST(Repartition, SplitsIntoThreePartsThatSumToTheWhole) {

@@ -25,14 +25,13 @@
 #include "grid/QuadT.h"
 #include "grid/RunControl.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowChecks.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
 #include "views/GridView.h"
 #include "views/ImageView.h"
 
 namespace {
-
-bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
 // A main window over a small grid whose host answers from a script; the
 // process-wide settings come back as they were.
@@ -41,9 +40,7 @@ protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
     m_bStarted = true;
-    m_iDebug = g_bShowDebugInterface;
-    m_iStatus = g_bShowStatusBar;
-    m_iGrey = g_bGreyGridActive;
+    m_Settings.Save();
     m_pGrid = std::make_unique<CGrid>();
     m_pGrid->SetHost(&m_Host);
     m_pUI = std::make_unique<CImageViewUI>();
@@ -52,10 +49,7 @@ protected:
     if (!m_bStarted) return;
     m_pUI.reset();
     m_pGrid.reset();
-    if (g_bGreyGridActive != m_iGrey) SwapGridLevelColors();
-    g_bGreyGridActive = m_iGrey;
-    g_bShowDebugInterface = m_iDebug;
-    g_bShowStatusBar = m_iStatus;
+    m_Settings.Restore();
   }
   // Start-up's steps on this window, without showing it.
   void Attach() {
@@ -70,7 +64,7 @@ protected:
   std::unique_ptr<CGrid> m_pGrid;
   std::unique_ptr<CImageViewUI> m_pUI;
   bool m_bStarted = false;
-  int m_iDebug = 1, m_iStatus = 1, m_iGrey = 0;
+  CMainWindowSettings m_Settings;
 };
 
 struct CWidgetCase {

@@ -29,6 +29,7 @@
 #include "scissors/ScissorsUI.h"
 #include "scissors/ScissorsView.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowChecks.h"
 #include "views/AnimRecorder.h"
 #include "views/AnimRecorderUI.h"
 #include "views/DrawingOptions.h"
@@ -39,8 +40,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
 // The application's host with its questions and choosers answered from a
 // script.
@@ -64,9 +63,7 @@ class PanelsInMainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
-    m_iDebug = g_bShowDebugInterface;
-    m_iStatus = g_bShowStatusBar;
-    m_iGrey = g_bGreyGridActive;
+    m_Settings.Save();
     g_iMaxLevel = 4;
     g_iBaseLevel = 2;
     g_bSolverTimerArmed = 0;
@@ -86,10 +83,7 @@ protected:
     Fl::remove_timeout(RecPlayTimeout, m_pGrid.get());
     m_pUI.reset();
     m_pGrid.reset();
-    if (g_bGreyGridActive != m_iGrey) SwapGridLevelColors();
-    g_bGreyGridActive = m_iGrey;
-    g_bShowDebugInterface = m_iDebug;
-    g_bShowStatusBar = m_iStatus;
+    m_Settings.Restore();
   }
   // A photograph of w x h pixels in the grid's padded texture layout, as
   // loading one leaves it, then the main window's scissors hand-over.
@@ -107,7 +101,7 @@ protected:
   std::unique_ptr<CImageViewUI> m_pUI;
   std::unique_ptr<CScriptedAppHost> m_pHost;
   CTempDir m_Dir;
-  int m_iDebug = 0, m_iStatus = 0, m_iGrey = 0;
+  CMainWindowSettings m_Settings;
 };
 
 TEST_F(PanelsInMainWindowTest, TheScissorsButtonShowsAndHidesTheWindowOfTheLoadedPhotograph) {

@@ -21,6 +21,7 @@
 #include "solver/Contour.h"
 #include "solver/PointCstr.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowChecks.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
 #include "views/GridView.h"
@@ -29,8 +30,6 @@
 namespace {
 
 using RGB = std::array<int, 3>;
-
-bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
 RGB Bytes(const double* c) {
   return {int(std::lround(c[0] * 255)), int(std::lround(c[1] * 255)), int(std::lround(c[2] * 255))};

@@ -33,13 +33,12 @@
 #include "solver/PointCstr.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/WindowChecks.h"
 #include "views/DrawingOptions.h"
 #include "views/GridView.h"
 #include "views/ImageView.h"
 
 namespace {
-
-bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
 // The application's host with its questions answered from a script.
 class CScriptedAppHost : public CAppHost {
@@ -65,9 +64,7 @@ class RunControlTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
-    m_iDebug = g_bShowDebugInterface;
-    m_iStatus = g_bShowStatusBar;
-    m_iGrey = g_bGreyGridActive;
+    m_Settings.Save();
     g_iMaxLevel = 4;
     g_iBaseLevel = 2;
     g_bSolverTimerArmed = 0;
@@ -87,10 +84,7 @@ protected:
     Fl::remove_timeout(UpdateGridTimeout, m_pGrid.get());
     m_pUI.reset();
     m_pGrid.reset();
-    if (g_bGreyGridActive != m_iGrey) SwapGridLevelColors();
-    g_bGreyGridActive = m_iGrey;
-    g_bShowDebugInterface = m_iDebug;
-    g_bShowStatusBar = m_iStatus;
+    m_Settings.Restore();
   }
   // A left or right drag in a view, from one pixel of it to another.
   void DragIn(Fl_Widget* view, int x0, int y0, int x1, int y1, int button) {
@@ -110,7 +104,7 @@ protected:
   std::unique_ptr<CGrid> m_pGrid;
   std::unique_ptr<CImageViewUI> m_pUI;
   std::unique_ptr<CScriptedAppHost> m_pHost;
-  int m_iDebug = 1, m_iStatus = 1, m_iGrey = 0;
+  CMainWindowSettings m_Settings;
 };
 
 // The run-control and debugging widgets: label, label size (0: the

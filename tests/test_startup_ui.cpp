@@ -29,6 +29,7 @@
 #include "tests/support/EndToEnd.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowChecks.h"
 
 namespace {
 
@@ -45,8 +46,6 @@ const char* const kStartupLines =
     "3 / 2 = 1\n"
     "0, 0, 100, 100\n"
     "CGrid::Initialize\t\t\tlevel : 5\n";
-
-bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
 // Sends WM_DELETE_WINDOW to the shown top-level window with this title, as
 // a window manager does when the user closes it. False when no such window.

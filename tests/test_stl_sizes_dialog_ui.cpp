@@ -15,10 +15,9 @@
 
 #include "app/StlSizesDlg.h"
 #include "tests/support/UiDriver.h"
+#include "tests/support/WindowChecks.h"
 
 namespace {
-
-bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
 TEST(StlSizesDialogTest, OkOrEnterGiveWhatIsTypedCancelAndCloseKeepTheValues) {
   if (!HaveDisplay()) GTEST_SKIP() << "no X display";
