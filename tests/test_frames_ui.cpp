@@ -28,6 +28,7 @@
 #include "views/FrameCapture.h"
 #include "views/GridView.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 
 namespace {
 
@@ -64,12 +65,6 @@ std::vector<unsigned char> ReadBmp(const std::string& file, int& w, int& h) {
   return pixels;
 }
 
-// A button press as the toolkit delivers it to a callback.
-void Press(Fl_Button* b) {
-  if (b->type() == FL_TOGGLE_BUTTON) b->value(!b->value());
-  b->do_callback();
-}
-
 class FramesTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -94,9 +89,9 @@ protected:
 
   // Records one frame per camera, each by a draw of the view.
   void RecordCameras(const std::vector<double>& phis) {
-    if (!m_pRecorder->m_pbtnRecord->value()) Press(m_pRecorder->m_pbtnRecord);
+    if (!m_pRecorder->m_pbtnRecord->value()) ui::PressButton(m_pRecorder->m_pbtnRecord);
     EXPECT_EQ(m_pView->m_iRecMode, REC_RECORD | REC_PAUSED);
-    Press(m_pRecorder->m_pbtnPause);
+    ui::PressButton(m_pRecorder->m_pbtnPause);
     EXPECT_EQ(m_pView->m_iRecMode, REC_RECORD);
     for (double phi : phis) {
       m_pView->m_dPhi = phi;
@@ -106,7 +101,7 @@ protected:
     }
   }
   void Stop() {
-    Press(m_pRecorder->m_pbtnStop);  // press and release both run the action
+    ui::PressButton(m_pRecorder->m_pbtnStop);  // press and release both run the action
     m_pRecorder->m_pbtnStop->do_callback();
   }
   // One tick of the playback timer, run by hand: under load the toolkit
@@ -119,7 +114,7 @@ protected:
   // The eye positions shown, tick by tick, until playback ends.
   std::vector<double> PlayAndWatch() {
     std::vector<double> shown;
-    Press(m_pRecorder->m_pbtnPlay);
+    ui::PressButton(m_pRecorder->m_pbtnPlay);
     for (int k = 0; k < 100 && g_iNbPlayTimeouts != 0; ++k) {
       Tick();
       shown.push_back(m_pView->m_adEye[0]);
@@ -212,12 +207,12 @@ TEST_F(FramesTest, PausingPlaybackKeepsTheTimerAndResumingContinues) {
   const double first = EyeXFor(10.0), second = EyeXFor(20.0);
   m_pView->m_dPhi = 90.0;
   m_pView->UpdateEye();
-  Press(m_pRecorder->m_pbtnPlay);
+  ui::PressButton(m_pRecorder->m_pbtnPlay);
   EXPECT_EQ(m_Grid.m_bRecPlay, 1);
   EXPECT_TRUE(Fl::has_timeout(RecPlayTimeout, &m_Grid));
   Tick();
   EXPECT_EQ(m_pView->m_adEye[0], first);
-  Press(m_pRecorder->m_pbtnPause);
+  ui::PressButton(m_pRecorder->m_pbtnPause);
   EXPECT_EQ(m_pView->m_iRecMode, REC_PLAY | REC_PAUSED);
   EXPECT_EQ(m_Grid.m_bRecPlay, 0);
   for (int k = 0; k < 3; ++k) Tick();
@@ -225,7 +220,7 @@ TEST_F(FramesTest, PausingPlaybackKeepsTheTimerAndResumingContinues) {
   EXPECT_EQ(g_iNbPlayTimeouts, 1);
   EXPECT_TRUE(Fl::has_timeout(RecPlayTimeout, &m_Grid));
   EXPECT_EQ(m_pView->m_adEye[0], first);
-  Press(m_pRecorder->m_pbtnPause);
+  ui::PressButton(m_pRecorder->m_pbtnPause);
   EXPECT_EQ(m_pView->m_iRecMode, REC_PLAY);
   Tick();
   EXPECT_EQ(m_pView->m_adEye[0], second);
@@ -235,10 +230,10 @@ TEST_F(FramesTest, PausingPlaybackKeepsTheTimerAndResumingContinues) {
   EXPECT_EQ(m_pView->m_iRecMode, REC_IDLE);
   // Play while a paused playback's timer still runs only says so; the
   // running timer is reused.
-  Press(m_pRecorder->m_pbtnPlay);
-  Press(m_pRecorder->m_pbtnPause);
+  ui::PressButton(m_pRecorder->m_pbtnPlay);
+  ui::PressButton(m_pRecorder->m_pbtnPause);
   CConsoleCapture console;
-  Press(m_pRecorder->m_pbtnPlay);
+  ui::PressButton(m_pRecorder->m_pbtnPlay);
   EXPECT_EQ(console.Text(), "CGridView::recMode_play() : timeout already set...");
   EXPECT_EQ(g_iNbPlayTimeouts, 1);
   ASSERT_TRUE(WaitFor([&] { return g_iNbPlayTimeouts == 0; }, 5.0));
@@ -285,7 +280,7 @@ TEST_F(FramesTest, ExportIsCancelledByNoOrNoNameAndWritesNothingWithoutFrames) {
   };
   for (const Case& c : cases) {
     m_Host.m_vMessages.clear();
-    Press(m_pRecorder->m_pbtnReset);
+    ui::PressButton(m_pRecorder->m_pbtnReset);
     if (c.record) RecordCameras({5.0});
     m_Host.m_qAnswers.push_back(c.answer);
     if (*c.file) m_Host.m_qFiles.push_back(m_Dir.File(c.file));

@@ -66,9 +66,7 @@ protected:
     m_pGrid->SetHost(&m_Host);
     m_pUI = std::make_unique<CImageViewUI>();
     m_pUI->show();
-    m_pUI->SetGrid(*m_pGrid);
-    m_pUI->m_pMainWindow->m_pGrid = m_pGrid.get();
-    m_pUI->InitMenus();
+    AttachToGrid(*m_pUI, *m_pGrid);
     Settle();
     m_pView = m_pUI->m_pImageView;
   }

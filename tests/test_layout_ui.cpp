@@ -49,9 +49,7 @@ protected:
     m_pGrid = std::make_unique<CGrid>();
     m_pGrid->SetHost(&m_Host);
     m_pUI = std::make_unique<CImageViewUI>();
-    m_pUI->SetGrid(*m_pGrid);
-    m_pUI->m_pMainWindow->m_pGrid = m_pGrid.get();
-    m_pUI->InitMenus();
+    AttachToGrid(*m_pUI, *m_pGrid);
   }
   void TearDown() override {
     if (!m_pUI) return;

@@ -24,6 +24,7 @@
 #include "illumination/LightUI.h"
 #include "tests/support/GridCases.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowChecks.h"
 
 namespace {
 
@@ -224,9 +225,7 @@ TEST(LightPanelInMainWindowTest, TheMainWindowOwnsAndTogglesThePanel) {
   CGrid grid;
   grid.SetHost(&host);
   auto ui = std::make_unique<CImageViewUI>();
-  ui->SetGrid(grid);
-  ui->m_pMainWindow->m_pGrid = &grid;
-  ui->InitMenus();
+  AttachToGrid(*ui, grid);
   ASSERT_NE(ui->m_pLightUI, nullptr);
   EXPECT_EQ(ui->m_pLightUI->m_pGrid, &grid);
   EXPECT_EQ(grid.m_iDrawTexture, 1);

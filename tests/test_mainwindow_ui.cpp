@@ -53,9 +53,7 @@ protected:
   }
   // Start-up's steps on this window, without showing it.
   void Attach() {
-    m_pUI->SetGrid(*m_pGrid);
-    m_pUI->m_pMainWindow->m_pGrid = m_pGrid.get();
-    m_pUI->InitMenus();
+    AttachToGrid(*m_pUI, *m_pGrid);
   }
 
   CGlobalsGuard m_Guard;

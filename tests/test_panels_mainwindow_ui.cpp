@@ -29,6 +29,7 @@
 #include "scissors/ScissorsUI.h"
 #include "scissors/ScissorsView.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiDriver.h"
 #include "tests/support/WindowChecks.h"
 #include "views/AnimRecorder.h"
 #include "views/AnimRecorderUI.h"
@@ -53,12 +54,6 @@ public:
   std::vector<std::string> m_vMessages;
 };
 
-// A button press as the toolkit delivers it to a callback.
-void Press(Fl_Button* b) {
-  if (b->type() == FL_TOGGLE_BUTTON) b->value(!b->value());
-  b->do_callback();
-}
-
 class PanelsInMainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -72,9 +67,7 @@ protected:
     m_pHost = std::make_unique<CScriptedAppHost>(m_pUI.get());
     m_pGrid->SetHost(m_pHost.get());
     m_pUI->show();
-    m_pUI->SetGrid(*m_pGrid);
-    m_pUI->m_pMainWindow->m_pGrid = m_pGrid.get();
-    m_pUI->InitMenus();
+    AttachToGrid(*m_pUI, *m_pGrid);
     for (int k = 0; k < 100 && !m_pUI->m_pGridView->shown(); ++k) Fl::wait(0.01);
   }
   void TearDown() override {
@@ -117,7 +110,7 @@ TEST_F(PanelsInMainWindowTest, TheScissorsButtonShowsAndHidesTheWindowOfTheLoade
 
   g_iSolverState = SOLVER_RUNNING;
   m_pGrid->m_bRunSolver = 1;
-  Press(ui.m_pbtnScissors);
+  ui::PressButton(ui.m_pbtnScissors);
   EXPECT_TRUE(scissors.IsShown());
   EXPECT_EQ(ui.m_pbtnScissors->value(), 1);
   EXPECT_EQ(g_iSolverState, SOLVER_STOPPED);
@@ -128,14 +121,14 @@ TEST_F(PanelsInMainWindowTest, TheScissorsButtonShowsAndHidesTheWindowOfTheLoade
   EXPECT_EQ(ui.m_pbtnScissors->value(), 0);
 
   // Another photograph: a new window with its picture, the button off.
-  Press(ui.m_pbtnScissors);
+  ui::PressButton(ui.m_pbtnScissors);
   LoadPhotograph(20, 50);
   EXPECT_EQ(ui.m_pbtnScissors->value(), 0);
   ASSERT_NE(m_pGrid->m_pScissorsUI, nullptr);
   EXPECT_FALSE(m_pGrid->m_pScissorsUI->IsShown());
   EXPECT_EQ(m_pGrid->m_pScissorsUI->m_pView->m_iImageW, 20);
   // The hand-back at the end of a contour reaches the main window's buttons.
-  Press(ui.m_pbtnScissors);
+  ui::PressButton(ui.m_pbtnScissors);
   m_pGrid->m_pScissorsUI->ContourFinished();
   EXPECT_FALSE(m_pGrid->m_pScissorsUI->IsShown());
   EXPECT_EQ(ui.m_pbtnScissors->value(), 0);
@@ -149,7 +142,7 @@ TEST_F(PanelsInMainWindowTest, TheRecordButtonShowsThePanelAndHoldsTheSolver) {
   CAnimRecorderUI& panel = *m_pGrid->m_pRecorder;
   EXPECT_STREQ(panel.m_pWindow->label(), "Animation Record Interface");
   EXPECT_FALSE(panel.IsShown());
-  Press(ui.m_pbtnRecordAnim);
+  ui::PressButton(ui.m_pbtnRecordAnim);
   EXPECT_TRUE(panel.IsShown());
   EXPECT_EQ(ui.m_pbtnRecordAnim->value(), 1);
   EXPECT_FALSE(ui.m_pbtnFreeze->active());
@@ -180,9 +173,9 @@ TEST_F(PanelsInMainWindowTest, AnExportEndsWithTheFrameCountInTheStatusBar) {
   CImageViewUI& ui = *m_pUI;
   CAnimRecorderUI& panel = *m_pGrid->m_pRecorder;
   CGridView& view = *ui.m_pGridView;
-  Press(ui.m_pbtnRecordAnim);
-  Press(panel.m_pbtnRecord);
-  Press(panel.m_pbtnPause);
+  ui::PressButton(ui.m_pbtnRecordAnim);
+  ui::PressButton(panel.m_pbtnRecord);
+  ui::PressButton(panel.m_pbtnPause);
   ASSERT_EQ(view.m_iRecMode, REC_RECORD);
   for (int k = 0; k < 25; ++k) {
     view.m_dPhi = 3.0 * k;
@@ -190,7 +183,7 @@ TEST_F(PanelsInMainWindowTest, AnExportEndsWithTheFrameCountInTheStatusBar) {
     view.make_current();
     view.draw();
   }
-  Press(panel.m_pbtnStop);
+  ui::PressButton(panel.m_pbtnStop);
   EXPECT_EQ(panel.m_pvoFrameNumber->value(), 25);
   EXPECT_TRUE(panel.m_pbtnPlay->active());
   m_pHost->m_strFile = m_Dir.File("take");

@@ -73,9 +73,7 @@ protected:
     m_pHost = std::make_unique<CScriptedAppHost>(m_pUI.get());
     m_pGrid->SetHost(m_pHost.get());
     m_pUI->show();
-    m_pUI->SetGrid(*m_pGrid);
-    m_pUI->m_pMainWindow->m_pGrid = m_pGrid.get();
-    m_pUI->InitMenus();
+    AttachToGrid(*m_pUI, *m_pGrid);
     ui::RunUntil([this] { return m_pUI->m_pMainWindow->visible() != 0; });
     Fl::wait(0.05);
   }

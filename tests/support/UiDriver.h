@@ -4,6 +4,7 @@
 #pragma once
 
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
@@ -56,6 +57,13 @@ inline void Release(Fl_Window* top, int x, int y) {
   PointAt(top, x, y);
   Fl::e_state = 0;
   Fl::handle(FL_RELEASE, top);
+}
+
+// A button press as the toolkit delivers it to a callback: a toggle button
+// changes its state first.
+inline void PressButton(Fl_Button* b) {
+  if (b->type() == FL_TOGGLE_BUTTON) b->value(!b->value());
+  b->do_callback();
 }
 
 // A left click at (dx, dy) inside the widget (default: its centre).

@@ -1,10 +1,13 @@
 // Helpers for in-process interface tests: whether there is a display to
 // open windows on, a table of widget rectangles and labels checked in one
-// go, and the main window's process-wide settings kept across a test.
+// go, the main window's process-wide settings kept across a test, and the
+// start-up's steps that tie a main window to a grid.
 #pragma once
 
 #include <vector>
 
+class CGrid;
+class CImageViewUI;
 class Fl_Widget;
 
 // True when DISPLAY names a display.
@@ -30,3 +33,7 @@ public:
 private:
   int m_iDebug = 1, m_iStatus = 1, m_iGrey = 0;
 };
+
+// What start-up does to tie the main window to the grid: the views get the
+// grid, so does the main window, and the menus are set up.
+void AttachToGrid(CImageViewUI& ui, CGrid& grid);

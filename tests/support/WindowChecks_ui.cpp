@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/ImageViewUI.h"
+#include "app/MainWindow.h"
 #include "views/DrawingOptions.h"
 
 bool HaveDisplay() { return getenv("DISPLAY") && *getenv("DISPLAY"); }
@@ -34,4 +35,10 @@ void CMainWindowSettings::Restore() const {
   g_bGreyGridActive = m_iGrey;
   g_bShowDebugInterface = m_iDebug;
   g_bShowStatusBar = m_iStatus;
+}
+
+void AttachToGrid(CImageViewUI& ui, CGrid& grid) {
+  ui.SetGrid(grid);
+  ui.m_pMainWindow->m_pGrid = &grid;
+  ui.InitMenus();
 }
