@@ -82,14 +82,9 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   click(std::to_string(wx + kPositionToolX) + " " + std::to_string(wy + kPositionToolY));  // "Position constraint"
   click(screen(25, 30));
   click(screen(25, 70));
-  moveTo(screen(75, 50));
-  Xdo(display, "mousedown 1");
-  for (int k = 1; k <= 10; ++k) {
-    Sleep(30);
-    Xdo(display, "mousemove " + screen(75, 50 + 2 * k));
-  }
-  Sleep(50);
-  Xdo(display, "mouseup 1");
+  std::vector<std::string> raise;
+  for (int k = 0; k <= 10; ++k) raise.push_back(screen(75, 50 + 2 * k));
+  DragThrough(display, raise, 30, 50);
   Sleep(100);
 
   // A [p] curve from the top of the photograph to its bottom: a click, then
@@ -119,13 +114,9 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   const std::string unTilted = dir.File("before.ppm"), now = dir.File("now.ppm");
   ASSERT_TRUE(display.Screenshot(unTilted));
   const int cx = view3D.x + view3D.w / 2, cy = view3D.y + view3D.h / 2;
-  moveTo(std::to_string(cx) + " " + std::to_string(cy - 40));
-  Xdo(display, "mousedown 1");
-  for (int k = 1; k <= 8; ++k) {
-    Sleep(30);
-    Xdo(display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy - 40 + 10 * k));
-  }
-  Xdo(display, "mouseup 1");
+  std::vector<std::string> tilt;
+  for (int k = 0; k <= 8; ++k) tilt.push_back(At(cx, cy - 40 + 10 * k));
+  DragThrough(display, tilt, 30);
   // The screen has settled once two screenshots in a row agree and differ
   // from the one before the drag (a loaded machine draws the drag late).
   const bool settled = WaitForSteadyScreen(display, now, 20, ReadFile(unTilted));

@@ -75,13 +75,9 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   auto settle = [&] { return WaitForSteadyScreen(display, dir.File("now.ppm"), 20); };
   auto drag3D = [&](int steps) {
     const int cx = view3D.x + view3D.w / 2, cy = view3D.y + view3D.h / 2;
-    moveTo(At(cx, cy - 40));
-    Xdo(display, "mousedown 1");
-    for (int k = 1; k <= steps; ++k) {
-      Sleep(40);
-      Xdo(display, "mousemove " + At(cx, cy - 40 + 10 * k));
-    }
-    Xdo(display, "mouseup 1");
+    std::vector<std::string> points;
+    for (int k = 0; k <= steps; ++k) points.push_back(At(cx, cy - 40 + 10 * k));
+    DragThrough(display, points, 40);
     Sleep(300);
   };
 
@@ -89,14 +85,9 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   click(At(wx + kPositionToolX, wy + kPositionToolY));
   click(screen2D(15, 30));
   click(screen2D(15, 70));
-  moveTo(screen2D(85, 50));
-  Xdo(display, "mousedown 1");
-  for (int k = 1; k <= 15; ++k) {
-    Sleep(30);
-    Xdo(display, "mousemove " + screen2D(85, 50 + 2 * k));
-  }
-  Sleep(50);
-  Xdo(display, "mouseup 1");
+  std::vector<std::string> raise;
+  for (int k = 0; k <= 15; ++k) raise.push_back(screen2D(85, 50 + 2 * k));
+  DragThrough(display, raise, 30, 50);
   Sleep(300);
   settle();  // the 3D view may still be moving; only the 2D view is compared
   const std::string before = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_before.png";

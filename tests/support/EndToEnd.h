@@ -71,6 +71,10 @@ std::string At(int x, int y);
 void MoveTo(const CPrivateDisplay& display, const std::string& at);
 // A left click at a screen position, the pointer resting on it first.
 void ClickAt(const CPrivateDisplay& display, const std::string& at);
+// A left-button drag: the pointer rests on points[0], the button goes down,
+// the pointer moves through the other points `stepMs` apart, rests
+// `holdMs` and the button comes up.
+void DragThrough(const CPrivateDisplay& display, const std::vector<std::string>& points, int stepMs, int holdMs = 0);
 // Types `name` into the open file chooser titled `title` (focused, pointer
 // on it) and presses Enter.
 void TypeIntoChooser(const CPrivateDisplay& display, const std::string& title, const std::string& name);

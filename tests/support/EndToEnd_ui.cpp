@@ -110,6 +110,18 @@ void ClickAt(const CPrivateDisplay& display, const std::string& at) {
   Sleep(150);
 }
 
+void DragThrough(const CPrivateDisplay& display, const std::vector<std::string>& points, int stepMs, int holdMs) {
+  if (points.empty()) return;
+  MoveTo(display, points.front());
+  Xdo(display, "mousedown 1");
+  for (size_t k = 1; k < points.size(); ++k) {
+    Sleep(stepMs);
+    Xdo(display, "mousemove " + points[k]);
+  }
+  if (holdMs > 0) Sleep(holdMs);
+  Xdo(display, "mouseup 1");
+}
+
 void TypeIntoChooser(const CPrivateDisplay& display, const std::string& title, const std::string& name) {
   Xdo(display, "search --name '" + title + "' windowfocus mousemove --window %1 20 20");
   Sleep(200);
