@@ -12,24 +12,15 @@
 #include <string>
 #include <thread>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "tests/support/EndToEnd.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-template <class F> bool WaitFor(F done, double seconds) {
-  for (int k = 0; k < seconds * 20; ++k) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
+using namespace e2e;
 
-std::string Output(const std::string& cmd) {
+std::string Shell(const std::string& cmd) {
   std::string text;
   FILE* p = popen((cmd + " 2>&1").c_str(), "r");
   if (!p) return text;
@@ -44,31 +35,14 @@ TEST(ExportsEndToEnd, AJpegPhotographExportedAsStlFromTheFileMenu) {
   CPrivateDisplay display;
   if (!display.Ok()) GTEST_SKIP() << "Xvfb could not start";
   CTempDir dir;
-  const std::string log = dir.File("console.txt"), stl = dir.File("printed.stl");
+  const std::string stl = dir.File("printed.stl");
   const std::string photo = std::string(PHOTORELIEF_TEST_DATA) + "/coffee.jpg";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen(log.c_str(), "w", stdout)) _exit(127);
-    setenv("DISPLAY", display.Name().c_str(), 1);
-    setenv("HOME", dir.Path().c_str(), 1);
-    execl(PHOTORELIEF_GUI_EXE, PHOTORELIEF_GUI_EXE, "--seed", "1", photo.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  struct CKill {
-    pid_t pid;
-    ~CKill() {
-      if (pid > 0) {
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-      }
-    }
-  } program{pid};
-  auto xdo = [&](const std::string& args) { return display.Run("xdotool " + args + " >/dev/null 2>&1"); };
-  EXPECT_TRUE(WaitFor([&] { return ReadFile(log).find("New texture generated") != std::string::npos; }, 20))
-      << ReadFile(log).substr(0, 2000);
-  EXPECT_NE(ReadFile(log).find("Global::LoadJPEG\t\twidth = 150; height = 100"), std::string::npos);
+  CProgram program(PHOTORELIEF_GUI_EXE, display, dir, {"--seed", "1", photo});
+  ASSERT_TRUE(program.Started());
+  auto xdo = [&](const std::string& args) { return Xdo(display, args); };
+  EXPECT_TRUE(WaitFor([&] { return program.Console().find("New texture generated") != std::string::npos; }, 20))
+      << program.Console().substr(0, 2000);
+  EXPECT_NE(program.Console().find("Global::LoadJPEG\t\twidth = 150; height = 100"), std::string::npos);
 
   // A window with this title is mapped (bounded: a lost key must fail the
   // test, not hang it).
@@ -92,11 +66,11 @@ TEST(ExportsEndToEnd, AJpegPhotographExportedAsStlFromTheFileMenu) {
     xdo("key l");
     asked = shown("STL sizes", 3);
   }
-  ASSERT_TRUE(asked) << ReadFile(log).substr(0, 2000);
+  ASSERT_TRUE(asked) << program.Console().substr(0, 2000);
   pointAt("STL sizes", 150, 80);
   xdo("key Return");
   ASSERT_TRUE(shown("please input STL file name", 10));
-  auto exported = [&] { return ReadFile(log).find("ExportSTL\t\t") != std::string::npos; };
+  auto exported = [&] { return program.Console().find("ExportSTL\t\t") != std::string::npos; };
   for (int attempt = 0; attempt < 3 && !exported() && shown("please input STL file name", 1); ++attempt) {
     pointAt("please input STL file name", 30, 30);
     xdo("key ctrl+a");
@@ -104,10 +78,10 @@ TEST(ExportsEndToEnd, AJpegPhotographExportedAsStlFromTheFileMenu) {
     xdo("key Return");
     WaitFor(exported, 8);
   }
-  EXPECT_TRUE(exported()) << ReadFile(log).substr(0, 3000);
+  EXPECT_TRUE(exported()) << program.Console().substr(0, 3000);
   ASSERT_TRUE(std::filesystem::exists(stl));
   if (std::system("command -v admesh >/dev/null 2>&1") != 0) GTEST_SKIP() << "admesh is not installed";
-  const std::string report = Output("admesh '" + stl + "'");
+  const std::string report = Shell("admesh '" + stl + "'");
   EXPECT_NE(report.find("Number of parts       :     1"), std::string::npos) << report;
   EXPECT_NE(report.find("No holes need to be filled."), std::string::npos) << report;
   EXPECT_NE(report.find("Edges fixed           :     0"), std::string::npos) << report;
