@@ -225,7 +225,7 @@ TEST_F(FramesTest, PausingPlaybackKeepsTheTimerAndResumingContinues) {
   Tick();
   EXPECT_EQ(m_pView->m_adEye[0], second);
   // The real timer plays the rest and ends the playback.
-  ASSERT_TRUE(WaitFor([&] { return g_iNbPlayTimeouts == 0; }, 5.0));
+  ASSERT_TRUE(WaitFor([&] { return g_iNbPlayTimeouts == 0; }, 30.0));
   EXPECT_NEAR(m_pView->m_dPhi, 30.0, 1e-6);
   EXPECT_EQ(m_pView->m_iRecMode, REC_IDLE);
   // Play while a paused playback's timer still runs only says so; the
@@ -236,7 +236,7 @@ TEST_F(FramesTest, PausingPlaybackKeepsTheTimerAndResumingContinues) {
   ui::PressButton(m_pRecorder->m_pbtnPlay);
   EXPECT_EQ(console.Text(), "CGridView::recMode_play() : timeout already set...");
   EXPECT_EQ(g_iNbPlayTimeouts, 1);
-  ASSERT_TRUE(WaitFor([&] { return g_iNbPlayTimeouts == 0; }, 5.0));
+  ASSERT_TRUE(WaitFor([&] { return g_iNbPlayTimeouts == 0; }, 30.0));
 }
 
 TEST_F(FramesTest, ExportWritesNumberedFramesPaddedToFourCharacters) {

@@ -68,7 +68,10 @@ protected:
     m_pGrid->SetHost(m_pHost.get());
     m_pUI->show();
     AttachToGrid(*m_pUI, *m_pGrid);
-    for (int k = 0; k < 100 && !m_pUI->m_pGridView->shown(); ++k) Fl::wait(0.01);
+    // The shots and the export draw into both GL views: wait on the clock
+    // until the toolkit has created them, however loaded the machine is.
+    ASSERT_TRUE(ui::RunUntil([&] { return m_pUI->m_pGridView->shown() && m_pUI->m_pImageView->shown(); }))
+        << "the views were never created";
   }
   void TearDown() override {
     if (!m_pUI) return;
