@@ -136,6 +136,47 @@ protected:
   CTempDir m_Dir;
 };
 
+TEST_F(FramesTest, ThePanelHasItsButtonsAndOutputsAtTheirPlaces) {
+  const CAnimRecorderUI& ui = *m_pRecorder;
+  EXPECT_STREQ(ui.m_pWindow->label(), "Animation Record Interface");
+  EXPECT_EQ(ui.m_pWindow->w(), 290);
+  EXPECT_EQ(ui.m_pWindow->h(), 100);
+  struct Case {
+    Fl_Button* button;
+    const char* label;
+    int x, y;
+    bool toggle, active;
+    int colour, when;
+    const char* tip;
+  } cases[] = {
+      {ui.m_pbtnRecord, "@circle", 5, 5, true, true, 1, FL_WHEN_CHANGED, "Record a new sequence"},
+      {ui.m_pbtnPause, "@||", 50, 5, true, false, 8, FL_WHEN_CHANGED, "Pause"},
+      {ui.m_pbtnPlay, "@>", 50, 50, true, false, 8, FL_WHEN_CHANGED, "Play the recorded animation"},
+      {ui.m_pbtnStop, "@square", 5, 50, false, true, 8, FL_WHEN_CHANGED, "Stop the animation"},
+      {ui.m_pbtnReset, "@|<", 95, 5, false, true, 8, FL_WHEN_CHANGED, "Reset the animation"},
+      {ui.m_pbtnExport, "@returnarrow", 95, 50, false, true, 8, FL_WHEN_RELEASE, "Export the animation"},
+  };
+  for (const Case& c : cases) {
+    const Fl_Button& b = *c.button;
+    EXPECT_STREQ(b.label(), c.label);
+    EXPECT_EQ((std::vector<int>{b.x(), b.y(), b.w(), b.h()}), (std::vector<int>{c.x, c.y, 40, 40})) << c.label;
+    EXPECT_EQ(b.type() == FL_TOGGLE_BUTTON, c.toggle) << c.label;
+    EXPECT_EQ(b.active() != 0, c.active) << c.label;
+    EXPECT_EQ(static_cast<int>(b.labelcolor()), c.colour) << c.label;
+    EXPECT_EQ(static_cast<int>(b.when()), c.when) << c.label;
+    EXPECT_STREQ(b.tooltip(), c.tip) << c.label;
+  }
+  const Fl_Value_Output* outputs[] = {ui.m_pvoFrameNumber, ui.m_pvoTick};
+  const char* labels[] = {"Frame number : ", "Tick"};
+  for (int k = 0; k < 2; ++k) {
+    const Fl_Value_Output& o = *outputs[k];
+    EXPECT_STREQ(o.label(), labels[k]);
+    EXPECT_EQ((std::vector<int>{o.x(), o.y(), o.w(), o.h()}), (std::vector<int>{225, 10 + 25 * k, 60, 20})) << labels[k];
+    EXPECT_EQ(o.labelsize(), 10) << labels[k];
+    EXPECT_EQ(o.textsize(), 10) << labels[k];
+  }
+}
+
 TEST_F(FramesTest, AShotOfThe3DViewIsABmpOfWhatTheViewShows) {
   m_Grid.m_bRunSolver = 1;
   const std::string file = m_Dir.File("shot.bmp");

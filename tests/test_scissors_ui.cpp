@@ -153,6 +153,9 @@ TEST_F(ScissorsViewTest, WindowAndPictureAtZoomOneAreCentredOverGreyMargins) {
   EXPECT_STREQ(m_pUI->m_pWindow->label(), "Click to set key points - Press Enter set the last point and finish");
   EXPECT_EQ(m_pUI->m_pWindow->w(), 445);
   EXPECT_EQ(m_pUI->m_pWindow->h(), 439);
+  EXPECT_EQ(m_pUI->m_pWindow->user_data(), m_pUI.get());
+  EXPECT_EQ((std::vector<int>{V().x(), V().y(), V().w(), V().h()}), (std::vector<int>{0, 0, 445, 439}));
+  EXPECT_EQ(V().box(), FL_DOWN_BOX);
   EXPECT_EQ(V().m_iPanX, -kW / 2);
   EXPECT_EQ(V().m_iPanY, -kH / 2);
   const CScissorsView::CVisibleWindow v = V().VisibleWindow();
