@@ -15,13 +15,16 @@
 //        bench_solver direct [iterate [M]]   the direct mode at max levels 6-8:
 //            first solve, re-solve after a value change and after a move,
 //            memory, SparseLU, and (with "iterate") WAVE_NEW to 1e-6
+//        bench_solver hash   a hash of the assembled systems of 12 scenes
 //        bench_solver tick   one WAVE_NEW tick at max levels 6-8
-//        bench_solver rebuild   SetDiscMap and SetSparseH at max levels 6-8
+//        bench_solver rebuild [M]   SetDiscMap and SetSparseH at max levels 6-8
+//            (or at M alone)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -36,6 +39,7 @@
 #include "grid/Grid.h"
 #include "grid/GridGlobals.h"
 #include "grid/RunControl.h"
+#include "solver/Contour.h"
 #include "solver/DirectSolver.h"
 #include "solver/PointCstr.h"
 
@@ -370,9 +374,10 @@ void TickTable() {
 // The rebuild after an edit at max levels 6-8 fully refined, 10 constraints:
 // SetDiscMap (map, refinement, numbering, energy, rows) and SetSparseH with a
 // renumbering, median of 5.
-void RebuildTable() {
+void RebuildTable(int only) {
   std::printf("%-4s %6s %14s %14s\n", "M", "points", "SetDiscMap[ms]", "SetSparseH[ms]");
   for (int M : {6, 7, 8}) {
+    if (only && M != only) continue;
     std::unique_ptr<CGrid> g = MakeScene(M, 10, 77u, M);
     CQuiet q;
     const double disc = Median(5, [&] { g->SetDiscMap(); });
@@ -384,15 +389,67 @@ void RebuildTable() {
     std::fflush(stdout);
   }
 }
+// A hash over every (row, column, value bits) of the energy matrix and the
+// constraint rows, in entry order, on 12 random adaptive scenes with
+// position, normal and fairness curves and point constraints: a check that
+// a change to the assembly leaves the system bit-identical.
+void HashTable() {
+  unsigned long long hash = 1469598103934665603ull;
+  long long entries = 0;
+  auto mix = [&hash](unsigned long long v) {
+    for (int b = 0; b < 8; ++b) {
+      hash ^= (v >> (8 * b)) & 0xff;
+      hash *= 1099511628211ull;
+    }
+  };
+  auto mixRows = [&](const std::vector<CSparseRow>& rows, int count) {
+    for (int r = 0; r < count; ++r)
+      for (const CSparseEntry& e : rows[r].m_vEntries) {
+        unsigned long long bits;
+        std::memcpy(&bits, &e.m_dValue, sizeof bits);
+        mix(static_cast<unsigned long long>(r));
+        mix(static_cast<unsigned long long>(e.m_iColumn));
+        mix(bits);
+        ++entries;
+      }
+  };
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::unique_ptr<CGrid> g = MakeScene(3 + seed % 3, 6, 1000u + seed, 7);
+    CQuiet q;
+    for (int type : {CURVE_POSITION, CURVE_NORMAL, CURVE_FAIRNESS}) {
+      auto curve = std::make_unique<CCntrCtrl>();
+      curve->m_iType = type;
+      const int nodes = 2 + rand() % 4;
+      for (int k = 0; k < nodes; ++k) {
+        auto n = std::make_unique<CCntrNode>();
+        n->m_dX = Uniform(2.0, 98.0);
+        n->m_dY = Uniform(2.0, 98.0);
+        n->m_dHeight = Uniform(0.0, 20.0);
+        n->m_dCurvLeft = n->m_dCurvRight = Uniform(0.5, 2.0);
+        curve->m_lstNodes.push_back(std::move(n));
+      }
+      curve->m_bClosed = rand() % 2;
+      g->m_lstCurves.push_back(std::move(curve));
+    }
+    g->SetDiscMap();
+    mixRows(g->m_SparseH, g->m_iNbAPoints);
+    mixRows(g->m_SparseC, g->m_iNbConstraints);
+  }
+  std::printf("%lld entries, hash %016llx\n", entries, hash);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "hash") {
+    HashTable();
+    return 0;
+  }
   if (argc > 1 && std::string(argv[1]) == "direct") {
     DirectTable(argc > 2 && std::string(argv[2]) == "iterate", argc > 3 ? std::atoi(argv[3]) : 0);
     return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "rebuild") {
-    RebuildTable();
+    RebuildTable(argc > 2 ? std::atoi(argv[2]) : 0);
     return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "tick") {

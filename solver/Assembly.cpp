@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,16 +28,75 @@ void AddToTerm(CTerm& v, int number, double coef) {
   v.emplace_back(number, coef);
 }
 
+// Where each row keeps the entry of each column within two grid steps of its
+// point, while the grid's energy is assembled into empty rows: the entries a
+// row's Add would find by searching, found at once. Columns farther away
+// (coarse cells) go through CSparseRow::Add. The rows end up as Add alone
+// would leave them: the same entries in the same order with the same sums.
+class CRowSlots {
+public:
+  explicit CRowSlots(const CGrid& g) : m_iRows(g.m_iNbAPoints) {
+    m_vXY.assign(2 * static_cast<size_t>(m_iRows), kFar);
+    for (int j = 0; j < g.m_iGridSize; ++j)
+      for (int i = 0; i < g.m_iGridSize; ++i) {
+        const int num = g.m_piHNumber[g.Index(i, j)];
+        if (num < 0 || num >= m_iRows) continue;
+        m_vXY[2 * static_cast<size_t>(num)] = i;
+        m_vXY[2 * static_cast<size_t>(num) + 1] = j;
+      }
+    m_vSlot.assign(kOffsets * static_cast<size_t>(m_iRows), 0);
+  }
+  void Add(std::vector<CSparseRow>& rows, int r, int c, double value) {
+    const int* pr = &m_vXY[2 * static_cast<size_t>(r)];
+    const int* pc = &m_vXY[2 * static_cast<size_t>(c)];
+    const unsigned di = static_cast<unsigned>(pc[0] - pr[0] + 2);
+    const unsigned dj = static_cast<unsigned>(pc[1] - pr[1] + 2);
+    if (pr[0] == kFar || pc[0] == kFar || di >= 5 || dj >= 5) {
+      rows[r].Add(c, value);
+      return;
+    }
+    unsigned char& slot = m_vSlot[kOffsets * static_cast<size_t>(r) + 5 * dj + di];
+    CSparseRow& row = rows[r];
+    if (slot) {
+      row.m_vEntries[slot - 1].m_dValue += value;
+      return;
+    }
+    // A pair (r, c) always takes the same path, and the rows start empty,
+    // so a column with an empty slot is not in the row yet; a row too long
+    // for the slots' index searches instead.
+    if (row.Count() >= 255) {
+      row.Add(c, value);
+      return;
+    }
+    row.Append(c, value);
+    slot = static_cast<unsigned char>(row.Count());
+  }
+
+private:
+  static constexpr int kFar = -(1 << 30);  // a number with no grid point
+  static constexpr size_t kOffsets = 25;   // the 5 x 5 offsets around a point
+  int m_iRows;
+  std::vector<int> m_vXY;               // grid (i, j) of each point number
+  std::vector<unsigned char> m_vSlot;   // entry index + 1, 0: not there
+};
+
 // Adds w * v * v' to the rows: the squares on the diagonal, each mixed
 // product once into each of its two symmetric positions. Each mixed product
 // is computed once, so the matrix stays exactly symmetric.
-void AddOuterProduct(std::vector<CSparseRow>& rows, const std::pair<int, double>* v, size_t count, double w) {
-  for (size_t p = 0; p < count; ++p) rows[v[p].first].Add(v[p].first, w * v[p].second * v[p].second);
+void AddOuterProduct(std::vector<CSparseRow>& rows, const std::pair<int, double>* v, size_t count, double w,
+                     CRowSlots* slots = nullptr) {
+  auto add = [&](int r, int c, double value) {
+    if (slots)
+      slots->Add(rows, r, c, value);
+    else
+      rows[r].Add(c, value);
+  };
+  for (size_t p = 0; p < count; ++p) add(v[p].first, v[p].first, w * v[p].second * v[p].second);
   for (size_t p = 0; p < count; ++p)
     for (size_t q = p + 1; q < count; ++q) {
       const double m = w * v[p].second * v[q].second;
-      rows[v[p].first].Add(v[q].first, m);
-      rows[v[q].first].Add(v[p].first, m);
+      add(v[p].first, v[q].first, m);
+      add(v[q].first, v[p].first, m);
     }
 }
 
@@ -71,8 +129,8 @@ void ComputePointAreas(CGrid& g) {
 
 // Twist of every unmarked leaf: t * (h(a) + h(d) - h(b) - h(c))^2 with
 // t = (cell area in grid units) / (world area)^2 / 16.
-void AddTorsionTerms(CGrid& g) {
-  g.m_pQuadTree->ForEachLeaf([&g](CQuadT* c) {
+void AddTorsionTerms(CGrid& g, CRowSlots& slots) {
+  g.m_pQuadTree->ForEachLeaf([&g, &slots](CQuadT* c) {
     if (c->m_iMask & 63) return;
     const int a = g.m_piHNumber[g.Index(c->m_iI0, c->m_iJ0)];
     const int b = g.m_piHNumber[g.Index(c->m_iI1, c->m_iJ0)];
@@ -82,7 +140,7 @@ void AddTorsionTerms(CGrid& g) {
     const double wh = c->m_dWidth * c->m_dHeight;
     const double t = double(c->m_iI1 - c->m_iI0) * (c->m_iJ1 - c->m_iJ0) / (wh * wh) / 16;
     const std::pair<int, double> v[4] = {{a, 1.0}, {d, 1.0}, {b, -1.0}, {cc, -1.0}};
-    AddOuterProduct(g.m_SparseH, v, 4, t);
+    AddOuterProduct(g.m_SparseH, v, 4, t, &slots);
   });
 }
 
@@ -94,7 +152,12 @@ class CTreeIndex {
 public:
   explicit CTreeIndex(CGrid& g) : m_iN(g.m_iGridSize - 1), m_iSize(g.m_iGridSize) {
     m_vLeaf.assign(static_cast<size_t>(m_iN) * m_iN, nullptr);
-    m_Edges.reserve(4 * static_cast<size_t>(g.m_iNbAPoints) + 16);
+    // The sides of every cell, leaves and parents, in an open-addressed
+    // table with two home slots per grid point and direction, so that sides
+    // near each other in the grid are near each other in the table: a tree
+    // has fewer distinct sides than three times its grid points, so four
+    // slots per point keep it under three quarters full.
+    m_vEdges.assign(4 * static_cast<size_t>(m_iSize) * m_iSize, CSlot{kEmpty, nullptr});
     Fill(g.m_pQuadTree);
   }
   // IsInsideLeaf for a span along x (i0 < i1) on row j. Where the row is
@@ -118,8 +181,11 @@ public:
   }
   // FindEdge: the first cell side with these end points in the walk's order.
   const CEdge* Edge(int x0, int y0, int x1, int y1) const {
-    auto it = m_Edges.find(Key(x0, y0, x1, y1));
-    return it == m_Edges.end() ? nullptr : it->second;
+    const unsigned long long key = Key(x0, y0, x1, y1);
+    for (size_t s = Slot(x0, y0, y1);; s = Next(s)) {
+      if (m_vEdges[s].key == key) return m_vEdges[s].edge;
+      if (m_vEdges[s].key == kEmpty) return nullptr;
+    }
   }
 
 private:
@@ -131,9 +197,26 @@ private:
     const unsigned long long n = static_cast<unsigned long long>(m_iSize);
     return ((static_cast<unsigned long long>(x0) * n + y0) * n + x1) * n + y1;
   }
+  static constexpr unsigned long long kEmpty = ~0ull;  // no key: coordinates are below 2^16
+  // The first home slot of a side starting at (x0, y0), horizontal or not.
+  size_t Slot(int x0, int y0, int y1) const {
+    const size_t s = ((static_cast<size_t>(y0) * m_iSize + x0) * 2 + (y0 != y1)) * 2;
+    return s < m_vEdges.size() ? s : s % m_vEdges.size();
+  }
+  size_t Next(size_t s) const { return s + 1 < m_vEdges.size() ? s + 1 : 0; }
+  // Keeps the first side stored under a key, as the walk finds the first.
+  void Insert(const CEdge* e) {
+    const unsigned long long key = Key(e->m_iX0, e->m_iY0, e->m_iX1, e->m_iY1);
+    size_t s = Slot(e->m_iX0, e->m_iY0, e->m_iY1);
+    while (m_vEdges[s].key != kEmpty) {
+      if (m_vEdges[s].key == key) return;
+      s = Next(s);
+    }
+    m_vEdges[s] = {key, e};
+  }
   void Fill(CQuadT* c) {
     for (CEdge* e : c->m_pEdge)
-      if (e) m_Edges.emplace(Key(e->m_iX0, e->m_iY0, e->m_iX1, e->m_iY1), e);
+      if (e) Insert(e);
     if (c->IsLeaf() || !c->HasChildren()) {
       for (int j = c->m_iJ0; j < c->m_iJ1; ++j)
         for (int i = c->m_iI0; i < c->m_iI1; ++i) m_vLeaf[static_cast<size_t>(j) * m_iN + i] = c;
@@ -144,7 +227,11 @@ private:
 
   int m_iN, m_iSize;
   std::vector<const CQuadT*> m_vLeaf;  // the leaf of every unit cell
-  std::unordered_map<unsigned long long, const CEdge*> m_Edges;
+  struct CSlot {
+    unsigned long long key;  // kEmpty or the key of the side
+    const CEdge* edge;
+  };
+  std::vector<CSlot> m_vEdges;
 };
 
 bool IsGap(const CTreeIndex& index, int x0, int y0, int x1, int y1) {
@@ -155,7 +242,7 @@ bool IsGap(const CTreeIndex& index, int x0, int y0, int x1, int y1) {
 // The second difference at P = (i, j) along x (dx = 1) or y (dx = 0), when
 // both neighbours exist, both spans lie in one leaf each, P is not on a
 // normal-breaking curve and neither span is a gap edge.
-void AddSecondDifference(CGrid& g, const CTreeIndex& index, int i, int j, int alongX) {
+void AddSecondDifference(CGrid& g, const CTreeIndex& index, CRowSlots& slots, int i, int j, int alongX) {
   const int di = alongX ? 1 : 0, dj = alongX ? 0 : 1;
   int li, lj, ri, rj;
   if (!g.FindActiveNeighbour(i, j, -di, -dj, &li, &lj)) return;
@@ -174,7 +261,7 @@ void AddSecondDifference(CGrid& g, const CTreeIndex& index, int i, int j, int al
   const double mean = (h1 + h2) / 2;
   const double w = g.m_pfPointArea[g.Index(i, j)] / 16 / (mean * mean * (h1 * h2) * (h1 * h2));
   const std::pair<int, double> v[3] = {{nr, h1}, {np, -(h1 + h2)}, {nl, h2}};
-  AddOuterProduct(g.m_SparseH, v, 3, w);
+  AddOuterProduct(g.m_SparseH, v, 3, w, &slots);
 }
 
 struct CSample {
@@ -298,13 +385,14 @@ void CGrid::AddGridSmoothness() {
   } else {
     m_SparseH.assign(m_iNbAPoints, CSparseRow());
   }
-  AddTorsionTerms(*this);
+  CRowSlots slots(*this);
+  AddTorsionTerms(*this, slots);
   const CTreeIndex index(*this);
   for (int j = 0; j < m_iGridSize; ++j)
     for (int i = 0; i < m_iGridSize; ++i) {
       if (!(m_piPointMask[Index(i, j)] & 8)) continue;
-      AddSecondDifference(*this, index, i, j, 1);
-      AddSecondDifference(*this, index, i, j, 0);
+      AddSecondDifference(*this, index, slots, i, j, 1);
+      AddSecondDifference(*this, index, slots, i, j, 0);
     }
 }
 

@@ -15,9 +15,7 @@ void CSparseRow::Add(int column, double value) {
       return;
     }
   }
-  const int count = Count();
-  if (count >= Capacity()) m_vEntries.reserve(NextPowerOfTwoAbove(count));
-  m_vEntries.push_back({column, value});
+  Append(column, value);
 }
 
 double CSparseRow::Dot(const double* v) const {

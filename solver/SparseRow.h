@@ -10,12 +10,23 @@ struct CSparseEntry {
   double m_dValue;
 };
 
+// The smallest power of two strictly greater than n (n >= 0): the growth
+// rule shared by the rows and the growable constraint arrays.
+int NextPowerOfTwoAbove(int n);
+
 class CSparseRow {
 public:
   // Adds value into the entry of this column, or appends {column, value}.
   // When the row is full its capacity grows to the smallest power of two
   // strictly greater than the count (1, 2, 4, 8, ...); it never shrinks.
   void Add(int column, double value);
+  // Appends {column, value} for a column the row does not hold yet, with
+  // Add's growth rule (the caller knows the column is absent).
+  void Append(int column, double value) {
+    const int count = Count();
+    if (count >= Capacity()) m_vEntries.reserve(NextPowerOfTwoAbove(count));
+    m_vEntries.push_back({column, value});
+  }
   // Sum of value * v[column] over the entries; 0 for an empty row. v must
   // hold every column the row refers to.
   double Dot(const double* v) const;
@@ -28,10 +39,6 @@ public:
 
   std::vector<CSparseEntry> m_vEntries;
 };
-
-// The smallest power of two strictly greater than n (n >= 0): the growth
-// rule shared by the rows and the growable constraint arrays.
-int NextPowerOfTwoAbove(int n);
 
 // A compressed-row copy of an array of rows, for the products of the solver:
 // one contiguous array of entries in each row's own order, so that a product
