@@ -75,3 +75,16 @@ private:
   int PointNumber(int i, int j) const;
   int TransformNumbers(int* mid, int* n0, int* n1) const;
 };
+
+// Calls f(sub-edge) for every current sub-edge of `e` (the pieces a leaf
+// side is drawn and exported as), halves in order; nothing for null.
+template <class F>
+void ForEachCurrentSubEdge(const CEdge* e, F&& f) {
+  if (!e) return;
+  if (e->IsCurrent()) {
+    f(e);
+    return;
+  }
+  ForEachCurrentSubEdge(e->m_pChild[0], f);
+  ForEachCurrentSubEdge(e->m_pChild[1], f);
+}

@@ -12,22 +12,6 @@
 #include "io/AtomicFile.h"
 #include "io/ImageFile.h"
 
-namespace {
-
-// Calls f(sub-edge) for every current sub-edge of `e`, halves in order.
-template <class F>
-void ForEachCurrent(const CEdge* e, F&& f) {
-  if (!e) return;
-  if (e->IsCurrent()) {
-    f(e);
-    return;
-  }
-  ForEachCurrent(e->m_pChild[0], f);
-  ForEachCurrent(e->m_pChild[1], f);
-}
-
-}  // namespace
-
 CSurfaceMesh BuildSurfaceMesh(CGrid& g, bool withGaps) {
   CSurfaceMesh m;
   std::vector<CQuadT*> leaves;
@@ -52,7 +36,7 @@ CSurfaceMesh BuildSurfaceMesh(CGrid& g, bool withGaps) {
     for (int side = 0; side < 4; ++side) {
       if (!withGaps && (cell->m_iMask & (1 << side))) continue;
       const bool reversed = side >= 2;  // top and left run end to start
-      ForEachCurrent(cell->m_pEdge[side], [&](const CEdge* e) {
+      ForEachCurrentSubEdge(cell->m_pEdge[side], [&](const CEdge* e) {
         const int s = vertex(e->m_iX0, e->m_iY0), t = vertex(e->m_iX1, e->m_iY1);
         m.vTriangles.insert(m.vTriangles.end(), {reversed ? t : s, reversed ? s : t, c});
       });

@@ -13,18 +13,6 @@
 
 namespace {
 
-// Calls f(sub-edge) for every current sub-edge of `e`, halves in order.
-template <class F>
-void ForEachCurrent(const CEdge* e, F&& f) {
-  if (!e) return;
-  if (e->IsCurrent()) {
-    f(e);
-    return;
-  }
-  ForEachCurrent(e->m_pChild[0], f);
-  ForEachCurrent(e->m_pChild[1], f);
-}
-
 void WriteFaces(std::ostream& os, CGrid& g, const std::vector<CQuadT*>& leaves) {
   const int nCells = static_cast<int>(leaves.size());
   auto vertex = [&](int i, int j) { return g.m_piHNumber[g.Index(i, j)] + nCells; };
@@ -33,7 +21,7 @@ void WriteFaces(std::ostream& os, CGrid& g, const std::vector<CQuadT*>& leaves) 
     for (int side = 0; side < 4; ++side) {
       if (cell->m_iMask & (1 << side)) continue;  // a triangle in a gap leaves a hole
       const bool reversed = side >= 2;              // top and left run end to start
-      ForEachCurrent(cell->m_pEdge[side], [&](const CEdge* e) {
+      ForEachCurrentSubEdge(cell->m_pEdge[side], [&](const CEdge* e) {
         const int s = vertex(e->m_iX0, e->m_iY0), t = vertex(e->m_iX1, e->m_iY1);
         os << "\t\t\t " << (reversed ? t : s) << ", " << (reversed ? s : t) << ", " << c
            << ", -1,\n";
