@@ -28,6 +28,12 @@ void AddToTerm(CTerm& v, int number, double coef) {
   v.emplace_back(number, coef);
 }
 
+// A point of the grid's energy terms: its number and grid position.
+struct CGridTerm {
+  int number, i, j;
+  double coef;
+};
+
 // Where each row keeps the entry of each column within two grid steps of its
 // point, while the grid's energy is assembled into empty rows: the entries a
 // row's Add would find by searching, found at once. Columns farther away
@@ -35,28 +41,16 @@ void AddToTerm(CTerm& v, int number, double coef) {
 // would leave them: the same entries in the same order with the same sums.
 class CRowSlots {
 public:
-  explicit CRowSlots(const CGrid& g) : m_iRows(g.m_iNbAPoints) {
-    m_vXY.assign(2 * static_cast<size_t>(m_iRows), kFar);
-    for (int j = 0; j < g.m_iGridSize; ++j)
-      for (int i = 0; i < g.m_iGridSize; ++i) {
-        const int num = g.m_piHNumber[g.Index(i, j)];
-        if (num < 0 || num >= m_iRows) continue;
-        m_vXY[2 * static_cast<size_t>(num)] = i;
-        m_vXY[2 * static_cast<size_t>(num) + 1] = j;
-      }
-    m_vSlot.assign(kOffsets * static_cast<size_t>(m_iRows), 0);
-  }
-  void Add(std::vector<CSparseRow>& rows, int r, int c, double value) {
-    const int* pr = &m_vXY[2 * static_cast<size_t>(r)];
-    const int* pc = &m_vXY[2 * static_cast<size_t>(c)];
-    const unsigned di = static_cast<unsigned>(pc[0] - pr[0] + 2);
-    const unsigned dj = static_cast<unsigned>(pc[1] - pr[1] + 2);
-    if (pr[0] == kFar || pc[0] == kFar || di >= 5 || dj >= 5) {
-      rows[r].Add(c, value);
+  explicit CRowSlots(int rows) : m_vSlot(kOffsets * static_cast<size_t>(rows), 0) {}
+  void Add(std::vector<CSparseRow>& rows, const CGridTerm& r, const CGridTerm& c, double value) {
+    const unsigned di = static_cast<unsigned>(c.i - r.i + 2);
+    const unsigned dj = static_cast<unsigned>(c.j - r.j + 2);
+    CSparseRow& row = rows[r.number];
+    if (di >= 5 || dj >= 5) {
+      row.Add(c.number, value);
       return;
     }
-    unsigned char& slot = m_vSlot[kOffsets * static_cast<size_t>(r) + 5 * dj + di];
-    CSparseRow& row = rows[r];
+    unsigned char& slot = m_vSlot[kOffsets * static_cast<size_t>(r.number) + 5 * dj + di];
     if (slot) {
       row.m_vEntries[slot - 1].m_dValue += value;
       return;
@@ -65,43 +59,45 @@ public:
     // so a column with an empty slot is not in the row yet; a row too long
     // for the slots' index searches instead.
     if (row.Count() >= 255) {
-      row.Add(c, value);
+      row.Add(c.number, value);
       return;
     }
-    row.Append(c, value);
+    row.Append(c.number, value);
     slot = static_cast<unsigned char>(row.Count());
   }
 
 private:
-  static constexpr int kFar = -(1 << 30);  // a number with no grid point
-  static constexpr size_t kOffsets = 25;   // the 5 x 5 offsets around a point
-  int m_iRows;
-  std::vector<int> m_vXY;               // grid (i, j) of each point number
-  std::vector<unsigned char> m_vSlot;   // entry index + 1, 0: not there
+  static constexpr size_t kOffsets = 25;  // the 5 x 5 offsets around a point
+  std::vector<unsigned char> m_vSlot;     // entry index + 1, 0: not there
 };
 
-// Adds w * v * v' to the rows: the squares on the diagonal, each mixed
-// product once into each of its two symmetric positions. Each mixed product
-// is computed once, so the matrix stays exactly symmetric.
-void AddOuterProduct(std::vector<CSparseRow>& rows, const std::pair<int, double>* v, size_t count, double w,
-                     CRowSlots* slots = nullptr) {
-  auto add = [&](int r, int c, double value) {
-    if (slots)
-      slots->Add(rows, r, c, value);
-    else
-      rows[r].Add(c, value);
-  };
-  for (size_t p = 0; p < count; ++p) add(v[p].first, v[p].first, w * v[p].second * v[p].second);
+// Calls add(p, q, value) for the entries of w * v * v' (v's coefficients
+// coef(p)): the squares on the diagonal, then each mixed product once into
+// each of its two symmetric positions. Each mixed product is computed once,
+// so the matrix stays exactly symmetric.
+template <class Coef, class Add> void ForOuterProduct(size_t count, double w, Coef coef, Add add) {
+  for (size_t p = 0; p < count; ++p) add(p, p, w * coef(p) * coef(p));
   for (size_t p = 0; p < count; ++p)
     for (size_t q = p + 1; q < count; ++q) {
-      const double m = w * v[p].second * v[q].second;
-      add(v[p].first, v[q].first, m);
-      add(v[q].first, v[p].first, m);
+      const double m = w * coef(p) * coef(q);
+      add(p, q, m);
+      add(q, p, m);
     }
 }
 
+// Adds w * v * v' to the rows.
 void AddOuterProduct(std::vector<CSparseRow>& rows, const CTerm& v, double w) {
-  AddOuterProduct(rows, v.data(), v.size(), w);
+  ForOuterProduct(
+      v.size(), w, [&v](size_t p) { return v[p].second; },
+      [&](size_t p, size_t q, double m) { rows[v[p].first].Add(v[q].first, m); });
+}
+
+// The same for terms on grid points, each entry found through the slots.
+void AddGridOuterProduct(std::vector<CSparseRow>& rows, CRowSlots& slots, const CGridTerm* v,
+                         size_t count, double w) {
+  ForOuterProduct(
+      count, w, [v](size_t p) { return v[p].coef; },
+      [&](size_t p, size_t q, double m) { slots.Add(rows, v[p], v[q], m); });
 }
 
 // An interpolation stencil: the valid pairs (number >= 0, weight != 0) of the
@@ -116,49 +112,33 @@ bool GetStencil(CGrid& g, double x, double y, CTerm* out) {
   return true;
 }
 
-// Area weights: every leaf hands each current sub-edge of its sides
-// length * distance-to-centre / 4 to both end points. The centre is the
-// integer midpoint (the (x0, y0) corner for a cell one step wide).
-void ComputePointAreas(CGrid& g) {
-  std::fill(g.m_pfPointArea.begin(), g.m_pfPointArea.end(), 0.0);
-  g.m_pQuadTree->ForEachLeaf([](CQuadT* c) {
-    const double cu = c->CenterI(), cv = c->CenterJ();
-    for (CEdge* e : c->m_pEdge) e->AddArea(cu, cv);
-  });
-}
-
-// Twist of every unmarked leaf: t * (h(a) + h(d) - h(b) - h(c))^2 with
-// t = (cell area in grid units) / (world area)^2 / 16.
-void AddTorsionTerms(CGrid& g, CRowSlots& slots) {
-  g.m_pQuadTree->ForEachLeaf([&g, &slots](CQuadT* c) {
-    if (c->m_iMask & 63) return;
-    const int a = g.m_piHNumber[g.Index(c->m_iI0, c->m_iJ0)];
-    const int b = g.m_piHNumber[g.Index(c->m_iI1, c->m_iJ0)];
-    const int cc = g.m_piHNumber[g.Index(c->m_iI0, c->m_iJ1)];
-    const int d = g.m_piHNumber[g.Index(c->m_iI1, c->m_iJ1)];
-    if (a < 0 || b < 0 || cc < 0 || d < 0) return;
-    const double wh = c->m_dWidth * c->m_dHeight;
-    const double t = double(c->m_iI1 - c->m_iI0) * (c->m_iJ1 - c->m_iJ0) / (wh * wh) / 16;
-    const std::pair<int, double> v[4] = {{a, 1.0}, {d, 1.0}, {b, -1.0}, {cc, -1.0}};
-    AddOuterProduct(g.m_SparseH, v, 4, t, &slots);
-  });
-}
-
-// Answers the two tree questions of the second differences without walks
-// from the root: which leaf a span between two grid points lies in
-// (CQuadT::IsInsideLeaf) and which cell side runs between them
-// (CQuadT::FindEdge), with the same answers, ties included.
-class CTreeIndex {
+// What the second differences ask of the tree, answered from grid-indexed
+// tables filled in the one walk over the leaves instead of walks from the
+// root: which leaf a span between two grid points lies in (as
+// CQuadT::IsInsideLeaf, ties included) and whether the cell side between two
+// neighbouring active points is a gap edge. Such a side is always a current
+// sub-edge of a leaf side (a longer side has an active midpoint), and every
+// segment of the grid has one edge object, so the table of current
+// sub-edges gives the side CQuadT::FindEdge finds.
+class CLeafIndex {
 public:
-  explicit CTreeIndex(CGrid& g) : m_iN(g.m_iGridSize - 1), m_iSize(g.m_iGridSize) {
-    m_vLeaf.assign(static_cast<size_t>(m_iN) * m_iN, nullptr);
-    // The sides of every cell, leaves and parents, in an open-addressed
-    // table with two home slots per grid point and direction, so that sides
-    // near each other in the grid are near each other in the table: a tree
-    // has fewer distinct sides than three times its grid points, so four
-    // slots per point keep it under three quarters full.
-    m_vEdges.assign(4 * static_cast<size_t>(m_iSize) * m_iSize, CSlot{kEmpty, nullptr});
-    Fill(g.m_pQuadTree);
+  explicit CLeafIndex(const CGrid& g) : m_iN(g.m_iGridSize - 1), m_iSize(g.m_iGridSize) {
+    m_vLeaf.resize(static_cast<size_t>(m_iN) * m_iN);
+    m_vSpan.assign(2 * static_cast<size_t>(m_iSize) * m_iSize, 0);
+  }
+  // Records a leaf: its rectangle on every unit cell it covers, and the far
+  // end and gap flag of every current sub-edge of its sides.
+  void AddLeaf(const CQuadT* c) {
+    const CRect r{static_cast<unsigned short>(c->m_iI0), static_cast<unsigned short>(c->m_iJ0),
+                  static_cast<unsigned short>(c->m_iI1), static_cast<unsigned short>(c->m_iJ1)};
+    for (int j = c->m_iJ0; j < c->m_iJ1; ++j)
+      std::fill_n(&m_vLeaf[static_cast<size_t>(j) * m_iN + c->m_iI0], c->m_iI1 - c->m_iI0, r);
+    for (const CEdge* side : c->m_pEdge)
+      ForEachCurrentSubEdge(side, [this](const CEdge* e) {
+        const bool alongX = e->m_iY0 == e->m_iY1;
+        m_vSpan[SpanAt(e->m_iX0, e->m_iY0, alongX)] =
+            static_cast<unsigned short>((alongX ? e->m_iX1 : e->m_iY1) | (e->IsGapEdge() ? kGap : 0));
+      });
   }
   // IsInsideLeaf for a span along x (i0 < i1) on row j. Where the row is
   // the dividing line of a cell, the walk takes the lower child first.
@@ -179,70 +159,70 @@ public:
     }
     return Contains(At(col, j0), i, j0, i, j1);
   }
-  // FindEdge: the first cell side with these end points in the walk's order.
-  const CEdge* Edge(int x0, int y0, int x1, int y1) const {
-    const unsigned long long key = Key(x0, y0, x1, y1);
-    for (size_t s = Slot(x0, y0, y1);; s = Next(s)) {
-      if (m_vEdges[s].key == key) return m_vEdges[s].edge;
-      if (m_vEdges[s].key == kEmpty) return nullptr;
-    }
+  // Whether the side from (x0, y0) to (x1, y1), along x or y with x0 <= x1
+  // and y0 <= y1, is a current gap edge.
+  bool IsGap(int x0, int y0, int x1, int y1) const {
+    const bool alongX = y0 == y1;
+    const unsigned short v = m_vSpan[SpanAt(x0, y0, alongX)];
+    return (v & kGap) && (v & ~kGap) == (alongX ? x1 : y1);
   }
 
 private:
-  static bool Contains(const CQuadT* c, int i0, int j0, int i1, int j1) {
-    return i0 >= c->m_iI0 && i1 <= c->m_iI1 && j0 >= c->m_iJ0 && j1 <= c->m_iJ1;
+  struct CRect {
+    unsigned short i0, j0, i1, j1;
+  };
+  static constexpr unsigned short kGap = 0x8000;  // coordinates stay below 2^15
+  static bool Contains(const CRect& c, int i0, int j0, int i1, int j1) {
+    return i0 >= c.i0 && i1 <= c.i1 && j0 >= c.j0 && j1 <= c.j1;
   }
-  const CQuadT* At(int i, int j) const { return m_vLeaf[static_cast<size_t>(j) * m_iN + i]; }
-  unsigned long long Key(int x0, int y0, int x1, int y1) const {
-    const unsigned long long n = static_cast<unsigned long long>(m_iSize);
-    return ((static_cast<unsigned long long>(x0) * n + y0) * n + x1) * n + y1;
-  }
-  static constexpr unsigned long long kEmpty = ~0ull;  // no key: coordinates are below 2^16
-  // The first home slot of a side starting at (x0, y0), horizontal or not.
-  size_t Slot(int x0, int y0, int y1) const {
-    const size_t s = ((static_cast<size_t>(y0) * m_iSize + x0) * 2 + (y0 != y1)) * 2;
-    return s < m_vEdges.size() ? s : s % m_vEdges.size();
-  }
-  size_t Next(size_t s) const { return s + 1 < m_vEdges.size() ? s + 1 : 0; }
-  // Keeps the first side stored under a key, as the walk finds the first.
-  void Insert(const CEdge* e) {
-    const unsigned long long key = Key(e->m_iX0, e->m_iY0, e->m_iX1, e->m_iY1);
-    size_t s = Slot(e->m_iX0, e->m_iY0, e->m_iY1);
-    while (m_vEdges[s].key != kEmpty) {
-      if (m_vEdges[s].key == key) return;
-      s = Next(s);
-    }
-    m_vEdges[s] = {key, e};
-  }
-  void Fill(CQuadT* c) {
-    for (CEdge* e : c->m_pEdge)
-      if (e) Insert(e);
-    if (c->IsLeaf() || !c->HasChildren()) {
-      for (int j = c->m_iJ0; j < c->m_iJ1; ++j)
-        for (int i = c->m_iI0; i < c->m_iI1; ++i) m_vLeaf[static_cast<size_t>(j) * m_iN + i] = c;
-      return;
-    }
-    for (int k : {0, 3, 1, 2}) Fill(c->m_pChild[k]);
+  const CRect& At(int i, int j) const { return m_vLeaf[static_cast<size_t>(j) * m_iN + i]; }
+  size_t SpanAt(int x, int y, bool alongX) const {
+    return 2 * (static_cast<size_t>(y) * m_iSize + x) + (alongX ? 0 : 1);
   }
 
   int m_iN, m_iSize;
-  std::vector<const CQuadT*> m_vLeaf;  // the leaf of every unit cell
-  struct CSlot {
-    unsigned long long key;  // kEmpty or the key of the side
-    const CEdge* edge;
-  };
-  std::vector<CSlot> m_vEdges;
+  std::vector<CRect> m_vLeaf;          // the leaf of every unit cell
+  std::vector<unsigned short> m_vSpan;  // per point and direction: far end | kGap, 0: none
 };
 
-bool IsGap(const CTreeIndex& index, int x0, int y0, int x1, int y1) {
-  const CEdge* e = index.Edge(x0, y0, x1, y1);
-  return e && e->IsGapEdge();
+// Area weights: the leaf hands each current sub-edge of its sides
+// length * distance-to-centre / 4 to both end points. The centre is the
+// integer midpoint (the (x0, y0) corner for a cell one step wide).
+void AddLeafAreas(CQuadT* c) {
+  const double cu = c->CenterI(), cv = c->CenterJ();
+  for (CEdge* e : c->m_pEdge) e->AddArea(cu, cv);
 }
+
+// Twist of an unmarked leaf: t * (h(a) + h(d) - h(b) - h(c))^2 with
+// t = (cell area in grid units) / (world area)^2 / 16.
+void AddTorsionTerm(CGrid& g, CRowSlots& slots, const CQuadT* c) {
+  if (c->m_iMask & 63) return;
+  auto term = [&g](int i, int j, double coef) { return CGridTerm{g.m_piHNumber[g.Index(i, j)], i, j, coef}; };
+  const CGridTerm v[4] = {term(c->m_iI0, c->m_iJ0, 1.0), term(c->m_iI1, c->m_iJ1, 1.0),
+                          term(c->m_iI1, c->m_iJ0, -1.0), term(c->m_iI0, c->m_iJ1, -1.0)};
+  for (const CGridTerm& t : v)
+    if (t.number < 0) return;
+  const double wh = c->m_dWidth * c->m_dHeight;
+  const double t = double(c->m_iI1 - c->m_iI0) * (c->m_iJ1 - c->m_iJ0) / (wh * wh) / 16;
+  AddGridOuterProduct(g.m_SparseH, slots, v, 4, t);
+}
+
+// The world position of every grid line, UToWorld and VToWorld computed once.
+struct CGridLines {
+  explicit CGridLines(const CGrid& g) : u(g.m_iGridSize), v(g.m_iGridSize) {
+    for (int k = 0; k < g.m_iGridSize; ++k) {
+      u[k] = g.UToWorld(k);
+      v[k] = g.VToWorld(k);
+    }
+  }
+  std::vector<double> u, v;
+};
 
 // The second difference at P = (i, j) along x (dx = 1) or y (dx = 0), when
 // both neighbours exist, both spans lie in one leaf each, P is not on a
 // normal-breaking curve and neither span is a gap edge.
-void AddSecondDifference(CGrid& g, const CTreeIndex& index, CRowSlots& slots, int i, int j, int alongX) {
+void AddSecondDifference(CGrid& g, const CLeafIndex& index, const CGridLines& lines, CRowSlots& slots,
+                         int i, int j, int alongX) {
   const int di = alongX ? 1 : 0, dj = alongX ? 0 : 1;
   int li, lj, ri, rj;
   if (!g.FindActiveNeighbour(i, j, -di, -dj, &li, &lj)) return;
@@ -251,17 +231,17 @@ void AddSecondDifference(CGrid& g, const CTreeIndex& index, CRowSlots& slots, in
                              : index.InsideY(i, lj, j) && index.InsideY(i, j, rj);
   if (!inside) return;
   if (g.GetGridPointMask(i, j, 1)) return;
-  if (IsGap(index, li, lj, i, j) || IsGap(index, i, j, ri, rj)) return;
-  const double h1 = alongX ? g.UToWorld(i) - g.UToWorld(li) : g.VToWorld(j) - g.VToWorld(lj);
-  const double h2 = alongX ? g.UToWorld(ri) - g.UToWorld(i) : g.VToWorld(rj) - g.VToWorld(j);
+  if (index.IsGap(li, lj, i, j) || index.IsGap(i, j, ri, rj)) return;
+  const double h1 = alongX ? lines.u[i] - lines.u[li] : lines.v[j] - lines.v[lj];
+  const double h2 = alongX ? lines.u[ri] - lines.u[i] : lines.v[rj] - lines.v[j];
   const int nl = g.m_piHNumber[g.Index(li, lj)];
   const int np = g.m_piHNumber[g.Index(i, j)];
   const int nr = g.m_piHNumber[g.Index(ri, rj)];
   if (nl < 0 || np < 0 || nr < 0) return;
   const double mean = (h1 + h2) / 2;
   const double w = g.m_pfPointArea[g.Index(i, j)] / 16 / (mean * mean * (h1 * h2) * (h1 * h2));
-  const std::pair<int, double> v[3] = {{nr, h1}, {np, -(h1 + h2)}, {nl, h2}};
-  AddOuterProduct(g.m_SparseH, v, 3, w, &slots);
+  const CGridTerm v[3] = {{nr, ri, rj, h1}, {np, i, j, -(h1 + h2)}, {nl, li, lj, h2}};
+  AddGridOuterProduct(g.m_SparseH, slots, v, 3, w);
 }
 
 struct CSample {
@@ -376,7 +356,7 @@ int CGrid::FindActiveNeighbour(int i, int j, int di, int dj, int* ni, int* nj) c
 
 void CGrid::AddGridSmoothness() {
   ++m_iSystemVersion;
-  ComputePointAreas(*this);
+  std::fill(m_pfPointArea.begin(), m_pfPointArea.end(), 0.0);
   // The rows are emptied, not freed: a rebuild of a grid of the same size
   // fills the same storage again.
   if (m_SparseH.size() >= static_cast<size_t>(m_iNbAPoints)) {
@@ -385,14 +365,21 @@ void CGrid::AddGridSmoothness() {
   } else {
     m_SparseH.assign(m_iNbAPoints, CSparseRow());
   }
-  CRowSlots slots(*this);
-  AddTorsionTerms(*this, slots);
-  const CTreeIndex index(*this);
+  // One walk over the leaves: their area weights, their twist and the
+  // tables the second differences ask, which need all leaves' areas.
+  CRowSlots slots(m_iNbAPoints);
+  CLeafIndex index(*this);
+  m_pQuadTree->ForEachLeaf([this, &slots, &index](CQuadT* c) {
+    AddLeafAreas(c);
+    AddTorsionTerm(*this, slots, c);
+    index.AddLeaf(c);
+  });
+  const CGridLines lines(*this);
   for (int j = 0; j < m_iGridSize; ++j)
     for (int i = 0; i < m_iGridSize; ++i) {
       if (!(m_piPointMask[Index(i, j)] & 8)) continue;
-      AddSecondDifference(*this, index, slots, i, j, 1);
-      AddSecondDifference(*this, index, slots, i, j, 0);
+      AddSecondDifference(*this, index, lines, slots, i, j, 1);
+      AddSecondDifference(*this, index, lines, slots, i, j, 0);
     }
 }
 
