@@ -23,24 +23,46 @@ void CEdge::ReportSplitError() const {
             << ", " << m_iX1 << ", " << m_iY1 << std::endl;
 }
 
+// The gap bit that the outside of the grid gives an edge on the grid's
+// boundary (bit 4 below and to the right, bit 2 above and to the left); 0
+// inside. Nothing ever clears it, so halves made later inherit it.
+int CEdge::OutsideBits() const {
+  if (!m_pGrid) return 0;
+  const int last = m_pGrid->m_iGridSize - 1;
+  if (m_iY0 == m_iY1) return m_iY0 == 0 ? 4 : m_iY0 == last ? 2 : 0;
+  return m_iX0 == 0 ? 2 : m_iX0 == last ? 4 : 0;
+}
+
+void CEdge::MakeHalves() {
+  if (m_pChild[0] || !CanSplit()) return;
+  const int mx = MidX(), my = MidY();
+  CEdge* halves = static_cast<CEdge*>(::operator new(2 * sizeof(CEdge)));
+  m_pChild[0] = new (halves) CEdge(m_iX0, m_iY0, mx, my, m_pGrid);
+  m_pChild[1] = new (halves + 1) CEdge(mx, my, m_iX1, m_iY1, m_pGrid);
+  // Inside the grid a new half has no gap bits: the cells that would set
+  // them (the children on either side) do not exist yet, or were just made
+  // with no marks.
+  const int outside = m_iFlags & OutsideBits();
+  m_pChild[0]->m_iFlags = outside;
+  m_pChild[1]->m_iFlags = outside;
+}
+
 void CEdge::Split() {
-  if (m_iX1 - m_iX0 == 1 || m_iY1 - m_iY0 == 1) {
+  if (!CanSplit()) {
     ReportSplitError();
     return;
   }
   if (m_pChild[0]) return;
   m_bStop = 0;
-  const int mx = MidX(), my = MidY();
-  CEdge* halves = static_cast<CEdge*>(::operator new(2 * sizeof(CEdge)));
-  m_pChild[0] = new (halves) CEdge(m_iX0, m_iY0, mx, my, m_pGrid);
-  m_pChild[1] = new (halves + 1) CEdge(mx, my, m_iX1, m_iY1, m_pGrid);
+  MakeHalves();
 }
 
 void CEdge::subdiv() {
-  if (!m_pChild[0]) {
+  if (!CanSplit()) {
     ReportSplitError();
     return;
   }
+  MakeHalves();
   if (m_bStop == 1) {
     m_bStop = 0;
     m_pChild[0]->m_bStop = 1;

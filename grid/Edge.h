@@ -1,7 +1,9 @@
 // A side of a quad-tree cell, shared by the two cells on either side of it,
 // and itself a binary tree of halves (the sides of the children). An edge
 // knows whether it is currently whole or split, whether it lies on a depth
-// gap, and carries the per-edge steps of the hierarchical transform.
+// gap, and carries the per-edge steps of the hierarchical transform. Halves
+// are made when a cell on either side first gets children, and shared with
+// the cell across.
 #pragma once
 
 class CGrid;
@@ -13,9 +15,18 @@ public:
   CEdge(const CEdge&) = delete;
   CEdge& operator=(const CEdge&) = delete;
 
-  // While the complete tree is built: creates the halves, the edge not current.
+  // Whether the edge is longer than one grid step, so that it has a
+  // midpoint and can have halves.
+  int CanSplit() const { return m_iX1 - m_iX0 > 1 || m_iY1 - m_iY0 > 1; }
+  // Makes the two halves if they do not exist yet, neither of them current;
+  // the edge's own state is left as it is. Halves of a side of the grid
+  // carry the gap bit the outside gives it (SetFlags on the grid's sides).
+  void MakeHalves();
+  // Makes the halves (an error for an edge one grid step long) and, when it
+  // made them, leaves the edge not current.
   void Split();
-  // A cell is split: a current edge hands the frontier to its halves.
+  // A cell is split: a current edge hands the frontier to its halves (made
+  // if they do not exist yet).
   void subdiv();
   // A cell is merged: the edge becomes current, its midpoint inactive.
   void Merge();
@@ -72,6 +83,7 @@ public:
 
 private:
   void ReportSplitError() const;
+  int OutsideBits() const;
   int PointNumber(int i, int j) const;
   int TransformNumbers(int* mid, int* n0, int* n1) const;
 };

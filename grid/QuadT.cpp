@@ -13,7 +13,7 @@ namespace {
 const int kChildOrderMerge[4] = {0, 1, 3, 2};
 
 // The four edges of a block (the root's boundary, a cell's inner edges),
-// made in one allocation: the complete tree has millions of them.
+// made in one allocation: a deep tree has millions of them.
 CEdge* NewEdgeBlock(const int (&ends)[4][4], CGrid* grid) {
   CEdge* block = static_cast<CEdge*>(::operator new(4 * sizeof(CEdge)));
   for (int k = 0; k < 4; ++k) new (block + k) CEdge(ends[k][0], ends[k][1], ends[k][2], ends[k][3], grid);
@@ -26,25 +26,48 @@ void DeleteEdgeBlock(CEdge* block) {
   ::operator delete(block);
 }
 
-}  // namespace
-
 // --- creation -------------------------------------------------------------------
 
-CQuadT::CQuadT(CGrid* grid) : m_pChild{nullptr, nullptr, nullptr, nullptr} {
+// The world coordinate of grid line i between the ends lo (line 0) and hi
+// (line last), as the halving of SetWorldRect gives it: every cell boundary
+// is the midpoint of its parent's two, so a cell made late gets the very
+// numbers it would have had from the start.
+double HalvedCoordinate(double lo, double hi, int i, int last) {
+  int a = 0, b = last;
+  while (i != a && i != b) {
+    const int m = (a + b) / 2;
+    const double mid = (lo + hi) / 2;
+    if (i < m) {
+      b = m;
+      hi = mid;
+    } else {
+      a = m;
+      lo = mid;
+    }
+  }
+  return i == a ? lo : hi;
+}
+
+}  // namespace
+
+CQuadT::CQuadT(CGrid* grid)
+    : CQuadT(grid, 0, 0, grid->m_iMaxLevel, grid->m_dXMin, grid->m_dYMin, grid->m_dXMax,
+             grid->m_dYMax, nullptr, nullptr, nullptr, nullptr) {
   const int S = grid->m_iGridSize - 1;
   const int ends[4][4] = {{0, 0, S, 0}, {S, 0, S, S}, {0, S, S, S}, {0, 0, 0, S}};
   CEdge* boundary = NewEdgeBlock(ends, grid);
   m_bOwnsBoundary = 1;
-  m_pGrid = grid;
-  Create(0, 0, grid->m_iMaxLevel, grid->m_dXMin, grid->m_dYMin, grid->m_dXMax - grid->m_dXMin,
-         grid->m_dYMax - grid->m_dYMin, boundary, boundary + 1, boundary + 2, boundary + 3,
-         grid->m_iMaxLevel + 1);
+  for (int k = 0; k < 4; ++k) m_pEdge[k] = boundary + k;
+  SetStop();
 }
 
-CQuadT::CQuadT(CGrid* grid, int i0, int j0, int level, double x0, double y0, double w, double h,
-               CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3, int depthToGo)
-    : m_pGrid(grid), m_pChild{nullptr, nullptr, nullptr, nullptr} {
-  Create(i0, j0, level, x0, y0, w, h, e0, e1, e2, e3, depthToGo);
+CQuadT::CQuadT(CGrid* grid, int i0, int j0, int level, double x0, double y0, double x1, double y1,
+               CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3)
+    : m_bStop(0), m_pGrid(grid), m_pChild{nullptr, nullptr, nullptr, nullptr},
+      m_pEdge{e0, e1, e2, e3}, m_iLevel(level), m_dX0(x0), m_dY0(y0), m_dWidth(x1 - x0),
+      m_dHeight(y1 - y0), m_iI0(i0), m_iJ0(j0), m_iI1(i0 + (1 << level)),
+      m_iJ1(j0 + (1 << level)), m_iMask(0) {
+  InitTriangles();
 }
 
 // The children are one block of four cells and the inner edges one block of
@@ -61,46 +84,38 @@ CQuadT::~CQuadT() {
 
 CEdge* CQuadT::Inner(int k) const { return m_pChild[0] ? m_pChild[0]->m_pEdge[1] + k : nullptr; }
 
-void CQuadT::Create(int i0, int j0, int level, double x0, double y0, double w, double h,
-                    CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3, int depthToGo) {
-  m_bStop = 0;
-  m_iLevel = level;
-  m_iI0 = i0;
-  m_iJ0 = j0;
-  m_iI1 = i0 + (1 << level);
-  m_iJ1 = j0 + (1 << level);
-  m_dX0 = x0;
-  m_dY0 = y0;
-  m_dWidth = w;
-  m_dHeight = h;
-  m_pEdge[0] = e0;
-  m_pEdge[1] = e1;
-  m_pEdge[2] = e2;
-  m_pEdge[3] = e3;
-  m_iMask = 0;
-  InitTriangles();
-  if (depthToGo == 1) {
-    SetStop();
-    return;
-  }
-  ClearStop();
+void CQuadT::MakeChildren() {
+  if (HasChildren() || !CanSplit()) return;
   const int ic = CenterI(), jc = CenterJ();
   const int ends[4][4] = {
       {ic, m_iJ0, ic, jc}, {ic, jc, ic, m_iJ1}, {m_iI0, jc, ic, jc}, {ic, jc, m_iI1, jc}};
   CEdge* in = NewEdgeBlock(ends, m_pGrid);
-  for (CEdge* e : m_pEdge) e->Split();
-  const double hw = w / 2, hh = h / 2;
-  const int l = level - 1, d = depthToGo - 1;
+  for (CEdge* e : m_pEdge) e->MakeHalves();
+  const CGrid& g = *m_pGrid;
+  const int last = g.m_iGridSize - 1;
+  const double x0 = m_dX0, y0 = m_dY0;
+  const double x1 = HalvedCoordinate(g.m_dXMin, g.m_dXMax, m_iI1, last);
+  const double y1 = HalvedCoordinate(g.m_dYMin, g.m_dYMax, m_iJ1, last);
+  const double xc = (x0 + x1) / 2, yc = (y0 + y1) / 2;
+  const int l = m_iLevel - 1;
+  CEdge* const* e = m_pEdge;
   CQuadT* c = static_cast<CQuadT*>(::operator new(4 * sizeof(CQuadT)));
-  new (c) CQuadT(m_pGrid, m_iI0, m_iJ0, l, x0, y0, hw, hh, e0->m_pChild[0], &in[0], &in[2],
-                 e3->m_pChild[0], d);
-  new (c + 1) CQuadT(m_pGrid, ic, m_iJ0, l, x0 + hw, y0, hw, hh, e0->m_pChild[1], e1->m_pChild[0],
-                     &in[3], &in[0], d);
-  new (c + 2) CQuadT(m_pGrid, ic, jc, l, x0 + hw, y0 + hh, hw, hh, &in[3], e1->m_pChild[1],
-                     e2->m_pChild[1], &in[1], d);
-  new (c + 3) CQuadT(m_pGrid, m_iI0, jc, l, x0, y0 + hh, hw, hh, &in[2], &in[1], e2->m_pChild[0],
-                     e3->m_pChild[1], d);
+  new (c) CQuadT(m_pGrid, m_iI0, m_iJ0, l, x0, y0, xc, yc, e[0]->m_pChild[0], &in[0], &in[2],
+                 e[3]->m_pChild[0]);
+  new (c + 1) CQuadT(m_pGrid, ic, m_iJ0, l, xc, y0, x1, yc, e[0]->m_pChild[1], e[1]->m_pChild[0],
+                     &in[3], &in[0]);
+  new (c + 2) CQuadT(m_pGrid, ic, jc, l, xc, yc, x1, y1, &in[3], e[1]->m_pChild[1],
+                     e[2]->m_pChild[1], &in[1]);
+  new (c + 3) CQuadT(m_pGrid, m_iI0, jc, l, x0, yc, xc, y1, &in[2], &in[1], e[2]->m_pChild[0],
+                     e[3]->m_pChild[1]);
   for (int k = 0; k < 4; ++k) m_pChild[k] = c + k;
+}
+
+void CQuadT::MakeToDepth(int depth) {
+  if (depth <= 0) return;
+  MakeChildren();
+  if (!HasChildren()) return;
+  for (CQuadT* c : m_pChild) c->MakeToDepth(depth - 1);
 }
 
 void CQuadT::InitTriangles() {
@@ -148,14 +163,21 @@ void CQuadT::MarkCorners() {
   m_pGrid->SetGridPointMask(m_iI1, m_iJ1, 8, 1);
 }
 
+// The cells down to depth L are made first: the sides' stop flags are set
+// by walks over the edges' halves, which must exist by then.
 void CQuadT::SetLevel(int L) {
-  if (this == Root())
+  MakeToDepth(L);
+  SetLevelWalk(L, this == Root());
+}
+
+void CQuadT::SetLevelWalk(int L, int root) {
+  if (root)
     for (CEdge* e : m_pEdge) e->SetLevel(L);
   m_bStop = L == 0 ? 1 : 0;
   if (L == 0) MarkCorners();
   if (!HasChildren()) return;
   for (int k = 0; k < 4; ++k) Inner(k)->SetLevel(L - 1);
-  for (CQuadT* c : m_pChild) c->SetLevel(L - 1);
+  for (CQuadT* c : m_pChild) c->SetLevelWalk(L - 1, 0);
 }
 
 void CQuadT::SetInnerStop(int on) {
@@ -168,10 +190,11 @@ void CQuadT::subdiv(int interpolate) {
     std::cout << "Error CQuadT::subdiv() Attempt to subdivise a non-leaf cell" << std::endl;
     return;
   }
-  if (!HasChildren()) {
+  if (!CanSplit()) {
     std::cout << "Error CQuadT::subdiv()  Attempt to subdivide a highest level cell" << std::endl;
     return;
   }
+  MakeChildren();
   m_bStop = 0;
   for (CQuadT* c : m_pChild) {
     c->m_bStop = 1;
@@ -239,7 +262,7 @@ CQuadT* CQuadT::subdiv(int i0, int j0, int i1, int j1, int mask) {
     return c;
   }
   if (c->IsLeaf()) return c;
-  if (c->HasChildren()) return c->subdiv_t2(this);
+  if (c->CanSplit()) return c->subdiv_t2(this);
   std::cout << "Error CQuadT::subdiv   stop = 0, but the cell is a leaf" << std::endl;
   return this;
 }
@@ -247,11 +270,14 @@ CQuadT* CQuadT::subdiv(int i0, int j0, int i1, int j1, int mask) {
 CQuadT* CQuadT::subdiv_t(int i0, int j0, int i1, int j1, int mask) {
   CQuadT* c = this;
   while (!c->IsCell(i0, j0, i1, j1)) {
-    if (!c->HasChildren()) {
+    if (!c->CanSplit()) {
       std::cout << "Error CQuadT::subdiv_t\t\tThis message should NEVER happen" << std::endl;
       return nullptr;
     }
-    if (c->IsLeaf()) c->subdiv(0);
+    if (c->IsLeaf())
+      c->subdiv(0);
+    else
+      c->MakeChildren();
     const int k = c->ChildIndexFor(i0, j0);
     if (k == 0 && !c->m_pChild[0]->ContainsRect(i0, j0, i1, j1)) return nullptr;
     c = c->m_pChild[k];
@@ -262,12 +288,15 @@ CQuadT* CQuadT::subdiv_t(int i0, int j0, int i1, int j1, int mask) {
 
 CQuadT* CQuadT::subdiv_t2(CQuadT* root) {
   if (IsLeaf()) return this;
-  if (!HasChildren()) {
+  if (!CanSplit()) {
     std::cout
         << "Error CQuadT::subdiv_t2() The highest level has been reached without the stop barrier"
         << std::endl;
     return this;
   }
+  // A cell above the frontier has its children; this only matters for one
+  // that lost its leaves some other way.
+  MakeChildren();
   for (int k : kChildOrderMerge) m_pChild[k]->subdiv_t2(root);
   for (CQuadT* c : m_pChild) c->m_bStop = 0;
   SetInnerStop(0);
@@ -325,7 +354,11 @@ CQuadT* CQuadT::getManualSetCell(double u, double v, CSaveQuadT** node) {
   }
   CQuadT* c = this;
   CSaveQuadT* s = *node ? *node : m_pGrid->m_pSaveQuadT;
-  while (!s->m_bLeaf && s->HasChildren() && c->HasChildren()) {
+  // Below the cell tree's frontier (a record split further since the last
+  // rebuild) the cells on the way are made.
+  while (!s->m_bLeaf && s->CanSplit() && c->CanSplit()) {
+    s->MakeChildren();
+    c->MakeChildren();
     const int k = Quadrant(u, v, c->CenterI(), c->CenterJ());
     c = c->m_pChild[k];
     s = s->m_pChild[k];
@@ -388,7 +421,8 @@ void CQuadT::SelectInRect(double x0, double y0, double x1, double y1, CSaveQuadT
                         y1 >= m_dY0;
   if (!overlaps || !node) return;
   node->m_bSelected = node->m_bLeaf ? 1 : 0;
-  if (IsLeaf() || node->m_bLeaf || !HasChildren() || !node->HasChildren()) return;
+  if (IsLeaf() || node->m_bLeaf || !HasChildren() || !node->CanSplit()) return;
+  node->MakeChildren();
   for (int k : kChildOrderMerge) m_pChild[k]->SelectInRect(x0, y0, x1, y1, node->m_pChild[k]);
 }
 
@@ -418,7 +452,14 @@ void CQuadT::CopySelection(CSaveQuadT* node) {
     return;
   }
   m_iMask &= ~0x400;
-  if (!HasChildren() || !node->HasChildren()) return;
+  if (!HasChildren()) return;
+  if (!node->HasChildren()) {
+    // A record node not expanded yet stands for the finest subdivision,
+    // with nothing selected: every cell below loses the mark.
+    if (node->CanSplit())
+      for (CQuadT* c : m_pChild) ClearBitBelow(c, 0x400);
+    return;
+  }
   for (int k = 0; k < 4; ++k) m_pChild[k]->CopySelection(node->m_pChild[k]);
 }
 
@@ -440,22 +481,27 @@ void CQuadT::ResetToBaseLevel(int depth) {
   for (CQuadT* c : m_pChild) c->ResetToBaseLevel(depth + 1);
 }
 
-void CQuadT::RebuildFrom(CSaveQuadT* node, CQuadT* root) {
-  if (node->m_bLeaf) {
+// A null node stands for a node below a record node that has not been
+// expanded: the finest subdivision, with leaves one grid step wide.
+void CQuadT::RebuildFrom(const CSaveQuadT* node, CQuadT* root) {
+  const int leaf = node ? node->m_bLeaf : !CanSplit();
+  if (leaf) {
     if (!IsLeaf()) root->subdiv(m_iI0, m_iJ0, m_iI1, m_iJ1, 0);
     return;
   }
   if (IsLeaf()) {
-    if (!HasChildren()) return;
+    if (!CanSplit()) return;
     subdiv(1);
   }
-  if (!HasChildren() || !node->HasChildren()) return;
-  for (int k = 0; k < 4; ++k) m_pChild[k]->RebuildFrom(node->m_pChild[k], root);
+  if (!HasChildren() || (node && !node->CanSplit())) return;
+  for (int k = 0; k < 4; ++k)
+    m_pChild[k]->RebuildFrom(node && node->HasChildren() ? node->m_pChild[k] : nullptr, root);
 }
 
 void CQuadT::BuildFromSaveQuadT() {
   CGrid& g = *m_pGrid;
   g.ClearPointMarks();
+  MakeToDepth(g.m_iLevel);
   ResetToBaseLevel(0);
   RebuildFrom(g.m_pSaveQuadT, this);
   const int n = g.m_iGridSize * g.m_iGridSize;

@@ -1,6 +1,8 @@
-// The cell tree over the (N x N) grid points. The tree is complete: every
-// cell down to one grid step wide exists from creation, and the current
-// subdivision is only a frontier of leaves (m_bStop). Point location,
+// The cell tree over the (N x N) grid points. Cells are made where a
+// subdivision first asks for them: a cell gets its four children, its inner
+// edges and its sides' halves the first time it is split, and keeps them
+// when it is merged again, so a later split costs no allocation. The
+// current subdivision is a frontier of leaves (m_bStop). Point location,
 // interpolation, numbering and drawing all walk this tree.
 #pragma once
 
@@ -10,7 +12,7 @@ class CSaveQuadT;
 
 class CQuadT {
 public:
-  // The root: creates the four boundary edges and the whole tree below.
+  // The root, a leaf, with the four boundary edges.
   explicit CQuadT(CGrid* grid);
   ~CQuadT();
   CQuadT(const CQuadT&) = delete;
@@ -33,7 +35,15 @@ public:
   void SetStop();
   void ClearStop();
   void MarkCorners();
+  // Whether the cell is wider than one grid step, so that it can be split.
+  int CanSplit() const { return m_iLevel > 0; }
+  // Whether the cell's four children exist (made by a split, kept after a
+  // merge). A cell that can be split may have none yet.
   int HasChildren() const { return m_pChild[0] != nullptr; }
+  // Makes the four children, the four inner edges and the sides' missing
+  // halves, all below the frontier (nothing current), without changing
+  // the subdivision; nothing for a cell that has children or cannot be split.
+  void MakeChildren();
 
   // --- lookups ------------------------------------------------------------
   // The cell with exactly this rectangle, or the leaf containing it; null
@@ -152,21 +162,22 @@ public:
   double m_Normal[3];
 
 private:
-  CQuadT(CGrid* grid, int i0, int j0, int level, double x0, double y0, double w, double h,
-         CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3, int depthToGo);
-  void Create(int i0, int j0, int level, double x0, double y0, double w, double h,
-              CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3, int depthToGo);
+  CQuadT(CGrid* grid, int i0, int j0, int level, double x0, double y0, double x1, double y1,
+         CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3);
   void InitTriangles();
+  // Makes the cells down to `depth` levels below this one.
+  void MakeToDepth(int depth);
+  void SetLevelWalk(int L, int root);
   CQuadT* Root();
   int ChildIndexFor(int i0, int j0) const;
   int ContainsRect(int i0, int j0, int i1, int j1) const;
   void ResetToBaseLevel(int depth);
-  void RebuildFrom(CSaveQuadT* node, CQuadT* root);
+  void RebuildFrom(const CSaveQuadT* node, CQuadT* root);
   void SetInnerStop(int on);
 
   // Inner edge k (the order of creation) of a cell with children; null
   // without. A cell owns its children and its inner edges, the root also
-  // its four sides.
+  // its four sides; an edge owns its halves.
   CEdge* Inner(int k) const;
   int m_bOwnsBoundary = 0;
 };

@@ -4,34 +4,46 @@
 
 #include "grid/QuadT.h"
 
-CSaveQuadT::CSaveQuadT() : m_bLeaf(0), m_bSelected(0), m_pChild{nullptr, nullptr, nullptr, nullptr} {}
+CSaveQuadT::CSaveQuadT()
+    : m_bLeaf(0), m_bSelected(0), m_iLevel(0), m_pChild{nullptr, nullptr, nullptr, nullptr} {}
 
-// The four children are one array (CSaveQuadT[4]): the complete record has
-// millions of nodes.
+// The four children are one array (CSaveQuadT[4]): an edited record at a
+// high max level has millions of nodes.
 CSaveQuadT::~CSaveQuadT() { delete[] m_pChild[0]; }
 
 void CSaveQuadT::Create(int depth) {
+  delete[] m_pChild[0];
+  for (CSaveQuadT*& c : m_pChild) c = nullptr;
+  m_iLevel = depth;
   m_bSelected = 0;
   m_bLeaf = depth == 0 ? 1 : 0;
-  if (depth == 0) return;
-  if (!m_pChild[0]) {
-    CSaveQuadT* block = new CSaveQuadT[4];
-    for (int k = 0; k < 4; ++k) m_pChild[k] = block + k;
-  }
-  for (CSaveQuadT* c : m_pChild) c->Create(depth - 1);
 }
 
+void CSaveQuadT::MakeChildren() {
+  if (HasChildren() || !CanSplit()) return;
+  CSaveQuadT* block = new CSaveQuadT[4];
+  for (int k = 0; k < 4; ++k) {
+    block[k].m_iLevel = m_iLevel - 1;
+    block[k].m_bLeaf = m_iLevel - 1 == 0 ? 1 : 0;
+    m_pChild[k] = block + k;
+  }
+}
+
+// Leaves at depth L need the nodes down to there; a uniform record at the
+// bottom needs none below a node that has none.
 void CSaveQuadT::SetLevel(int L) {
   m_bLeaf = L == 0 ? 1 : 0;
+  if (L > 0 && L < m_iLevel) MakeChildren();
   if (!HasChildren()) return;
   for (CSaveQuadT* c : m_pChild) c->SetLevel(L - 1);
 }
 
 void CSaveQuadT::subdiv() {
-  if (!HasChildren()) {
+  if (!CanSplit()) {
     std::cout << "Error: Attempt to subdivise a leaf in CSaveQuadT" << std::endl;
     return;
   }
+  MakeChildren();
   m_bLeaf = 0;
   for (CSaveQuadT* c : m_pChild) c->m_bLeaf = 1;
 }
@@ -41,7 +53,7 @@ namespace {
 // Returns false when the walk must stop (a selected bottom node).
 bool SubdivSelectedWalk(CSaveQuadT* n) {
   if (n->m_bSelected) {
-    if (!n->HasChildren()) {
+    if (!n->CanSplit()) {
       std::cout << "Error CSaveQuadT::subdivSelected()  Attempt to subdivise a highest level cell"
                 << std::endl;
       return false;
@@ -51,6 +63,7 @@ bool SubdivSelectedWalk(CSaveQuadT* n) {
     for (CSaveQuadT* c : n->m_pChild) c->m_bSelected = 1;
     return true;
   }
+  // Below a node without children nothing is selected.
   if (!n->HasChildren()) return true;
   for (CSaveQuadT* c : n->m_pChild)
     if (!SubdivSelectedWalk(c)) return false;
@@ -90,8 +103,9 @@ void CSaveQuadT::SubdivideToFinest(double u, double v, CQuadT* root) {
   CSaveQuadT* node = this;
   CQuadT* cell = root->getManualSetCell(u, v, &node);
   if (!cell) return;
-  while (node->HasChildren() && cell->HasChildren()) {
+  while (node->CanSplit() && cell->CanSplit()) {
     node->subdiv();
+    cell->MakeChildren();
     const int k = CQuadT::Quadrant(u, v, cell->CenterI(), cell->CenterJ());
     node = node->m_pChild[k];
     cell = cell->m_pChild[k];
@@ -99,7 +113,9 @@ void CSaveQuadT::SubdivideToFinest(double u, double v, CQuadT* root) {
 }
 
 int CSaveQuadT::CountLeaves() const {
-  if (m_bLeaf || !HasChildren()) return 1;
+  if (m_bLeaf) return 1;
+  // The finest subdivision below a node without children: 4^level leaves.
+  if (!HasChildren()) return 1 << (2 * m_iLevel);
   int n = 0;
   for (const CSaveQuadT* c : m_pChild) n += c->CountLeaves();
   return n;

@@ -1,7 +1,10 @@
-// The subdivision record: a complete tree of the same shape as the cell tree
-// that stores only which nodes are leaves and which are selected. It is what
-// the user edits, what the grid file stores and what each resolution keeps;
-// the cell tree is rebuilt from it.
+// The subdivision record: a tree of the same shape as the cell tree that
+// stores only which nodes are leaves and which are selected. It is what the
+// user edits, what the grid file stores and what each resolution keeps; the
+// cell tree is rebuilt from it. Nodes are made where the record is split or
+// walked into; a node that is not a leaf and has no children stands for the
+// finest subdivision below it (what a uniform record at the max level is),
+// so that record costs one node until it is edited.
 #pragma once
 
 #include <iosfwd>
@@ -15,8 +18,8 @@ public:
   CSaveQuadT(const CSaveQuadT&) = delete;
   CSaveQuadT& operator=(const CSaveQuadT&) = delete;
 
-  // A complete tree with `depth` levels below this node; only the bottom
-  // nodes are leaves, nothing selected.
+  // A record with `depth` levels below this node: the finest subdivision
+  // (only the bottom nodes are leaves), nothing selected, no node made yet.
   void Create(int depth);
   // Leaves exactly at depth L below this node.
   void SetLevel(int L);
@@ -42,11 +45,20 @@ public:
   // deeper than this record; the nodes read so far keep their new values.
   bool ReadInFile(std::istream& is);
 
+  // Whether the node is above the bottom of the record, so that it can be split.
+  int CanSplit() const { return m_iLevel > 0; }
+  // Whether the four children exist. A node that can be split may have none:
+  // then it is a leaf, or it stands for the finest subdivision below it.
   int HasChildren() const { return m_pChild[0] != nullptr; }
+  // Makes the four children if they do not exist: the finest subdivision
+  // below this node, nothing selected. Nothing at the bottom.
+  void MakeChildren();
   // Number of leaves of the recorded subdivision below this node.
   int CountLeaves() const;
 
   int m_bLeaf;
   int m_bSelected;
+  // Levels below this node down to the bottom of the record (0 there).
+  int m_iLevel;
   CSaveQuadT* m_pChild[4];
 };

@@ -26,11 +26,28 @@ bool Expect(std::istream& is, char expected) {
   return true;
 }
 
+// The text of the finest subdivision `level` levels deep.
+void WriteFinest(std::ostream& os, int level) {
+  if (level == 0) {
+    os << 'N';
+    return;
+  }
+  os << 'b';
+  for (int k = 0; k < 4; ++k) {
+    WriteFinest(os, level - 1);
+    os << (k < 3 ? 'v' : 'e');
+  }
+}
+
 }  // namespace
 
 void CSaveQuadT::WriteInFile(std::ostream& os) const {
-  if (m_bLeaf || !HasChildren()) {
+  if (m_bLeaf || !CanSplit()) {
     os << 'N';
+    return;
+  }
+  if (!HasChildren()) {
+    WriteFinest(os, m_iLevel);
     return;
   }
   os << 'b';
@@ -51,7 +68,8 @@ bool CSaveQuadT::ReadInFile(std::istream& is) {
     return true;
   }
   // A split node below the bottom of the record cannot be represented.
-  if (c != 'b' || !HasChildren()) return NonValid();
+  if (c != 'b' || !CanSplit()) return NonValid();
+  MakeChildren();
   for (int k = 0; k < 4; ++k) {
     if (!m_pChild[k]->ReadInFile(is)) return false;
     if (!Expect(is, k < 3 ? 'v' : 'e')) return NonValid();

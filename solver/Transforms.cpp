@@ -78,13 +78,29 @@ void AnalysisWalk(CGrid& g, CQuadT* cell, const double* h, double* c) {
   for (CQuadT* ch : cell->m_pChild) AnalysisWalk(g, ch, h, c);
 }
 
-// The cell of the complete tree with lower-left corner (i0, j0) and size
-// exponent `level`, whatever the current subdivision.
+// The cell with lower-left corner (i0, j0) and size exponent `level`,
+// whatever the current subdivision; null when it has not been made (a cell
+// inside a leaf that was never split).
 const CQuadT* CellAt(const CQuadT* root, int i0, int j0, int level) {
   const CQuadT* c = root;
   while (c->m_iLevel > level && c->HasChildren())
     c = c->m_pChild[CQuadT::Quadrant(i0 + 0.5, j0 + 0.5, c->CenterI(), c->CenterJ())];
-  return c;
+  return c->m_iLevel == level ? c : nullptr;
+}
+
+// The split side of size exponent `level` that starts at (x0, y0), along x
+// or along y: a side of the cell after it (above, to the right) or, where
+// that cell has not been made or lies beyond the grid, of the cell before
+// it. A split side always has one of them: the cell whose split made its
+// halves.
+const CEdge* SplitSideAt(const CQuadT* root, int x0, int y0, int level, bool alongX, int last) {
+  const int size = 1 << level;
+  if (alongX) {
+    const CQuadT* after = y0 < last ? CellAt(root, x0, y0, level) : nullptr;
+    return after ? after->m_pEdge[0] : CellAt(root, x0, y0 - size, level)->m_pEdge[2];
+  }
+  const CQuadT* after = x0 < last ? CellAt(root, x0, y0, level) : nullptr;
+  return after ? after->m_pEdge[3] : CellAt(root, x0 - size, y0, level)->m_pEdge[1];
 }
 
 // Exponent e of the distance 2^e in grid steps from a point of this level
@@ -110,15 +126,12 @@ int UsableParents(const CGrid& g, int x, int y, int code, int* parents) {
     take(InnerHalfEdge(cell, 2), x, y + s);
     take(InnerHalfEdge(cell, 3), x - s, y);
   } else if (code > 0) {
-    // A side parallel to x: the y0 side of the cell above it, or the y1
-    // side of the cell below it on the top border (the edge is shared).
-    const CEdge* side = y < last ? CellAt(g.m_pQuadTree, x - s, y, lvl)->m_pEdge[0]
-                                 : CellAt(g.m_pQuadTree, x - s, y - 2 * s, lvl)->m_pEdge[2];
+    // A side parallel to x (the edge is shared by the cells on both sides).
+    const CEdge* side = SplitSideAt(g.m_pQuadTree, x - s, y, lvl, true, last);
     take(side->m_pChild[0], x - s, y);
     take(side->m_pChild[1], x + s, y);
   } else {
-    const CEdge* side = x < last ? CellAt(g.m_pQuadTree, x, y - s, lvl)->m_pEdge[3]
-                                 : CellAt(g.m_pQuadTree, x - 2 * s, y - s, lvl)->m_pEdge[1];
+    const CEdge* side = SplitSideAt(g.m_pQuadTree, x, y - s, lvl, false, last);
     take(side->m_pChild[0], x, y - s);
     take(side->m_pChild[1], x, y + s);
   }

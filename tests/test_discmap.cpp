@@ -62,10 +62,13 @@ protected:
     });
     return d;
   }
-  // The finest cell (i, j) of the complete tree, leaf or not.
+  // The finest cell (i, j), leaf or not (made below the frontier if need be).
   CQuadT* Finest(int i, int j) const {
     CQuadT* c = grid->m_pQuadTree;
-    while (c->HasChildren()) c = c->m_pChild[CQuadT::Quadrant(i + 0.5, j + 0.5, c->CenterI(), c->CenterJ())];
+    while (c->CanSplit()) {
+      c->MakeChildren();
+      c = c->m_pChild[CQuadT::Quadrant(i + 0.5, j + 0.5, c->CenterI(), c->CenterJ())];
+    }
     return c;
   }
   // A curve given in grid coordinates, pushed at the back of the list.

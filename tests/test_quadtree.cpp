@@ -174,7 +174,10 @@ TEST_F(QuadTreeTest, ThreeMarkedTrianglesMarkTheFourth) {
 
 TEST_F(QuadTreeTest, RecordErrors) {
   CSaveQuadT* bottom = grid->m_pSaveQuadT;
-  while (bottom->HasChildren()) bottom = bottom->m_pChild[0];
+  while (bottom->CanSplit()) {
+    bottom->MakeChildren();
+    bottom = bottom->m_pChild[0];
+  }
   CConsoleCapture console;
   bottom->subdiv();
   EXPECT_EQ(console.Text(), "Error: Attempt to subdivise a leaf in CSaveQuadT\n");
@@ -182,7 +185,10 @@ TEST_F(QuadTreeTest, RecordErrors) {
   // A selected bottom node cannot be split: error, nothing changes.
   CSaveQuadT& rec = *grid->m_pSaveQuadTOther;  // the finest subdivision
   CSaveQuadT* b = &rec;
-  while (b->HasChildren()) b = b->m_pChild[3];
+  while (b->CanSplit()) {
+    b->MakeChildren();
+    b = b->m_pChild[3];
+  }
   b->m_bSelected = 1;
   console.Clear();
   rec.subdivSelected();
