@@ -2,13 +2,19 @@
 // rebuild of the tree from the record.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "grid/Edge.h"
 #include "grid/Grid.h"
 #include "grid/QuadT.h"
 #include "grid/SaveQuadT.h"
+#include "solver/Contour.h"
+#include "solver/SparseRow.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -296,6 +302,294 @@ TEST_F(QuadTreeTest, MarkedTriangleOfAPoint) {
   }
   c->m_iMask = 0;
   EXPECT_EQ(grid->IsPointInMarkedTriangle(-1, -1), 0);
+}
+
+// --- cells made where a subdivision asks for them ------------------------------
+
+int CountCells(const CQuadT* c) {
+  int n = 1;
+  if (c->HasChildren())
+    for (const CQuadT* ch : c->m_pChild) n += CountCells(ch);
+  return n;
+}
+
+int CountNodes(const CSaveQuadT* s) {
+  int n = 1;
+  if (s->HasChildren())
+    for (const CSaveQuadT* ch : s->m_pChild) n += CountNodes(ch);
+  return n;
+}
+
+// Every side made, of every cell made, is one object: the cells on both
+// sides of it and the halves of the side it splits share it.
+void ExpectEachSideOnce(const CQuadT* root) {
+  std::map<std::tuple<int, int, int, int>, const CEdge*> seen;
+  std::function<void(const CEdge*)> addEdge = [&](const CEdge* e) {
+    const auto key = std::make_tuple(e->m_iX0, e->m_iY0, e->m_iX1, e->m_iY1);
+    const auto it = seen.emplace(key, e).first;
+    EXPECT_EQ(it->second, e) << "two edges " << e->m_iX0 << "," << e->m_iY0 << " - " << e->m_iX1
+                             << "," << e->m_iY1;
+    if (e->m_pChild[0]) {
+      addEdge(e->m_pChild[0]);
+      addEdge(e->m_pChild[1]);
+    }
+  };
+  std::function<void(const CQuadT*)> addCell = [&](const CQuadT* c) {
+    for (const CEdge* e : c->m_pEdge) addEdge(e);
+    if (c->HasChildren())
+      for (const CQuadT* ch : c->m_pChild) addCell(ch);
+  };
+  addCell(root);
+}
+
+// Every cell made has the world rectangle the halving of the grid's gives
+// it, whenever it was made.
+void ExpectHalvedRectangles(const CQuadT* c, double x0, double y0, double x1, double y1) {
+  EXPECT_EQ(c->m_dX0, x0);
+  EXPECT_EQ(c->m_dY0, y0);
+  EXPECT_EQ(c->m_dWidth, x1 - x0);
+  EXPECT_EQ(c->m_dHeight, y1 - y0);
+  if (!c->HasChildren()) return;
+  const double xc = (x0 + x1) / 2, yc = (y0 + y1) / 2;
+  ExpectHalvedRectangles(c->m_pChild[0], x0, y0, xc, yc);
+  ExpectHalvedRectangles(c->m_pChild[1], xc, y0, x1, yc);
+  ExpectHalvedRectangles(c->m_pChild[2], xc, yc, x1, y1);
+  ExpectHalvedRectangles(c->m_pChild[3], x0, yc, xc, y1);
+}
+
+// A grid at max level M and base level L, made with the console silenced.
+std::unique_ptr<CGrid> MakeLevels(int M, int L) {
+  CConsoleCapture quiet;
+  g_iMaxLevel = M;
+  g_iBaseLevel = L;
+  g_bHighRes = 0;
+  return std::make_unique<CGrid>();
+}
+
+// A record edit at grid point (u, v): the record leaf there split down to
+// the finest level, or one level.
+struct CRecordEdit {
+  double u, v;
+  int finest;
+};
+
+void Apply(CGrid& g, const std::vector<CRecordEdit>& edits) {
+  CConsoleCapture quiet;
+  for (const CRecordEdit& e : edits) {
+    if (e.finest) {
+      g.m_pSaveQuadT->SubdivideToFinest(e.u, e.v, g.m_pQuadTree);
+      continue;
+    }
+    CSaveQuadT* node = nullptr;
+    g.m_pQuadTree->getManualSetCell(e.u, e.v, &node);
+    ASSERT_NE(node, nullptr);
+    node->subdiv();
+  }
+  g.SetDiscMap();
+}
+
+double SurfaceAt(int i, int j) { return std::sin(0.7 * i) * std::cos(0.45 * j) + 0.01 * i * j; }
+
+void SetSurface(CGrid& g) {
+  for (int j = 0; j < g.m_iGridSize; ++j)
+    for (int i = 0; i < g.m_iGridSize; ++i) g.m_pfHeightGrid[g.Index(i, j)] = SurfaceAt(i, j);
+  CConsoleCapture quiet;
+  g.m_pQuadTree->ComputeNormals();
+}
+
+void AddPositionCurve(CGrid& g, double u0, double v0, double u1, double v1) {
+  CConsoleCapture quiet;
+  auto curve = std::make_unique<CCntrCtrl>();
+  curve->m_iType = CURVE_POSITION;
+  for (const auto& p : {std::make_pair(u0, v0), std::make_pair(u1, v1)}) {
+    auto n = std::make_unique<CCntrNode>();
+    n->m_dX = g.UToWorld(p.first);
+    n->m_dY = g.VToWorld(p.second);
+    curve->m_lstNodes.push_back(std::move(n));
+  }
+  g.m_lstCurves.push_back(std::move(curve));
+}
+
+struct CLoadCountCase {
+  int maxLevel;
+  int cornerDepth;  // the tree splits the lower-left corner this deep ("N": 0)
+  int cells, nodes, otherNodes;
+};
+
+// The text of a record split along child 0 down to `depth`.
+std::string CornerTree(int depth) { return depth == 0 ? "N" : "b" + CornerTree(depth - 1) + "vNvNvNe"; }
+
+// A file with base level 1 asks for no cell below what the load starts
+// from (its uniform subdivision at level 5, or the max level below that)
+// but those its record splits; the current record has the nodes of that
+// start and of the file's splits (none for a start at the max level: the
+// finest subdivision is one node), the other resolution's record one node.
+TEST(LazyTreeTest, ALoadMakesOnlyTheCellsItsRecordAsksFor) {
+  const CLoadCountCase cases[] = {
+      {10, 0, 1365, 1365, 1},
+      {10, 10, 1365 + 5 * 4, 1365 + 5 * 4, 1},
+      {8, 7, 1365 + 2 * 4, 1365 + 2 * 4, 1},
+      {4, 4, 341, 1 + 4 * 4, 1},
+  };
+  for (const CLoadCountCase& c : cases) {
+    CGlobalsGuard guard;
+    std::unique_ptr<CGrid> g = MakeLevels(7, 5);
+    const std::string text = "0\t0\t100\t100\n0\t0\n0\t0\n0\t0\n\n\n\nL\n1\n" +
+                             std::to_string(c.maxLevel) + "\n\nT\n" + CornerTree(c.cornerDepth) +
+                             "\n\nE\n";
+    {
+      CConsoleCapture quiet;
+      ASSERT_TRUE(g->LoadFromMemory(text.data(), text.size(), "corner.grid"));
+    }
+    SCOPED_TRACE("max level " + std::to_string(c.maxLevel) + ", corner depth " +
+                 std::to_string(c.cornerDepth));
+    EXPECT_EQ(CountCells(g->m_pQuadTree), c.cells);
+    EXPECT_EQ(CountNodes(g->m_pSaveQuadT), c.nodes);
+    EXPECT_EQ(CountNodes(g->m_pSaveQuadTOther), c.otherNodes);
+    EXPECT_EQ(g->m_pSaveQuadTOther->CountLeaves(), 1 << (2 * c.maxLevel));
+    EXPECT_EQ(g->m_iNbAPoints, c.cornerDepth == 0 ? 4 : 4 + 5 * c.cornerDepth);
+    ExpectEachSideOnce(g->m_pQuadTree);
+  }
+}
+
+struct CRoundTripCase {
+  const char* name;
+  std::vector<CRecordEdit> first;  // applied to one grid only, then undone
+  std::vector<CRecordEdit> final;  // the subdivision both grids end with
+  bool curve;                      // a position-discontinuity curve in both
+};
+
+// A grid refined (in a corner down to the finest level, along the border,
+// next to a neighbour that stays whole) and merged back keeps the cells it
+// made; it must then behave exactly like a grid made with the final
+// subdivision alone: points, numbering, system, interpolation and normals.
+TEST(LazyTreeTest, ARefinedThenMergedGridBehavesLikeOneMadeWithTheFinalSubdivision) {
+  const CRoundTripCase cases[] = {
+      {"corner to the finest, merged back", {{0.5, 0.5, 1}}, {}, false},
+      {"corner again, its whole neighbour split one level",
+       {{0.5, 0.5, 1}},
+       {{0.5, 0.5, 1}, {20, 3, 0}, {3, 20, 0}},
+       false},
+      {"top-right border, then elsewhere", {{63.5, 63.5, 1}, {40, 63, 1}}, {{10, 40, 1}}, false},
+      {"corner across a depth gap", {{0.5, 0.5, 1}, {30, 33, 1}}, {{33, 30, 1}}, true},
+  };
+  const int M = 6, L = 2;
+  for (const CRoundTripCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGlobalsGuard guard;
+    std::unique_ptr<CGrid> x = MakeLevels(M, L), y = MakeLevels(M, L);
+    for (CGrid* g : {x.get(), y.get()}) g->SetBoundingBox(0.1, 70.3, -3.3, 41.9);
+    if (c.curve)
+      for (CGrid* g : {x.get(), y.get()}) AddPositionCurve(*g, 2, 30.5, 61, 33.5);
+    Apply(*x, c.first);
+    const int made = CountCells(x->m_pQuadTree);
+    x->m_pSaveQuadT->SetLevel(L);
+    Apply(*x, c.final);
+    Apply(*y, c.final);
+    EXPECT_GE(CountCells(x->m_pQuadTree), made);  // kept for the next split
+    ExpectEachSideOnce(x->m_pQuadTree);
+    ExpectHalvedRectangles(x->m_pQuadTree, 0.1, -3.3, 70.3, 41.9);
+
+    ASSERT_EQ(x->m_iNbAPoints, y->m_iNbAPoints);
+    ASSERT_EQ(x->m_iNbConstraints, y->m_iNbConstraints);
+    for (int k = 0; k < 2 * x->m_iNbAPoints; ++k) EXPECT_EQ(x->m_pfHPoints[k], y->m_pfHPoints[k]);
+    for (size_t p = 0; p < x->m_piPointMask.size(); ++p)
+      EXPECT_EQ(x->m_piPointMask[p] & 9, y->m_piPointMask[p] & 9) << "position " << p;
+    for (int r = 0; r < x->m_iNbAPoints; ++r) {
+      const auto& a = x->m_SparseH[r].m_vEntries;
+      const auto& b = y->m_SparseH[r].m_vEntries;
+      ASSERT_EQ(a.size(), b.size()) << "row " << r;
+      for (size_t k = 0; k < a.size(); ++k) {
+        EXPECT_EQ(a[k].m_iColumn, b[k].m_iColumn) << "row " << r;
+        EXPECT_EQ(a[k].m_dValue, b[k].m_dValue) << "row " << r;
+      }
+    }
+    SetSurface(*x);
+    SetSurface(*y);
+    EXPECT_EQ(x->m_pfNormalGrid, y->m_pfNormalGrid);
+    for (double v = 0.25; v < 64; v += 1.7)
+      for (double u = 0.1; u < 64; u += 2.3) {
+        int nx[8], ny[8];
+        double wx[8], wy[8];
+        ASSERT_EQ(x->m_pQuadTree->GetInterpolationCoefs(x->UToWorld(u), x->VToWorld(v), nx, wx, 0),
+                  y->m_pQuadTree->GetInterpolationCoefs(y->UToWorld(u), y->VToWorld(v), ny, wy, 0));
+        for (int k = 0; k < 8; ++k) {
+          EXPECT_EQ(nx[k], ny[k]) << u << "," << v;
+          EXPECT_EQ(wx[k], wy[k]) << u << "," << v;
+        }
+        double a[3], b[3];
+        x->m_pQuadTree->GetNormal(u, v, &a[0], &a[1], &a[2]);
+        y->m_pQuadTree->GetNormal(u, v, &b[0], &b[1], &b[2]);
+        for (int d = 0; d < 3; ++d) EXPECT_EQ(a[d], b[d]) << u << "," << v;
+      }
+  }
+}
+
+struct CSeamCase {
+  const char* side;
+  double u, v;     // the middle cell is split to the finest level here
+  bool alongY;     // the seam is the line u = at (else v = at)
+  double at;
+};
+
+// A cell split to the finest level next to a neighbour that was never split:
+// the neighbour's side is split by the halves the cell made, and the surface
+// and its normals do not jump across the seam.
+TEST(LazyTreeTest, TheSurfaceIsContinuousAcrossASideOnlyOneNeighbourSplit) {
+  const CSeamCase cases[] = {
+      {"right", 15.5, 12.3, true, 16},
+      {"left", 8.5, 12.3, true, 8},
+      {"top", 12.3, 15.5, false, 16},
+      {"bottom", 12.3, 8.5, false, 8},
+  };
+  for (const CSeamCase& c : cases) {
+    SCOPED_TRACE(c.side);
+    CGlobalsGuard guard;
+    std::unique_ptr<CGrid> g = MakeLevels(5, 2);  // leaves 8 grid steps wide
+    Apply(*g, {{c.u, c.v, 1}});
+    ExpectEachSideOnce(g->m_pQuadTree);
+    SetSurface(*g);
+    const double eps = 1e-9;
+    for (double t = 8; t <= 16; t += 0.37) {
+      const double u0 = c.alongY ? c.at - eps : t, v0 = c.alongY ? t : c.at - eps;
+      const double u1 = c.alongY ? c.at + eps : t, v1 = c.alongY ? t : c.at + eps;
+      EXPECT_NEAR(g->GetHeightAt(u0, v0), g->GetHeightAt(u1, v1), 1e-6) << "at " << t;
+      double a[3], b[3];
+      g->m_pQuadTree->GetNormal(u0, v0, &a[0], &a[1], &a[2]);
+      g->m_pQuadTree->GetNormal(u1, v1, &b[0], &b[1], &b[2]);
+      for (int d = 0; d < 3; ++d) EXPECT_NEAR(a[d], b[d], 1e-6) << "at " << t;
+    }
+  }
+}
+
+// Halves made on the grid's border after a rebuild carry the gap bit the
+// outside gave the side (bit 4 below and right, 2 above and left), as the
+// halves made before it do.
+TEST(LazyTreeTest, HalvesMadeOnTheBorderAfterARebuildCarryItsGapBit) {
+  const CRecordEdit corners[] = {{0.5, 0.5, 1}, {31.5, 0.5, 1}, {31.5, 31.5, 1}, {0.5, 31.5, 1}};
+  for (const CRecordEdit& corner : corners) {
+    CGlobalsGuard guard;
+    std::unique_ptr<CGrid> g = MakeLevels(5, 1);
+    Apply(*g, {});
+    {
+      CConsoleCapture quiet;
+      CQuadT* leaf = g->m_pQuadTree->PointInCell_g(corner.u, corner.v);
+      while (leaf->CanSplit()) {
+        leaf->subdiv(1);
+        leaf = g->m_pQuadTree->PointInCell_g(corner.u, corner.v);
+      }
+    }
+    std::function<void(const CEdge*, int)> check = [&](const CEdge* e, int bit) {
+      EXPECT_EQ(e->m_iFlags & bit, bit) << e->m_iX0 << "," << e->m_iY0 << " - " << e->m_iX1 << ","
+                                        << e->m_iY1;
+      if (e->m_pChild[0]) {
+        check(e->m_pChild[0], bit);
+        check(e->m_pChild[1], bit);
+      }
+    };
+    const int bits[4] = {4, 4, 2, 2};
+    for (int s = 0; s < 4; ++s) check(g->m_pQuadTree->m_pEdge[s], bits[s]);
+  }
 }
 
 }  // namespace

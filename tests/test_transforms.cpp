@@ -37,7 +37,9 @@ struct GridCase {
   int maxLevel, baseLevel;
   // Refines the subdivision record before the rebuild (null: uniform).
   std::function<void(CSaveQuadT*)> refine;
-  int gap;  // 1: cut two cells out by hand after the rebuild
+  // 1: cut two cells out by hand after the rebuild; 2: cut out one cell
+  // whose split top side borders a larger leaf that was never split.
+  int gap;
 };
 
 std::vector<GridCase> Cases() {
@@ -51,9 +53,14 @@ std::vector<GridCase> Cases() {
     root->m_pChild[1]->subdiv();
     root->m_pChild[1]->m_pChild[3]->subdiv();
   };
+  auto besideWhole = [adaptive](CSaveQuadT* root) {
+    adaptive(root);
+    root->m_pChild[0]->m_pChild[3]->subdiv();  // (0, 4)-(4, 8), below a whole (0, 8)-(8, 16)
+  };
   return {{"uniform level 2 of 4", 4, 2, nullptr, 0},
           {"uniform full level 3", 3, 3, nullptr, 0},
           {"adaptive", 4, 1, adaptive, 0},
+          {"adaptive with a gap beside a whole leaf", 4, 1, besideWhole, 2},
           {"adaptive with a gap", 4, 1, adaptive, 1}};
 }
 
@@ -71,7 +78,12 @@ protected:
     }
     n = grid->m_iNbAPoints;
     isolated.clear();
-    if (c.gap) {
+    if (c.gap == 2) {
+      CQuadT* cell = grid->m_pQuadTree->FindCell(0, 4, 4, 8);
+      ASSERT_TRUE(cell && cell->IsCell(0, 4, 4, 8) && !cell->IsLeaf());
+      MarkGapCell(cell);
+      cell->m_pEdge[2]->SetFlags(6);
+    } else if (c.gap) {
       // Cells (4, 4)-(6, 6) and (6, 4)-(8, 4) are subdivided in the adaptive
       // case; both are cut out, and so is their shared side.
       CQuadT* left = grid->m_pQuadTree->FindCell(4, 4, 6, 6);
