@@ -469,6 +469,9 @@ void CQuadT::ClearHighlight() { ClearBitToFirst(this, 0x200); }
 
 // --- rebuild and vectors --------------------------------------------------------
 
+// The cells down to the base level exist: the grid was given that uniform
+// subdivision (SetLevel) when its base level was set, and cells are never
+// freed while the tree lives.
 void CQuadT::ResetToBaseLevel(int depth) {
   m_iMask &= 0x400;
   if (depth == m_pGrid->m_iLevel) {
@@ -501,7 +504,6 @@ void CQuadT::RebuildFrom(const CSaveQuadT* node, CQuadT* root) {
 void CQuadT::BuildFromSaveQuadT() {
   CGrid& g = *m_pGrid;
   g.ClearPointMarks();
-  MakeToDepth(g.m_iLevel);
   ResetToBaseLevel(0);
   RebuildFrom(g.m_pSaveQuadT, this);
   const int n = g.m_iGridSize * g.m_iGridSize;
