@@ -530,7 +530,9 @@ int CountPointsOf(CGridFileContent& c) {
   {
     CMuteConsole mute;
     g_iMaxLevel = c.iMaxLevel;
-    g_iBaseLevel = c.iBaseLevel;
+    // Made at the level the load starts from, not the file's base level:
+    // a uniform subdivision at level 10 would make every cell for nothing.
+    g_iBaseLevel = LoadLevel(c.iMaxLevel);
     g_bHighRes = 0;
     CGrid scratch;
     scratch.Initialize(LoadLevel(c.iMaxLevel), 1, c.x0, c.y0, c.x1, c.y1);
