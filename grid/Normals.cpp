@@ -60,6 +60,7 @@ void CQuadT::ComputeNormals() {
   std::fill(g.m_pfNormalGrid.begin(), g.m_pfNormalGrid.end(), 0.0);
   const int cellsPerRow = g.m_iGridSize - 1;
   ForEachLeaf([&](CQuadT* c) {
+    c->OwnShading();
     const int corner[4][2] = {
         {c->m_iI0, c->m_iJ0}, {c->m_iI1, c->m_iJ0}, {c->m_iI1, c->m_iJ1}, {c->m_iI0, c->m_iJ1}};
     double P[4][3];

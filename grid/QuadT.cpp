@@ -26,6 +26,24 @@ void DeleteEdgeBlock(CEdge* block) {
   ::operator delete(block);
 }
 
+// The shading values of one cell, in one allocation.
+struct CCellShading {
+  double triZ[4];
+  double triNormal[4][3];
+  double normal[3];
+};
+
+// The values every cell reads until its own are computed; never written.
+CCellShading g_InitialShading = {
+    {0.0, 0.0, 0.0, 0.0}, {{0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}},
+    {0.0, 0.0, 1.0}};
+
+void PointAt(CCellShading& s, double*& triZ, double (*&triNormal)[3], double*& normal) {
+  triZ = s.triZ;
+  triNormal = s.triNormal;
+  normal = s.normal;
+}
+
 // --- creation -------------------------------------------------------------------
 
 // The world coordinate of grid line i between the ends lo (line 0) and hi
@@ -80,6 +98,8 @@ CQuadT::~CQuadT() {
     DeleteEdgeBlock(inner);
   }
   if (m_bOwnsBoundary) DeleteEdgeBlock(m_pEdge[0]);
+  // The block's first member is the triangle heights.
+  if (OwnsShading()) delete reinterpret_cast<CCellShading*>(m_TriZ);
 }
 
 CEdge* CQuadT::Inner(int k) const { return m_pChild[0] ? m_pChild[0]->m_pEdge[1] + k : nullptr; }
@@ -118,16 +138,14 @@ void CQuadT::MakeToDepth(int depth) {
   for (CQuadT* c : m_pChild) c->MakeToDepth(depth - 1);
 }
 
-void CQuadT::InitTriangles() {
-  for (int k = 0; k < 4; ++k) {
-    m_TriZ[k] = 0.0;
-    m_TriNormal[k][0] = 0.0;
-    m_TriNormal[k][1] = 0.0;
-    m_TriNormal[k][2] = 1.0;
-  }
-  m_Normal[0] = 0.0;
-  m_Normal[1] = 0.0;
-  m_Normal[2] = 1.0;
+void CQuadT::InitTriangles() { PointAt(g_InitialShading, m_TriZ, m_TriNormal, m_Normal); }
+
+int CQuadT::OwnsShading() const { return m_TriZ != g_InitialShading.triZ; }
+
+void CQuadT::OwnShading() {
+  if (OwnsShading()) return;
+  CCellShading* own = new CCellShading(g_InitialShading);
+  PointAt(*own, m_TriZ, m_TriNormal, m_Normal);
 }
 
 void CQuadT::Triangle(int k, double p[3]) const {

@@ -154,12 +154,18 @@ public:
   double m_dX0, m_dY0, m_dWidth, m_dHeight;
   int m_iI0, m_iJ0, m_iI1, m_iJ1;
   int m_iMask;
-  // Height of each triangle's centroid. Its x and y follow from the world
-  // rectangle (Triangle), so the millions of cells of a deep tree do not
-  // store them.
-  double m_TriZ[4];
-  double m_TriNormal[4][3];
-  double m_Normal[3];
+  // The shading values: the height of each triangle's centroid (its x and
+  // y follow from the world rectangle, Triangle), the four triangle normals
+  // and the cell normal. A cell gets a block of its own when its normals are
+  // first computed (OwnShading, before any write); until then it reads one
+  // shared block of the initial values (heights 0, normals (0, 0, 1)), so
+  // the millions of cells of a deep tree whose normals nobody computed do
+  // not each carry them.
+  double* m_TriZ;
+  double (*m_TriNormal)[3];
+  double* m_Normal;
+  // Gives the cell its own copy of the shading values, to be written.
+  void OwnShading();
 
 private:
   CQuadT(CGrid* grid, int i0, int j0, int level, double x0, double y0, double x1, double y1,
@@ -179,6 +185,7 @@ private:
   // without. A cell owns its children and its inner edges, the root also
   // its four sides; an edge owns its halves.
   CEdge* Inner(int k) const;
+  int OwnsShading() const;
   int m_bOwnsBoundary = 0;
 };
 

@@ -592,4 +592,29 @@ TEST(LazyTreeTest, HalvesMadeOnTheBorderAfterARebuildCarryItsGapBit) {
   }
 }
 
+// Normals computed for the leaves of one grid are theirs alone: the cells
+// above them and every cell of another grid keep the initial values.
+TEST(LazyTreeTest, ComputedNormalsBelongToTheLeavesTheyWereComputedFor) {
+  CGlobalsGuard guard;
+  std::unique_ptr<CGrid> tilted = MakeLevels(4, 2), other = MakeLevels(4, 2);
+  for (int j = 0; j < tilted->m_iGridSize; ++j)
+    for (int i = 0; i < tilted->m_iGridSize; ++i) tilted->m_pfHeightGrid[tilted->Index(i, j)] = 3.0 * i;
+  {
+    CConsoleCapture quiet;
+    tilted->m_pQuadTree->ComputeNormals();
+  }
+  auto expectInitial = [](const CQuadT* c) {
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(c->m_TriZ[k], 0.0);
+      EXPECT_EQ(c->m_TriNormal[k][2], 1.0);
+    }
+    EXPECT_EQ(c->m_Normal[0], 0.0);
+    EXPECT_EQ(c->m_Normal[2], 1.0);
+  };
+  tilted->m_pQuadTree->ForEachLeaf([](CQuadT* c) { EXPECT_LT(c->m_Normal[0], 0.0); });
+  expectInitial(tilted->m_pQuadTree);
+  expectInitial(tilted->m_pQuadTree->m_pChild[2]);
+  other->m_pQuadTree->ForEachLeaf(expectInitial);
+}
+
 }  // namespace
