@@ -358,9 +358,12 @@ void CGrid::AddGridSmoothness() {
   ++m_iSystemVersion;
   std::fill(m_pfPointArea.begin(), m_pfPointArea.end(), 0.0);
   // The rows are emptied, not freed: a rebuild of a grid of the same size
-  // fills the same storage again.
+  // fills the same storage again. The array itself, made with a row for
+  // every lattice position, shrinks to the rows a coarse system uses (at
+  // max level 10 a row per position is 25 MB).
   if (m_SparseH.size() >= static_cast<size_t>(m_iNbAPoints)) {
     m_SparseH.resize(m_iNbAPoints);
+    if (m_SparseH.capacity() > 2 * m_SparseH.size()) m_SparseH.shrink_to_fit();
     for (CSparseRow& r : m_SparseH) r.Clear();
   } else {
     m_SparseH.assign(m_iNbAPoints, CSparseRow());
