@@ -656,7 +656,9 @@ bool CGrid::Save(const char* file, bool force) {
   WriteCurves(os, m_iCurveLead, m_lstCurves);
   WriteRegionList(os, m_iRegionLead, m_lstRegions);
   os << '\n';
-  os << "\n\nL\n" << g_iBaseLevel << '\n' << g_iMaxLevel;
+  // The levels are the model's own: after an old-format file, loaded at the
+  // max level in force, the settings say 5 and 7 whatever the tree is.
+  os << "\n\nL\n" << std::min(g_iBaseLevel, m_iMaxLevel) << '\n' << m_iMaxLevel;
   os << "\n\nT\n";
   m_pSaveQuadT->WriteInFile(os);
   os << "\n\nZ\n";

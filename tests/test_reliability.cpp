@@ -555,6 +555,34 @@ TEST(ReliabilityTest, NoGridFileIsSavedThatCannotBeLoadedBack) {
   grid.SetHost(nullptr);
 }
 
+// An old-format file has no level section: it is read at the max level in
+// force and the settings then say 5 and 7. Its save must still describe the
+// tree it holds, so that it loads back to the same model and saves the same
+// bytes, whatever max level was in force.
+TEST(ReliabilityTest, AnOldFormatFileSavesWhatLoadsBackAtAnyMaxLevelInForce) {
+  const std::string old = "0\t0\t100\t100\n0\t0\n0\t0\n0\t0\n\nQ\nbNvbNvNvNvNevNvNe\n";
+  for (int inForce : {2, 3, 7}) {
+    SCOPED_TRACE("max level in force " + std::to_string(inForce));
+    CGlobalsGuard guard;
+    CConsoleCapture console;
+    CTempDir dir;
+    WriteFile(dir.File("old.grid"), old);
+    g_iMaxLevel = inForce;
+    CGrid grid;
+    ASSERT_TRUE(grid.Load(dir.File("old.grid").c_str()));
+    ASSERT_EQ(grid.m_iMaxLevel, inForce);
+    ASSERT_TRUE(grid.Save(dir.File("s.grid").c_str()));
+    CGrid again;
+    ASSERT_TRUE(again.Load(dir.File("s.grid").c_str()));
+    EXPECT_EQ(again.m_iMaxLevel, grid.m_iMaxLevel);
+    ASSERT_EQ(again.m_iNbAPoints, grid.m_iNbAPoints);
+    for (int k = 0; k < 2 * grid.m_iNbAPoints; ++k)
+      EXPECT_EQ(again.m_pfHPoints[k], grid.m_pfHPoints[k]) << "point " << k / 2;
+    ASSERT_TRUE(again.Save(dir.File("t.grid").c_str()));
+    EXPECT_EQ(ReadFile(dir.File("t.grid")), ReadFile(dir.File("s.grid")));
+  }
+}
+
 // An image that cannot be opened is refused with the reason the system
 // gives, not as an unknown kind of image.
 TEST(ReliabilityTest, AnImageThatCannotBeOpenedSaysWhy) {
