@@ -474,11 +474,7 @@ TEST_F(AssemblyTest, ConstraintRecordsGiveTheirRowsInOrder) {
 // without renumbering.
 TEST_F(AssemblyTest, TickRebuildsTheRowsWithoutRenumbering) {
   auto g = MakeGrid(kGridCases[1]);
-  auto r = std::make_unique<CPointCstr>();
-  r->m_dX = 30;
-  r->m_dY = 30;
-  r->m_iFlags = CSTR_POSITION;
-  g->m_lstPointCstr.push_back(std::move(r));
+  AddPositionConstraint(*g, 30, 30, 0.0);
   CConsoleCapture console;
   g->Post(OP_UPDATE_CONSTRAINTS);
   g->UpdateGrid();

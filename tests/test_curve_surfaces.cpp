@@ -38,14 +38,7 @@ protected:
     grid->SetHost(&host);
     grid->m_iWaveMode = mode;
   }
-  void AddPosition(double x, double y, double h) {
-    auto r = std::make_unique<CPointCstr>();
-    r->m_dX = x;
-    r->m_dY = y;
-    r->m_dHeight = h;
-    r->m_iFlags = CSTR_POSITION;
-    grid->m_lstPointCstr.push_back(std::move(r));
-  }
+  void AddPosition(double x, double y, double h) { AddPositionConstraint(*grid, x, y, h); }
   CCntrCtrl& AddCurve(int type, const std::vector<std::pair<double, double>>& world) {
     CConsoleCapture quiet;
     auto curve = std::make_unique<CCntrCtrl>();

@@ -53,22 +53,10 @@ public:
     grid->m_iWaveMode = mode;
   }
   CPointCstr& AddPosition(double x, double y, double h) {
-    auto r = std::make_unique<CPointCstr>();
-    r->m_dX = x * world;
-    r->m_dY = y * world;
-    r->m_dHeight = h;
-    r->m_iFlags = CSTR_POSITION;
-    grid->m_lstPointCstr.push_back(std::move(r));
-    return *grid->m_lstPointCstr.back();
+    return AddPositionConstraint(*grid, x * world, y * world, h);
   }
   void AddNormal(double x, double y, double gx, double gy) {
-    auto r = std::make_unique<CPointCstr>();
-    r->m_dX = x * world;
-    r->m_dY = y * world;
-    r->m_dGradX = gx;
-    r->m_dGradY = gy;
-    r->m_iFlags = CSTR_NORMAL;
-    grid->m_lstPointCstr.push_back(std::move(r));
+    AddNormalConstraint(*grid, x * world, y * world, gx, gy);
   }
   CCntrCtrl& AddCurve(int type, const std::vector<std::pair<double, double>>& nodes) {
     auto curve = std::make_unique<CCntrCtrl>();

@@ -410,13 +410,7 @@ TEST_F(DiscMapTest, GeneratedConstraintsUseThePreviousOffsetsAndRefineTheTree) {
 // the system: one in the gap gives no row.
 TEST_F(DiscMapTest, AConstraintInTheGapIsInvalidAndGivesNoRow) {
   AddCurve(CURVE_POSITION, {{-1, 8.5}, {17, 8.5}});
-  for (double v : {8.5, 4.0}) {
-    auto r = std::make_unique<CPointCstr>();
-    r->m_dX = grid->UToWorld(6.5);
-    r->m_dY = grid->VToWorld(v);
-    r->m_iFlags = CSTR_POSITION;
-    grid->m_lstPointCstr.push_back(std::move(r));
-  }
+  for (double v : {8.5, 4.0}) AddPositionConstraint(*grid, grid->UToWorld(6.5), grid->VToWorld(v), 0.0);
   Rebuild();
   EXPECT_EQ(grid->m_lstPointCstr.front()->m_iFlags & CSTR_INVALID, CSTR_INVALID);
   EXPECT_EQ(grid->m_lstPointCstr.back()->m_iFlags & CSTR_INVALID, 0);

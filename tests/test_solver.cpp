@@ -88,22 +88,9 @@ protected:
   }
 
   // Positions in fractions of the world's width.
-  void AddPosition(double x, double y, double h) {
-    auto r = std::make_unique<CPointCstr>();
-    r->m_dX = x * world;
-    r->m_dY = y * world;
-    r->m_dHeight = h;
-    r->m_iFlags = CSTR_POSITION;
-    grid->m_lstPointCstr.push_back(std::move(r));
-  }
+  void AddPosition(double x, double y, double h) { AddPositionConstraint(*grid, x * world, y * world, h); }
   void AddNormal(double x, double y, double gx, double gy) {
-    auto r = std::make_unique<CPointCstr>();
-    r->m_dX = x * world;
-    r->m_dY = y * world;
-    r->m_dGradX = gx;
-    r->m_dGradY = gy;
-    r->m_iFlags = CSTR_NORMAL;
-    grid->m_lstPointCstr.push_back(std::move(r));
+    AddNormalConstraint(*grid, x * world, y * world, gx, gy);
   }
 
   // Assembles the energy and the constraint rows of the lists, sizes the

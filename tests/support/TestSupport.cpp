@@ -2,19 +2,48 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include <unistd.h>
 
+#include "grid/Grid.h"
 #include "grid/GridGlobals.h"
 #include "grid/RunControl.h"
 #include "grid/ViewSettings.h"
 #include "solver/ContourAttributes.h"
+#include "solver/PointCstr.h"
 
 int Occurrences(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size())) ++n;
   return n;
+}
+
+namespace {
+
+CPointCstr& AddConstraint(CGrid& grid, double x, double y, int flags) {
+  auto r = std::make_unique<CPointCstr>();
+  r->m_dX = x;
+  r->m_dY = y;
+  r->m_iFlags = flags;
+  grid.m_lstPointCstr.push_back(std::move(r));
+  return *grid.m_lstPointCstr.back();
+}
+
+}  // namespace
+
+CPointCstr& AddPositionConstraint(CGrid& grid, double x, double y, double h) {
+  CPointCstr& c = AddConstraint(grid, x, y, CSTR_POSITION);
+  c.m_dHeight = h;
+  return c;
+}
+
+CPointCstr& AddNormalConstraint(CGrid& grid, double x, double y, double gx, double gy) {
+  CPointCstr& c = AddConstraint(grid, x, y, CSTR_NORMAL);
+  c.m_dGradX = gx;
+  c.m_dGradY = gy;
+  return c;
 }
 
 int CConsoleCapture::Count(const std::string& text) const { return Occurrences(Text(), text); }

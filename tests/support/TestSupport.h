@@ -13,6 +13,8 @@
 #include "grid/GridHost.h"
 
 class CContourAttributesDialog;
+class CGrid;
+class CPointCstr;
 
 // Captures std::cout while alive.
 class CConsoleCapture {
@@ -96,6 +98,11 @@ private:
   int m_iHighRes, m_iBaseLevel, m_iMaxLevel, m_iSolverState, m_iArmed, m_iPlay, m_iUINotReady;
   double m_dInterval, m_dZoom2D, m_dPanX2D, m_dPanY2D, m_dPickRadius;
 };
+
+// Appends to the grid's point constraints a position constraint (height h
+// at world (x, y)) or a normal constraint (slopes gx, gy there), and returns it.
+CPointCstr& AddPositionConstraint(CGrid& grid, double x, double y, double h);
+CPointCstr& AddNormalConstraint(CGrid& grid, double x, double y, double gx, double gy);
 
 // Number of occurrences of `what` in `text` (not overlapping).
 int Occurrences(const std::string& text, const std::string& what);
