@@ -13,7 +13,7 @@ class CContourAttributesDialog;
 class CStlSizesDlg;
 
 class CAppHost : public CGridHost {
-public:
+ public:
   explicit CAppHost(CImageViewUI* ui);
   ~CAppHost() override;
 
@@ -46,7 +46,7 @@ public:
   // editor is then cancelled).
   void SetContourAttributesDialog(CContourAttributesDialog* dialog) { m_pContourDialog = dialog; }
 
-private:
+ private:
   CImageViewUI* m_pUI;
   CContourAttributesDialog* m_pContourDialog = nullptr;
   std::unique_ptr<CStlSizesDlg> m_pStlSizesDlg;

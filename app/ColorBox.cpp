@@ -19,4 +19,6 @@ Fl_Color ColorCubeIndex(unsigned char r, unsigned char g, unsigned char b) {
   return fl_color_cube(r * FL_NUM_RED / 256, g * FL_NUM_GREEN / 256, b * FL_NUM_BLUE / 256);
 }
 
-void ColorBytes(Fl_Color c, unsigned char& r, unsigned char& g, unsigned char& b) { Fl::get_color(c, r, g, b); }
+void ColorBytes(Fl_Color c, unsigned char& r, unsigned char& g, unsigned char& b) {
+  Fl::get_color(c, r, g, b);
+}

@@ -8,7 +8,7 @@
 #include <FL/Fl_Box.H>
 
 class CColorBox : public Fl_Box {
-public:
+ public:
   CColorBox(int x, int y, int w, int h, const char* label = nullptr);
   int handle(int event) override;
 };

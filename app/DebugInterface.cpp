@@ -20,7 +20,8 @@
 namespace {
 
 // The coefficient displays: HORIZ, VERT, TORSION, point area and H level.
-constexpr unsigned kCoefDisplayMask = IF_HORIZ_COEFS | IF_VERT_COEFS | IF_TORSION_CELLS | IF_SHOW_AREA | IF_SHOW_HLEVEL;
+constexpr unsigned kCoefDisplayMask =
+    IF_HORIZ_COEFS | IF_VERT_COEFS | IF_TORSION_CELLS | IF_SHOW_AREA | IF_SHOW_HLEVEL;
 
 // How long the Popup text stays on the screen, in seconds.
 constexpr double kPopupSeconds = 3.0;
@@ -71,8 +72,8 @@ void CImageViewUI::SetNormalTestResult(bool on) { m_pNormalTestResult->value(on 
 
 void CImageViewUI::UpdateActivePointsVisibility() {
   const bool hidden = m_pbtnHLevel->value() || (m_pImageView->m_uInterfaceFlags & IF_SHOW_HLEVEL) ||
-                      m_pbtnTestInterp->value() || m_pbtnHorizCoefs->value() || m_pbtnVertCoefs->value() ||
-                      m_pbtnTorsionCells->value();
+                      m_pbtnTestInterp->value() || m_pbtnHorizCoefs->value() ||
+                      m_pbtnVertCoefs->value() || m_pbtnTorsionCells->value();
   if (hidden)
     m_pNbActivePoints->hide();
   else if (g_bShowDebugInterface)
@@ -92,7 +93,8 @@ void CImageViewUI::OnCoefToggle(Fl_Button* button, unsigned bit) {
   } else {
     v->m_uInterfaceFlags &= ~bit;
     ClearHighlightBits(m_pGrid);
-    if (bit == IF_TORSION_CELLS && m_pGrid && m_pGrid->m_pQuadTree) m_pGrid->m_pQuadTree->ClearHighlight();
+    if (bit == IF_TORSION_CELLS && m_pGrid && m_pGrid->m_pQuadTree)
+      m_pGrid->m_pQuadTree->ClearHighlight();
   }
   UpdateCoefOutputs(this);
   m_pMainWindow->redraw();
@@ -207,7 +209,8 @@ void CImageViewUI::HideDebugInterface() {
   m_pbtnPopup->hide();
   // The normal test is a diagnostic mode like the others: left on behind its
   // hidden button, it would go on probing under the mouse with no way off.
-  for (Fl_Button* b : {m_pbtnNormalTest, m_pbtnTestInterp, m_pbtnTorsionCells, m_pbtnVertCoefs, m_pbtnHorizCoefs}) {
+  for (Fl_Button* b : {m_pbtnNormalTest, m_pbtnTestInterp, m_pbtnTorsionCells, m_pbtnVertCoefs,
+                       m_pbtnHorizCoefs}) {
     b->value(0);
     b->do_callback();
     b->hide();
@@ -222,11 +225,12 @@ void CImageViewUI::HideDebugInterface() {
   m_pInfluence->hide();
   m_pHNumerotation->value(-1);
   m_pHNumerotation->hide();
-  for (Fl_Widget* o : {static_cast<Fl_Widget*>(m_pNbActiveCells), static_cast<Fl_Widget*>(m_pNbActivePoints),
-                       static_cast<Fl_Widget*>(m_pNbActiveConstraints), static_cast<Fl_Widget*>(m_pDebugTitle),
-                       static_cast<Fl_Widget*>(m_pNbIterations), static_cast<Fl_Widget*>(m_pbtnFaster),
-                       static_cast<Fl_Widget*>(m_pbtnSlower), static_cast<Fl_Widget*>(m_pbtnTestWInvW),
-                       static_cast<Fl_Widget*>(m_pNormalTestResult)})
+  for (Fl_Widget* o :
+       {static_cast<Fl_Widget*>(m_pNbActiveCells), static_cast<Fl_Widget*>(m_pNbActivePoints),
+        static_cast<Fl_Widget*>(m_pNbActiveConstraints), static_cast<Fl_Widget*>(m_pDebugTitle),
+        static_cast<Fl_Widget*>(m_pNbIterations), static_cast<Fl_Widget*>(m_pbtnFaster),
+        static_cast<Fl_Widget*>(m_pbtnSlower), static_cast<Fl_Widget*>(m_pbtnTestWInvW),
+        static_cast<Fl_Widget*>(m_pNormalTestResult)})
     o->hide();
   ClearHighlightBits(m_pGrid);
 }

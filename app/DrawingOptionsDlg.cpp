@@ -40,7 +40,9 @@ void Redraw(CGrid& grid, int which) {
 }
 
 // The table of the active slot when the grey one is active, else the other.
-double (*GreyTable())[3] { return g_bGreyGridActive ? g_adGridLevelColors : g_adGridLevelColorsAlt; }
+double (*GreyTable())[3] {
+  return g_bGreyGridActive ? g_adGridLevelColors : g_adGridLevelColorsAlt;
+}
 
 Fl_Group* SideGroup(int x, int y, int w, int h, const char* label) {
   auto* g = new Fl_Group(x, y, w, h, label);
@@ -72,7 +74,7 @@ Fl_Color SwatchColorOf(double r, double g, double b) {
 }
 
 void SetGreyGridColor(unsigned char r, unsigned char g, unsigned char b) {
-  double (*table)[3] = GreyTable();
+  double(*table)[3] = GreyTable();
   for (int k = 0; k < kNbGridLevelColors; ++k) {
     table[k][0] = r / 255.0;
     table[k][1] = g / 255.0;
@@ -141,10 +143,10 @@ CDrawingOptionsDlg::CDrawingOptionsDlg(CGrid& grid) : m_Grid(grid) {
     m_pPosition3D = ConstraintGroup(263, 230, 253, 179, "Position Constraints");
     AddSlider(273, 244, 233, "Adjust the size of a position constraint", 0.5, 8.0, &g_fPosSize3D,
               REDRAW_3D);
-    AddSlider(273, 302, 233, "Adjust the thickness of an unselected position constraint", 8.0,
-              1.0, &g_fPosWidth3D, REDRAW_3D);
-    AddSlider(273, 360, 233, "Adjust the thickness of a highlighted position constraint", 8.0,
-              1.0, &g_fPosWidthHighlighted3D, REDRAW_3D);
+    AddSlider(273, 302, 233, "Adjust the thickness of an unselected position constraint", 8.0, 1.0,
+              &g_fPosWidth3D, REDRAW_3D);
+    AddSlider(273, 360, 233, "Adjust the thickness of a highlighted position constraint", 8.0, 1.0,
+              &g_fPosWidthHighlighted3D, REDRAW_3D);
     m_pPosition3D->end();
     AddSlider(273, 420, 233, "Adjust the thickness of grid lines           (3d view)", 0.5, 6.0,
               &g_fGridWidth3D, REDRAW_3D);
@@ -182,8 +184,8 @@ CDrawingOptionsDlg::CDrawingOptionsDlg(CGrid& grid) : m_Grid(grid) {
     m_pPosColors = SwatchGroup(34, 555, 131, 100, "Position Constraints Colors");
     AddSwatch(40, 565, 27, "Unselected", 13, SWATCH_RGB, g_adColorPosUnselected, kConstraintTitle,
               REDRAW_2D);
-    AddSwatch(40, 595, 27, "Highlighted", 13, SWATCH_RGB, g_adColorPosHighlighted,
-              kConstraintTitle, REDRAW_2D);
+    AddSwatch(40, 595, 27, "Highlighted", 13, SWATCH_RGB, g_adColorPosHighlighted, kConstraintTitle,
+              REDRAW_2D);
     AddSwatch(40, 625, 27, "Selected", 13, SWATCH_RGB, g_adColorPosSelected, kConstraintTitle,
               REDRAW_2D);
     m_pPosColors->end();
@@ -230,7 +232,8 @@ void CDrawingOptionsDlg::Show() {
         e.m_pBox->color(SwatchColorOf(e.m_pdColor[0], e.m_pdColor[1], e.m_pdColor[2]));
         break;
       case SWATCH_BACKGROUND:
-        e.m_pBox->color(SwatchColorOf(g_afBackground3D[0], g_afBackground3D[1], g_afBackground3D[2]));
+        e.m_pBox->color(
+            SwatchColorOf(g_afBackground3D[0], g_afBackground3D[1], g_afBackground3D[2]));
         break;
       case SWATCH_GREY_GRID: {
         const CColorBytes c = GetGreyGridColor();

@@ -21,7 +21,7 @@ class Fl_Return_Button;
 enum { REDRAW_2D = 1, REDRAW_3D = 2, REDRAW_BOTH = 3 };
 
 class CDrawingOptionsDlg {
-public:
+ public:
   // Builds the window (hidden) for this grid.
   explicit CDrawingOptionsDlg(CGrid& grid);
   ~CDrawingOptionsDlg();
@@ -37,15 +37,15 @@ public:
   struct CSliderEntry {
     Fl_Slider* m_pSlider;
     float* m_pfSetting;
-    int m_iRedraw;       // REDRAW_*
-    bool m_bThickness;   // a normal thickness: goes through CGrid::SetNormalThickness
+    int m_iRedraw;      // REDRAW_*
+    bool m_bThickness;  // a normal thickness: goes through CGrid::SetNormalThickness
   };
   // A swatch and the colour it edits.
   enum ESwatch { SWATCH_RGB, SWATCH_BACKGROUND, SWATCH_GREY_GRID };
   struct CSwatchEntry {
     CColorBox* m_pBox;
     ESwatch m_eKind;
-    double* m_pdColor;   // SWATCH_RGB: the three doubles
+    double* m_pdColor;       // SWATCH_RGB: the three doubles
     const char* m_pszTitle;  // the colour chooser's title
     int m_iRedraw;
   };
@@ -75,11 +75,11 @@ public:
   // Position Unselected, Highlighted, Selected; Normal the same; background; grey grid.
   std::vector<CSwatchEntry> m_vSwatches;
 
-private:
+ private:
   Fl_Slider* AddSlider(int x, int y, int w, const char* label, double from, double to,
                        float* setting, int redraw, bool thickness = false);
-  void AddSwatch(int x, int y, int w, const char* label, int labelSize, ESwatch kind,
-                 double* color, const char* title, int redraw);
+  void AddSwatch(int x, int y, int w, const char* label, int labelSize, ESwatch kind, double* color,
+                 const char* title, int redraw);
   void SetNormalThicknessFromSliders();
 };
 

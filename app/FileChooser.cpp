@@ -52,7 +52,8 @@ std::string Resolve(const std::string& directory, const std::string& name) {
 }  // namespace
 
 CFileChooser::CFileChooser(const char* title, const char* pattern)
-    : m_sTitle(title ? title : ""), m_sPattern(pattern && *pattern ? pattern : "*"), m_bDone(false) {
+    : m_sTitle(title ? title : ""), m_sPattern(pattern && *pattern ? pattern : "*"),
+      m_bDone(false) {
   m_pWindow = new Fl_Double_Window(480, 380, m_sTitle.c_str());
   m_pDirectoryLine = new Fl_Output(70, 10, 360, 25, "Folder:");
   m_pUp = new Fl_Button(435, 10, 35, 25, "Up");
@@ -136,7 +137,9 @@ void CFileChooser::cb_Browser(Fl_Widget*, void* data) {
   }
 }
 
-void CFileChooser::cb_FileName(Fl_Widget*, void* data) { static_cast<CFileChooser*>(data)->Accept(); }
+void CFileChooser::cb_FileName(Fl_Widget*, void* data) {
+  static_cast<CFileChooser*>(data)->Accept();
+}
 
 void CFileChooser::cb_Ok(Fl_Widget*, void* data) { static_cast<CFileChooser*>(data)->Accept(); }
 

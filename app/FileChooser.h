@@ -18,7 +18,7 @@ class Fl_Return_Button;
 class Fl_Widget;
 
 class CFileChooser {
-public:
+ public:
   // title: the window's title; pattern: the file filter ("*.grid"; null or
   // empty lists every file).
   CFileChooser(const char* title, const char* pattern);
@@ -45,7 +45,7 @@ public:
   Fl_Return_Button* m_pOk;
   Fl_Button* m_pCancel;
 
-private:
+ private:
   static void cb_Browser(Fl_Widget* w, void* data);
   static void cb_FileName(Fl_Widget* w, void* data);
   static void cb_Ok(Fl_Widget* w, void* data);

@@ -18,7 +18,7 @@ namespace {
 // toolkit also offers them to the buttons as shortcuts: Enter in a field
 // presses OK.
 class CGridParamWindow : public Fl_Window {
-public:
+ public:
   CGridParamWindow(int w, int h, const char* title) : Fl_Window(w, h, title) {}
   int handle(int event) override {
     const int handled = Fl_Window::handle(event);
@@ -34,7 +34,9 @@ Fl_Value_Input* MakeField(int x, int y, const char* label, double value) {
   return field;
 }
 
-CGridParamDlg* DialogOf(Fl_Widget* w) { return static_cast<CGridParamDlg*>(w->window()->user_data()); }
+CGridParamDlg* DialogOf(Fl_Widget* w) {
+  return static_cast<CGridParamDlg*>(w->window()->user_data());
+}
 
 void cb_KeepOld(Fl_Widget* w, void*) { DialogOf(w)->SwapOldRect(); }
 
@@ -116,7 +118,8 @@ void CGridParamDlg::SwapOldRect() {
   }
 }
 
-int AskGridParameters(CGridParamDlg*& dialog, const CGrid& grid, int& level, double& dx, double& dy) {
+int AskGridParameters(CGridParamDlg*& dialog, const CGrid& grid, int& level, double& dx,
+                      double& dy) {
   if (!dialog)
     dialog = new CGridParamDlg(grid.m_dXMin, grid.m_dYMin, grid.m_dXMax, grid.m_dYMax);
   else

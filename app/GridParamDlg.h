@@ -12,7 +12,7 @@ class Fl_Value_Input;
 class CGrid;
 
 class CGridParamDlg {
-public:
+ public:
   // Builds the window with the fields showing (and storing) this rectangle;
   // shows nothing.
   CGridParamDlg(double x0, double y0, double x1, double y1);
@@ -55,4 +55,5 @@ public:
 // grid's world rectangle) and gives it the current rectangle on later ones,
 // runs it, and on OK returns 1 with the start level and the extents
 // x1 - x0, y1 - y0 of the rectangle typed.
-int AskGridParameters(CGridParamDlg*& dialog, const CGrid& grid, int& level, double& dx, double& dy);
+int AskGridParameters(CGridParamDlg*& dialog, const CGrid& grid, int& level, double& dx,
+                      double& dy);

@@ -40,65 +40,64 @@ int g_bGreyGridActive = 0;
 
 namespace {
 
-#define ITEM(label, shortcut, index, flags) \
-  {label, shortcut, CImageViewUI::cb_Menu, reinterpret_cast<void*>(std::intptr_t{index}), flags, FL_NORMAL_LABEL, 0, 14, 0}
-#define SUBMENU(label, index) {label, 0, nullptr, reinterpret_cast<void*>(std::intptr_t{index}), FL_SUBMENU, FL_NORMAL_LABEL, 0, 14, 0}
-#define END_OF_MENU {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
+#define ITEM(label, shortcut, index, flags)                                                       \
+  {                                                                                               \
+    label, shortcut, CImageViewUI::cb_Menu, reinterpret_cast<void*>(std::intptr_t{index}), flags, \
+        FL_NORMAL_LABEL, 0, 14, 0                                                                 \
+  }
+#define SUBMENU(label, index)                                                                      \
+  {                                                                                                \
+    label, 0, nullptr, reinterpret_cast<void*>(std::intptr_t{index}), FL_SUBMENU, FL_NORMAL_LABEL, \
+        0, 14, 0                                                                                   \
+  }
+#define END_OF_MENU \
+  { nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0 }
 
 }  // namespace
 
 const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
-    SUBMENU("&File", MENU_FILE),
-    ITEM("&New Grid", FL_ALT + 'n', MENU_NEW_GRID, 0),
+    SUBMENU("&File", MENU_FILE), ITEM("&New Grid", FL_ALT + 'n', MENU_NEW_GRID, 0),
     ITEM("Load &Grid", FL_ALT + 'o', MENU_LOAD_GRID, 0),
     ITEM("Load &Image", FL_SHIFT + FL_ALT + 'o', MENU_LOAD_IMAGE, 0),
-    ITEM("&Save Grid", FL_ALT + 's', MENU_SAVE_GRID, 0),
-    ITEM("Save &VRML", 0, MENU_SAVE_VRML, 0),
-    ITEM("Export &Height field", FL_ALT + 'e', MENU_EXPORT_HEIGHT_FIELD, 0),
-    END_OF_MENU,
+    ITEM("&Save Grid", FL_ALT + 's', MENU_SAVE_GRID, 0), ITEM("Save &VRML", 0, MENU_SAVE_VRML, 0),
+    ITEM("Export &Height field", FL_ALT + 'e', MENU_EXPORT_HEIGHT_FIELD, 0), END_OF_MENU,
     SUBMENU("&2D View", MENU_2D_VIEW),
     ITEM("Show &Grid", FL_CTRL + 'g', MENU_2D_SHOW_GRID, FL_MENU_TOGGLE),
     ITEM("Show &Image", FL_CTRL + 'i', MENU_2D_SHOW_IMAGE, FL_MENU_TOGGLE),
     ITEM("Show &Point Constraints", FL_CTRL + 'p', MENU_2D_SHOW_POINT_CSTR, FL_MENU_TOGGLE),
     ITEM("Show &Curve Constraints", FL_CTRL + 'c', MENU_2D_SHOW_CURVES, FL_MENU_TOGGLE),
     ITEM("Show &Freeze-map", 0, MENU_2D_SHOW_FREEZE_MAP, FL_MENU_TOGGLE),
-    ITEM("Show Texels in disc.", 0, MENU_2D_SHOW_TEXELS_DISC, FL_MENU_TOGGLE),
-    END_OF_MENU,
+    ITEM("Show Texels in disc.", 0, MENU_2D_SHOW_TEXELS_DISC, FL_MENU_TOGGLE), END_OF_MENU,
     SUBMENU("&3D View", MENU_3D_VIEW),
     ITEM("Show &Grid", FL_CTRL + FL_ALT + 'g', MENU_3D_SHOW_GRID, FL_MENU_TOGGLE),
     ITEM("Show &Textured Model", FL_CTRL + FL_ALT + 'i', MENU_3D_SHOW_TEXTURED, FL_MENU_TOGGLE),
-    ITEM("Show &Point Constraints", FL_CTRL + FL_ALT + 'p', MENU_3D_SHOW_POINT_CSTR, FL_MENU_TOGGLE),
+    ITEM("Show &Point Constraints", FL_CTRL + FL_ALT + 'p', MENU_3D_SHOW_POINT_CSTR,
+         FL_MENU_TOGGLE),
     ITEM("Show &Curve Constraints", FL_CTRL + FL_ALT + 'c', MENU_3D_SHOW_CURVES, FL_MENU_TOGGLE),
     ITEM("Show Cell &Normals", FL_CTRL + FL_ALT + 'n', MENU_3D_SHOW_CELL_NORMALS, FL_MENU_TOGGLE),
-    ITEM("Show Point Normals", FL_SHIFT + FL_CTRL + FL_ALT + 'n', MENU_3D_SHOW_POINT_NORMALS, FL_MENU_TOGGLE),
-    ITEM("Show Texels Normals", FL_SHIFT + FL_ALT + 'n', MENU_3D_SHOW_TEXEL_NORMALS, FL_MENU_TOGGLE),
-    END_OF_MENU,
-    SUBMENU("&Shoot a frame", MENU_SHOOT),
-    ITEM("&2D view", 0, MENU_SHOOT_2D, 0),
-    ITEM("&3D view", 0, MENU_SHOOT_3D, 0),
-    END_OF_MENU,
-    SUBMENU("A&dvanced", MENU_ADVANCED),
+    ITEM("Show Point Normals", FL_SHIFT + FL_CTRL + FL_ALT + 'n', MENU_3D_SHOW_POINT_NORMALS,
+         FL_MENU_TOGGLE),
+    ITEM("Show Texels Normals", FL_SHIFT + FL_ALT + 'n', MENU_3D_SHOW_TEXEL_NORMALS,
+         FL_MENU_TOGGLE),
+    END_OF_MENU, SUBMENU("&Shoot a frame", MENU_SHOOT), ITEM("&2D view", 0, MENU_SHOOT_2D, 0),
+    ITEM("&3D view", 0, MENU_SHOOT_3D, 0), END_OF_MENU, SUBMENU("A&dvanced", MENU_ADVANCED),
     ITEM("Show debugging &interface", 0, MENU_SHOW_DEBUG, FL_MENU_TOGGLE),
     ITEM("Show &status bar", 0, MENU_SHOW_STATUS_BAR, FL_MENU_TOGGLE),
     ITEM("Specific &colors for subdivision", 0, MENU_SUBDIVISION_COLORS, FL_MENU_TOGGLE),
     ITEM("Show the position &discontinuity gap", 0, MENU_SHOW_DISC_GAP, FL_MENU_TOGGLE),
-    ITEM("Show the &edges inside a position discontinuity", 0, MENU_SHOW_DISC_EDGES, FL_MENU_TOGGLE),
-    ITEM("Adjust advanced drawing &parameters", 0, MENU_DRAWING_PARAMETERS, 0),
-    END_OF_MENU,
+    ITEM("Show the &edges inside a position discontinuity", 0, MENU_SHOW_DISC_EDGES,
+         FL_MENU_TOGGLE),
+    ITEM("Adjust advanced drawing &parameters", 0, MENU_DRAWING_PARAMETERS, 0), END_OF_MENU,
     SUBMENU("&Way of convergence", MENU_CONVERGENCE),
     ITEM("New &Wavelet Transformation - default mode", 0, MENU_WAVE_NEW, FL_MENU_RADIO),
     ITEM("Simple Wavelet &Transformation", 0, MENU_WAVE_SIMPLE, FL_MENU_RADIO),
     ITEM("&No Wavelet Transformation", 0, MENU_WAVE_NONE, FL_MENU_RADIO),
-    ITEM("&Direct solve", 0, MENU_WAVE_DIRECT, FL_MENU_RADIO),
-    END_OF_MENU,
+    ITEM("&Direct solve", 0, MENU_WAVE_DIRECT, FL_MENU_RADIO), END_OF_MENU,
     // The exports beyond VRML and the height field come last, so that the
     // items before them keep their indices.
-    SUBMENU("E&xport", MENU_EXPORT),
-    ITEM("Export ST&L (3D print)", 0, MENU_EXPORT_STL, 0),
-    ITEM("Export &OBJ", 0, MENU_EXPORT_OBJ, 0),
-    ITEM("Export gl&TF (.glb)", 0, MENU_EXPORT_GLTF, 0),
-    ITEM("Export height map &PNG (16-bit)", 0, MENU_EXPORT_HEIGHT_PNG, 0),
-    END_OF_MENU,
+    SUBMENU("E&xport", MENU_EXPORT), ITEM("Export ST&L (3D print)", 0, MENU_EXPORT_STL, 0),
+    ITEM("Export &OBJ", 0, MENU_EXPORT_OBJ, 0), ITEM("Export gl&TF (.glb)", 0, MENU_EXPORT_GLTF, 0),
+    ITEM("Export height map &PNG (16-bit)", 0, MENU_EXPORT_HEIGHT_PNG, 0), END_OF_MENU,
     END_OF_MENU};
 
 #undef ITEM
@@ -106,7 +105,8 @@ const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
 #undef END_OF_MENU
 
 CImageViewUI* UIOf(Fl_Widget* w) {
-  Fl_Window* top = w ? (w->as_window() && !w->window() ? w->as_window() : w->top_window()) : nullptr;
+  Fl_Window* top =
+      w ? (w->as_window() && !w->window() ? w->as_window() : w->top_window()) : nullptr;
   return top ? static_cast<CImageViewUI*>(top->user_data()) : nullptr;
 }
 
@@ -136,12 +136,8 @@ Fl_Value_Output* Counter(int x, int y, int w, int h, const char* label, int text
 }  // namespace
 
 CImageViewUI::CImageViewUI()
-    : m_pPopupWindow(nullptr),
-      m_bCurveTypeByKey(0),
-      m_pDrawingOptions(nullptr),
-      m_iLayoutW(870),
-      m_iLayoutH(635),
-      m_pGrid(nullptr) {
+    : m_pPopupWindow(nullptr), m_bCurveTypeByKey(0), m_pDrawingOptions(nullptr), m_iLayoutW(870),
+      m_iLayoutH(635), m_pGrid(nullptr) {
   m_pMainWindow = new CMainWindow(870, 660, "Image View");
   m_pMainWindow->box(FL_UP_BOX);
   m_pMainWindow->user_data(this);
@@ -166,7 +162,8 @@ CImageViewUI::CImageViewUI()
   m_pLeftPanel = new Fl_Group(0, 456, 435, 180);
   m_pLeftPanel->box(FL_UP_FRAME);
   m_pConstraintGroup = FramedGroup(5, 476, 140, 66, "Constraints:");
-  m_pbtnPositionCstr = new CHelpRoundButton(5, 478, 140, 20, "Position constraint", bar, HELP_POSITION);
+  m_pbtnPositionCstr =
+      new CHelpRoundButton(5, 478, 140, 20, "Position constraint", bar, HELP_POSITION);
   m_pbtnNormalCstr = new CHelpRoundButton(5, 498, 140, 20, "Normal constraint", bar, HELP_NORMAL);
   m_pbtnCurveCstr = new CHelpRoundButton(5, 518, 140, 20, "Curve constraint", bar, HELP_CURVE);
   m_pbtnPositionCstr->selection_color(95);
@@ -175,15 +172,19 @@ CImageViewUI::CImageViewUI()
   m_pbtnPositionCstr->callback(cb_m_pbtnPositionCstr);
   m_pbtnNormalCstr->callback(cb_m_pbtnNormalCstr);
   m_pbtnCurveCstr->callback(cb_m_pbtnCurveCstr);
-  for (Fl_Button* b : {static_cast<Fl_Button*>(m_pbtnPositionCstr), static_cast<Fl_Button*>(m_pbtnNormalCstr),
-                       static_cast<Fl_Button*>(m_pbtnCurveCstr)})
+  for (Fl_Button* b :
+       {static_cast<Fl_Button*>(m_pbtnPositionCstr), static_cast<Fl_Button*>(m_pbtnNormalCstr),
+        static_cast<Fl_Button*>(m_pbtnCurveCstr)})
     b->type(FL_RADIO_BUTTON);
   m_pConstraintGroup->end();
 
   m_pCurveTypeGroup = FramedGroup(260, 476, 168, 80, "Curve Constraint Type :");
-  m_pbtnCurveP = new CHelpLightButton(265, 481, 158, 18, "[p] Position discontinuity", bar, HELP_CURVE_P);
-  m_pbtnCurveN = new CHelpLightButton(265, 505, 158, 18, "[n] Normal discontinuity", bar, HELP_CURVE_N);
-  m_pbtnCurveF = new CHelpLightButton(265, 529, 158, 18, "[f] Fairness constraint", bar, HELP_CURVE_F);
+  m_pbtnCurveP =
+      new CHelpLightButton(265, 481, 158, 18, "[p] Position discontinuity", bar, HELP_CURVE_P);
+  m_pbtnCurveN =
+      new CHelpLightButton(265, 505, 158, 18, "[n] Normal discontinuity", bar, HELP_CURVE_N);
+  m_pbtnCurveF =
+      new CHelpLightButton(265, 529, 158, 18, "[f] Fairness constraint", bar, HELP_CURVE_F);
   m_pbtnCurveP->callback(cb_m_pbtnCurveP);
   m_pbtnCurveN->callback(cb_m_pbtnCurveN);
   m_pbtnCurveF->callback(cb_m_pbtnCurveF);
@@ -259,12 +260,15 @@ CImageViewUI::CImageViewUI()
   m_pRightPanel->box(FL_UP_FRAME);
   m_pbtnReset3D = new CHelpButton(767, 513, 100, 49, "Reset\nthe 3D view", bar, HELP_RESET_3D);
   m_pbtnReset3D->callback(cb_m_pbtnReset3D);
-  m_pbtnResetSolver = new CHelpButton(767, 460, 100, 49, "Reset\nthe solver", bar, HELP_RESET_SOLVER);
+  m_pbtnResetSolver =
+      new CHelpButton(767, 460, 100, 49, "Reset\nthe solver", bar, HELP_RESET_SOLVER);
   m_pbtnResetSolver->callback(cb_m_pbtnResetSolver);
   m_pInterfacesGroup = FramedGroup(440, 476, 155, 66, "Interfaces");
   m_pbtnLightSources = new CHelpLightButton(444, 480, 146, 18, "Light sources", bar, HELP_LIGHTS);
-  m_pbtnRecordAnim = new CHelpLightButton(444, 504, 146, 18, "Record an animation", bar, HELP_RECORD);
-  m_pbtnScissors = new CHelpLightButton(444, 504, 146, 18, "Intelligent scissors", bar, HELP_SCISSORS);
+  m_pbtnRecordAnim =
+      new CHelpLightButton(444, 504, 146, 18, "Record an animation", bar, HELP_RECORD);
+  m_pbtnScissors =
+      new CHelpLightButton(444, 504, 146, 18, "Intelligent scissors", bar, HELP_SCISSORS);
   for (CHelpLightButton* b : {m_pbtnLightSources, m_pbtnRecordAnim, m_pbtnScissors}) {
     b->labelsize(12);
     b->selection_color(1);
@@ -281,8 +285,10 @@ CImageViewUI::CImageViewUI()
   m_pbtnSwitchHR_LR->callback(cb_m_pbtnSwitchHR_LR);
   m_pSolverGroup = new Fl_Group(600, 513, 165, 49);
   m_pSolverGroup->box(FL_NO_BOX);
-  m_pbtnStopSolver = new CHelpLightButton(600, 513, 165, 24, "Stop the solver", bar, HELP_STOP_SOLVER);
-  m_pbtnResumeSolver = new CHelpLightButton(600, 538, 165, 24, "Resume the solver", bar, HELP_RESUME_SOLVER);
+  m_pbtnStopSolver =
+      new CHelpLightButton(600, 513, 165, 24, "Stop the solver", bar, HELP_STOP_SOLVER);
+  m_pbtnResumeSolver =
+      new CHelpLightButton(600, 538, 165, 24, "Resume the solver", bar, HELP_RESUME_SOLVER);
   m_pbtnStopSolver->type(FL_RADIO_BUTTON);
   m_pbtnResumeSolver->type(FL_RADIO_BUTTON);
   m_pbtnStopSolver->callback(cb_m_pbtnStopSolver);
@@ -343,7 +349,10 @@ Fl_Menu_Item& CImageViewUI::MenuItem(int index) {
 void CImageViewUI::PickMenuItem(int index) {
   Fl_Menu_Item& item = MenuItem(index);
   if (item.flags & FL_MENU_TOGGLE) {
-    if (item.value()) item.clear(); else item.set();
+    if (item.value())
+      item.clear();
+    else
+      item.set();
   } else if (item.flags & FL_MENU_RADIO) {
     item.setonly();
   }
@@ -351,7 +360,8 @@ void CImageViewUI::PickMenuItem(int index) {
 }
 
 void CImageViewUI::cb_Menu(Fl_Widget* w, void* data) {
-  if (CImageViewUI* ui = UIOf(w)) ui->RunMenuAction(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+  if (CImageViewUI* ui = UIOf(w))
+    ui->RunMenuAction(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
 }
 
 void CImageViewUI::RunMenuAction(int index) {
@@ -375,34 +385,82 @@ void CImageViewUI::RunMenuAction(int index) {
       (v2->*run)();
   };
   switch (index) {
-    case MENU_NEW_GRID: postOrRun(OP_NEW_GRID, &CImageView::NewGrid); break;
-    case MENU_LOAD_GRID: postOrRun(OP_LOAD_GRID, &CImageView::LoadGrid); break;
-    case MENU_LOAD_IMAGE: postOrRun(OP_LOAD_IMAGE, &CImageView::LoadImageCommand); break;
-    case MENU_SAVE_GRID: postOrRun(OP_SAVE_GRID, &CImageView::SaveGrid); break;
-    case MENU_SAVE_VRML: v2->SaveVRML(); break;
+    case MENU_NEW_GRID:
+      postOrRun(OP_NEW_GRID, &CImageView::NewGrid);
+      break;
+    case MENU_LOAD_GRID:
+      postOrRun(OP_LOAD_GRID, &CImageView::LoadGrid);
+      break;
+    case MENU_LOAD_IMAGE:
+      postOrRun(OP_LOAD_IMAGE, &CImageView::LoadImageCommand);
+      break;
+    case MENU_SAVE_GRID:
+      postOrRun(OP_SAVE_GRID, &CImageView::SaveGrid);
+      break;
+    case MENU_SAVE_VRML:
+      v2->SaveVRML();
+      break;
     case MENU_EXPORT_HEIGHT_FIELD:
       HaltSolver();
       ShowHeightFieldDialog();
       break;
-    case MENU_EXPORT_STL: if (m_pGrid) ExportSTLCommand(*m_pGrid); break;
-    case MENU_EXPORT_OBJ: if (m_pGrid) ExportOBJCommand(*m_pGrid, v2->ImageFile().c_str()); break;
-    case MENU_EXPORT_GLTF: if (m_pGrid) ExportGLBCommand(*m_pGrid); break;
-    case MENU_EXPORT_HEIGHT_PNG: if (m_pGrid) ExportHeightPNGCommand(*m_pGrid); break;
-    case MENU_2D_SHOW_GRID: toggle2D(DRAW_GRID, false); break;
-    case MENU_2D_SHOW_IMAGE: toggle2D(DRAW_TEXTURE, false); break;
-    case MENU_2D_SHOW_POINT_CSTR: toggle2D(DRAW_POINT_CSTR, false); break;
-    case MENU_2D_SHOW_CURVES: toggle2D(DRAW_CURVES, false); break;
-    case MENU_2D_SHOW_FREEZE_MAP: toggle2D(DRAW_FREEZE_MAP, true); break;
-    case MENU_2D_SHOW_TEXELS_DISC: toggle2D(DRAW_TEXELS_DISC, true); break;
-    case MENU_3D_SHOW_GRID: toggle3D(DRAW_GRID, false); break;
-    case MENU_3D_SHOW_TEXTURED: toggle3D(DRAW_TEXTURE, false); break;
-    case MENU_3D_SHOW_POINT_CSTR: toggle3D(DRAW_POINT_CSTR, false); break;
-    case MENU_3D_SHOW_CURVES: toggle3D(DRAW_CURVES, false); break;
-    case MENU_3D_SHOW_CELL_NORMALS: toggle3D(DRAW_CELL_NORMALS, true); break;
-    case MENU_3D_SHOW_POINT_NORMALS: toggle3D(DRAW_POINT_NORMALS, true); break;
-    case MENU_3D_SHOW_TEXEL_NORMALS: toggle3D(DRAW_TEXEL_NORMALS, true); break;
-    case MENU_SHOOT_2D: ShootFrame2D(); break;
-    case MENU_SHOOT_3D: ShootFrame3D(); break;
+    case MENU_EXPORT_STL:
+      if (m_pGrid) ExportSTLCommand(*m_pGrid);
+      break;
+    case MENU_EXPORT_OBJ:
+      if (m_pGrid) ExportOBJCommand(*m_pGrid, v2->ImageFile().c_str());
+      break;
+    case MENU_EXPORT_GLTF:
+      if (m_pGrid) ExportGLBCommand(*m_pGrid);
+      break;
+    case MENU_EXPORT_HEIGHT_PNG:
+      if (m_pGrid) ExportHeightPNGCommand(*m_pGrid);
+      break;
+    case MENU_2D_SHOW_GRID:
+      toggle2D(DRAW_GRID, false);
+      break;
+    case MENU_2D_SHOW_IMAGE:
+      toggle2D(DRAW_TEXTURE, false);
+      break;
+    case MENU_2D_SHOW_POINT_CSTR:
+      toggle2D(DRAW_POINT_CSTR, false);
+      break;
+    case MENU_2D_SHOW_CURVES:
+      toggle2D(DRAW_CURVES, false);
+      break;
+    case MENU_2D_SHOW_FREEZE_MAP:
+      toggle2D(DRAW_FREEZE_MAP, true);
+      break;
+    case MENU_2D_SHOW_TEXELS_DISC:
+      toggle2D(DRAW_TEXELS_DISC, true);
+      break;
+    case MENU_3D_SHOW_GRID:
+      toggle3D(DRAW_GRID, false);
+      break;
+    case MENU_3D_SHOW_TEXTURED:
+      toggle3D(DRAW_TEXTURE, false);
+      break;
+    case MENU_3D_SHOW_POINT_CSTR:
+      toggle3D(DRAW_POINT_CSTR, false);
+      break;
+    case MENU_3D_SHOW_CURVES:
+      toggle3D(DRAW_CURVES, false);
+      break;
+    case MENU_3D_SHOW_CELL_NORMALS:
+      toggle3D(DRAW_CELL_NORMALS, true);
+      break;
+    case MENU_3D_SHOW_POINT_NORMALS:
+      toggle3D(DRAW_POINT_NORMALS, true);
+      break;
+    case MENU_3D_SHOW_TEXEL_NORMALS:
+      toggle3D(DRAW_TEXEL_NORMALS, true);
+      break;
+    case MENU_SHOOT_2D:
+      ShootFrame2D();
+      break;
+    case MENU_SHOOT_3D:
+      ShootFrame3D();
+      break;
     case MENU_SHOW_DEBUG:
       if (g_bShowDebugInterface == 1) {
         g_bShowDebugInterface = 0;
@@ -431,14 +489,29 @@ void CImageViewUI::RunMenuAction(int index) {
       v2->redraw();
       v3->redraw();
       break;
-    case MENU_SHOW_DISC_GAP: toggle2D(DRAW_DISC_GAP, false); break;
-    case MENU_SHOW_DISC_EDGES: toggle2D(DRAW_DISC_EDGES, false); break;
-    case MENU_DRAWING_PARAMETERS: ShowDrawingOptions(); break;
-    case MENU_WAVE_NEW: SetBasisMode(WAVE_NEW); break;
-    case MENU_WAVE_SIMPLE: SetBasisMode(WAVE_SIMPLE); break;
-    case MENU_WAVE_NONE: SetBasisMode(WAVE_NONE); break;
-    case MENU_WAVE_DIRECT: SetBasisMode(WAVE_DIRECT); break;
-    default: break;
+    case MENU_SHOW_DISC_GAP:
+      toggle2D(DRAW_DISC_GAP, false);
+      break;
+    case MENU_SHOW_DISC_EDGES:
+      toggle2D(DRAW_DISC_EDGES, false);
+      break;
+    case MENU_DRAWING_PARAMETERS:
+      ShowDrawingOptions();
+      break;
+    case MENU_WAVE_NEW:
+      SetBasisMode(WAVE_NEW);
+      break;
+    case MENU_WAVE_SIMPLE:
+      SetBasisMode(WAVE_SIMPLE);
+      break;
+    case MENU_WAVE_NONE:
+      SetBasisMode(WAVE_NONE);
+      break;
+    case MENU_WAVE_DIRECT:
+      SetBasisMode(WAVE_DIRECT);
+      break;
+    default:
+      break;
   }
 }
 
@@ -523,9 +596,15 @@ void SelectCurveTypeButton(CImageViewUI* ui, Fl_Button* button) {
 
 }  // namespace
 
-void CImageViewUI::cb_m_pbtnPositionCstr(Fl_Widget* w, void*) { ChooseTool(UIOf(w), TOOL_POSITION, HELP_POSITION, false); }
-void CImageViewUI::cb_m_pbtnNormalCstr(Fl_Widget* w, void*) { ChooseTool(UIOf(w), TOOL_NORMAL, HELP_NORMAL, false); }
-void CImageViewUI::cb_m_pbtnCurveCstr(Fl_Widget* w, void*) { ChooseTool(UIOf(w), TOOL_CURVE, HELP_CURVE, true); }
+void CImageViewUI::cb_m_pbtnPositionCstr(Fl_Widget* w, void*) {
+  ChooseTool(UIOf(w), TOOL_POSITION, HELP_POSITION, false);
+}
+void CImageViewUI::cb_m_pbtnNormalCstr(Fl_Widget* w, void*) {
+  ChooseTool(UIOf(w), TOOL_NORMAL, HELP_NORMAL, false);
+}
+void CImageViewUI::cb_m_pbtnCurveCstr(Fl_Widget* w, void*) {
+  ChooseTool(UIOf(w), TOOL_CURVE, HELP_CURVE, true);
+}
 void CImageViewUI::cb_m_pbtnCurveP(Fl_Widget* w, void*) { ChooseCurveType(UIOf(w), 1); }
 void CImageViewUI::cb_m_pbtnCurveN(Fl_Widget* w, void*) { ChooseCurveType(UIOf(w), 2); }
 void CImageViewUI::cb_m_pbtnCurveF(Fl_Widget* w, void*) { ChooseCurveType(UIOf(w), 4); }
@@ -670,8 +749,8 @@ void CImageViewUI::CreateScissors() {
   m_pScissors = new CScissorsUI(m_pGrid);
   m_pScissors->SetMainWindowButtons(m_pbtnScissors, m_pbtnCurveCstr);
   m_pGrid->m_pScissorsUI = m_pScissors;
-  m_pScissors->m_pView->SetImage(m_pGrid->m_pucTexOriginal.data(), m_pGrid->m_iImageWidth, m_pGrid->m_iImageHeight,
-                                 m_pGrid->m_iTexWidth);
+  m_pScissors->m_pView->SetImage(m_pGrid->m_pucTexOriginal.data(), m_pGrid->m_iImageWidth,
+                                 m_pGrid->m_iImageHeight, m_pGrid->m_iTexWidth);
 }
 
 // --- animation panel ------------------------------------------------------------------------
@@ -708,7 +787,8 @@ void CImageViewUI::SetAnimTick(double t) {
   if (m_pRecorder) m_pRecorder->SetAnimTick(t);
 }
 
-// --- closing --------------------------------------------------------------------------------------
+// --- closing
+// --------------------------------------------------------------------------------------
 
 void CImageViewUI::cb_MainWindow(Fl_Widget* w, void*) {
   // Escape reaches the window's callback too: it only takes the focus.
@@ -735,7 +815,8 @@ void CImageViewUI::AttachLightPanel() {
   if (!m_pLightUI) m_pLightUI = new CLightUI();
   m_pLightUI->SetGrid(m_pGrid);
   // Closing the panel's window does what the "Light sources" button does.
-  m_pLightUI->SetCloseAction([](void* ui) { static_cast<CImageViewUI*>(ui)->ToggleLightPanel(); }, this);
+  m_pLightUI->SetCloseAction([](void* ui) { static_cast<CImageViewUI*>(ui)->ToggleLightPanel(); },
+                             this);
   // The model shows the photograph until another texture option is chosen.
   m_pLightUI->m_pShowOriginal->value(1);
   m_pLightUI->OnTextureOption(m_pLightUI->m_pShowOriginal);

@@ -96,7 +96,7 @@ extern int g_bShowStatusBar;       // 1
 extern int g_bGreyGridActive;      // 1 while the grey level-colour table is active
 
 class CImageViewUI {
-public:
+ public:
   CImageViewUI();
   ~CImageViewUI();
   CImageViewUI(const CImageViewUI&) = delete;

@@ -24,7 +24,7 @@
 
 namespace {
 
-const int kDesignW = 870;      // width of the design window
+const int kDesignW = 870;       // width of the design window
 const int kDesignPanelY = 456;  // design y of the two panels
 const int kMenuH = 20;
 const int kStatusH = 20;
@@ -80,25 +80,25 @@ void CImageViewUI::Layout(int iForce) {
 
   if (g_bShowDebugInterface == 1) {
     const CDesign design[] = {
-        {m_pConstraintGroup, 5, 476, 140, 66},   {m_pCurveTypeGroup, 260, 476, 168, 80},
-        {m_pbtnSelect, 150, 493, 38, 30},        {m_pbtnFreeze, 195, 493, 38, 30},
-        {m_pbtnReset2D, 150, 526, 83, 30},       {m_pbtnPopup, 150, 458, 38, 30},
-        {m_pbtnNormalTest, 195, 458, 38, 30},    {m_pNbActiveConstraints, 90, 545, 40, 15},
-        {m_pDebugTitle, 15, 565, 80, 18},        {m_pNormalTestResult, 120, 565, 14, 14},
-        {m_pNbActiveCells, 203, 565, 50, 18},    {m_pNbActivePoints, 203, 600, 50, 18},
-        {m_pHNumerotation, 203, 600, 50, 18},    {m_pbtnHorizCoefs, 273, 558, 50, 32},
-        {m_pbtnVertCoefs, 325, 558, 50, 32},     {m_pbtnTorsionCells, 377, 558, 50, 32},
-        {m_pbtnHLevel, 377, 592, 50, 42},        {m_pInfluence, 315, 600, 50, 18},
-        {m_pHLevel, 315, 600, 50, 18},           {m_pbtnTestInterp, 15, 600, 50, 30},
-        {m_pInterpGroup, 68, 594, 205, 40},      {m_pP1, 160, 595, 50, 12},
-        {m_pP2Number, 160, 608, 50, 12},         {m_pP3Number, 160, 621, 50, 12},
-        {m_pP1Coef, 212, 595, 60, 12},           {m_pP2Coef, 212, 608, 60, 12},
-        {m_pP3Coef, 212, 621, 60, 12},           {m_pbtnReset3D, 767, 513, 100, 49},
-        {m_pbtnResetSolver, 767, 460, 100, 49},  {m_pInterfacesGroup, 440, 476, 155, 66},
-        {m_pbtnSwitchHR_LR, 685, 460, 80, 49},   {m_pSolverGroup, 600, 513, 165, 49},
-        {m_pbtnStopSolver, 600, 513, 165, 24},   {m_pbtnResumeSolver, 600, 538, 165, 24},
-        {m_pNbIterations, 650, 565, 50, 16},     {m_pbtnSlower, 705, 565, 16, 16},
-        {m_pbtnFaster, 722, 565, 16, 16},        {m_pbtnTestWInvW, 685, 584, 80, 49},
+        {m_pConstraintGroup, 5, 476, 140, 66},  {m_pCurveTypeGroup, 260, 476, 168, 80},
+        {m_pbtnSelect, 150, 493, 38, 30},       {m_pbtnFreeze, 195, 493, 38, 30},
+        {m_pbtnReset2D, 150, 526, 83, 30},      {m_pbtnPopup, 150, 458, 38, 30},
+        {m_pbtnNormalTest, 195, 458, 38, 30},   {m_pNbActiveConstraints, 90, 545, 40, 15},
+        {m_pDebugTitle, 15, 565, 80, 18},       {m_pNormalTestResult, 120, 565, 14, 14},
+        {m_pNbActiveCells, 203, 565, 50, 18},   {m_pNbActivePoints, 203, 600, 50, 18},
+        {m_pHNumerotation, 203, 600, 50, 18},   {m_pbtnHorizCoefs, 273, 558, 50, 32},
+        {m_pbtnVertCoefs, 325, 558, 50, 32},    {m_pbtnTorsionCells, 377, 558, 50, 32},
+        {m_pbtnHLevel, 377, 592, 50, 42},       {m_pInfluence, 315, 600, 50, 18},
+        {m_pHLevel, 315, 600, 50, 18},          {m_pbtnTestInterp, 15, 600, 50, 30},
+        {m_pInterpGroup, 68, 594, 205, 40},     {m_pP1, 160, 595, 50, 12},
+        {m_pP2Number, 160, 608, 50, 12},        {m_pP3Number, 160, 621, 50, 12},
+        {m_pP1Coef, 212, 595, 60, 12},          {m_pP2Coef, 212, 608, 60, 12},
+        {m_pP3Coef, 212, 621, 60, 12},          {m_pbtnReset3D, 767, 513, 100, 49},
+        {m_pbtnResetSolver, 767, 460, 100, 49}, {m_pInterfacesGroup, 440, 476, 155, 66},
+        {m_pbtnSwitchHR_LR, 685, 460, 80, 49},  {m_pSolverGroup, 600, 513, 165, 49},
+        {m_pbtnStopSolver, 600, 513, 165, 24},  {m_pbtnResumeSolver, 600, 538, 165, 24},
+        {m_pNbIterations, 650, 565, 50, 16},    {m_pbtnSlower, 705, 565, 16, 16},
+        {m_pbtnFaster, 722, 565, 16, 16},       {m_pbtnTestWInvW, 685, 584, 80, 49},
     };
     for (const CDesign& d : design)
       d.w->resize(Round(d.x * sx), ly + Round((d.y - kDesignPanelY) * sy), Round(d.wd * sx),
@@ -130,8 +130,8 @@ void CImageViewUI::Layout(int iForce) {
                               m_pbtnResetSolver->h());
     // The pair stands level with the 3D reset, as in the design window.
     const int sgh = Round(45 * sy);
-    m_pSolverGroup->resize(m_pInterfacesGroup->x() + m_pInterfacesGroup->w() + 8, m_pbtnReset3D->y(),
-                           c, sgh);
+    m_pSolverGroup->resize(m_pInterfacesGroup->x() + m_pInterfacesGroup->w() + 8,
+                           m_pbtnReset3D->y(), c, sgh);
     const int half = sgh / 2;
     m_pbtnStopSolver->resize(m_pSolverGroup->x(), m_pSolverGroup->y(), c, half);
     m_pbtnResumeSolver->resize(m_pSolverGroup->x(), m_pSolverGroup->y() + sgh - half, c, half);
@@ -170,9 +170,9 @@ void CImageViewUI::Layout(int iForce) {
 }
 
 void CImageViewUI::InitGroupSizes() {
-  for (Fl_Group* g : {m_pCurveTypeGroup, m_pConstraintGroup, m_pLeftPanel, m_pRightPanel, m_pSolverGroup,
-                      static_cast<Fl_Group*>(m_pImageView), static_cast<Fl_Group*>(m_pGridView),
-                      m_pViewsGroup, m_pInterfacesGroup})
+  for (Fl_Group* g : {m_pCurveTypeGroup, m_pConstraintGroup, m_pLeftPanel, m_pRightPanel,
+                      m_pSolverGroup, static_cast<Fl_Group*>(m_pImageView),
+                      static_cast<Fl_Group*>(m_pGridView), m_pViewsGroup, m_pInterfacesGroup})
     g->init_sizes();
 }
 

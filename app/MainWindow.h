@@ -9,7 +9,7 @@ class CGrid;
 class CImageViewUI;
 
 class CMainWindow : public Fl_Double_Window {
-public:
+ public:
   CMainWindow(int w, int h, const char* label);
 
   void draw() override;

@@ -10,7 +10,9 @@ namespace {
 
 // Shows the next recorded camera frame in the 3D view; false when there is
 // none (no 3D view, not playing, or past the newest frame).
-bool ShowNextRecordedFrame(CGrid& grid) { return grid.m_pGridView && grid.m_pGridView->PlayNextFrame(); }
+bool ShowNextRecordedFrame(CGrid& grid) {
+  return grid.m_pGridView && grid.m_pGridView->PlayNextFrame();
+}
 
 }  // namespace
 

@@ -15,14 +15,30 @@
 #include "views/GridView.h"
 #include "views/ImageView.h"
 
-void CImageViewUI::HaltSolver() { if (m_pGrid) ::HaltSolver(*m_pGrid); }
-void CImageViewUI::PauseSolver() { if (m_pGrid) ::PauseSolver(*m_pGrid); }
-void CImageViewUI::ResumeSolverIfPaused() { if (m_pGrid) ::ResumeSolverIfPaused(*m_pGrid); }
-void CImageViewUI::SolverConverged() { if (m_pGrid) ::SolverConverged(*m_pGrid); }
-void CImageViewUI::ResumeSolverIfConverged() { if (m_pGrid) ::ResumeSolverIfConverged(*m_pGrid); }
-void CImageViewUI::StopSolver() { if (m_pGrid) ::StopSolver(*m_pGrid); }
-void CImageViewUI::ResumeSolver() { if (m_pGrid) ::ResumeSolver(*m_pGrid); }
-void CImageViewUI::RestartSolver() { if (m_pGrid) ::RestartSolver(*m_pGrid); }
+void CImageViewUI::HaltSolver() {
+  if (m_pGrid) ::HaltSolver(*m_pGrid);
+}
+void CImageViewUI::PauseSolver() {
+  if (m_pGrid) ::PauseSolver(*m_pGrid);
+}
+void CImageViewUI::ResumeSolverIfPaused() {
+  if (m_pGrid) ::ResumeSolverIfPaused(*m_pGrid);
+}
+void CImageViewUI::SolverConverged() {
+  if (m_pGrid) ::SolverConverged(*m_pGrid);
+}
+void CImageViewUI::ResumeSolverIfConverged() {
+  if (m_pGrid) ::ResumeSolverIfConverged(*m_pGrid);
+}
+void CImageViewUI::StopSolver() {
+  if (m_pGrid) ::StopSolver(*m_pGrid);
+}
+void CImageViewUI::ResumeSolver() {
+  if (m_pGrid) ::ResumeSolver(*m_pGrid);
+}
+void CImageViewUI::RestartSolver() {
+  if (m_pGrid) ::RestartSolver(*m_pGrid);
+}
 
 void CImageViewUI::FreezeSolver() {
   g_iSolverState = SOLVER_FROZEN;
@@ -87,7 +103,8 @@ void CImageViewUI::cb_m_pbtnSwitchHR_LR(Fl_Widget* w, void*) {
     grid.Post(OP_TO_LR);
     ui->m_pbtnSwitchHR_LR->label("Switch to HR");
   } else {
-    const int yes = grid.Host().Ask("Do you want  to compute an interpolation to get the high res grid ?");
+    const int yes =
+        grid.Host().Ask("Do you want  to compute an interpolation to get the high res grid ?");
     grid.Post(yes ? OP_TO_HR_TRANSMIT : OP_TO_HR);
     ui->m_pbtnSwitchHR_LR->label("Switch to LR");
   }

@@ -86,7 +86,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CCommandLine& out, std:
     } else {
       std::string& slot = EndsWith(arg, ".grid") ? out.sGrid : out.sPhoto;
       if (!slot.empty()) {
-        error = "more than one " + std::string(&slot == &out.sGrid ? "grid file" : "photograph") + ": " + arg;
+        error = "more than one " + std::string(&slot == &out.sGrid ? "grid file" : "photograph") +
+                ": " + arg;
         return false;
       }
       slot = arg;

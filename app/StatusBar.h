@@ -37,7 +37,7 @@ enum {
 extern const char* const g_apszHelpTexts[HELP_COUNT];
 
 class CStatusBar : public Fl_Output {
-public:
+ public:
   CStatusBar(int x, int y, int w, int h, const char* label = nullptr);
 
   // Shows text id and makes it the standing message.
@@ -52,7 +52,7 @@ public:
   int m_iMessage;
   int m_iShownMessage;
 
-private:
+ private:
   void Show(int id);
 };
 
@@ -62,7 +62,7 @@ private:
 int HandleHelpEvent(int event, CStatusBar* bar, int helpId);
 
 class CHelpButton : public Fl_Button {
-public:
+ public:
   CHelpButton(int x, int y, int w, int h, const char* label, CStatusBar* bar, int helpId)
       : Fl_Button(x, y, w, h, label), m_pStatusBar(bar), m_iHelpId(helpId) {}
   int handle(int event) override;
@@ -71,7 +71,7 @@ public:
 };
 
 class CHelpLightButton : public Fl_Light_Button {
-public:
+ public:
   CHelpLightButton(int x, int y, int w, int h, const char* label, CStatusBar* bar, int helpId)
       : Fl_Light_Button(x, y, w, h, label), m_pStatusBar(bar), m_iHelpId(helpId) {}
   int handle(int event) override;
@@ -80,7 +80,7 @@ public:
 };
 
 class CHelpRoundButton : public Fl_Round_Button {
-public:
+ public:
   CHelpRoundButton(int x, int y, int w, int h, const char* label, CStatusBar* bar, int helpId)
       : Fl_Round_Button(x, y, w, h, label), m_pStatusBar(bar), m_iHelpId(helpId) {}
   int handle(int event) override;

@@ -14,7 +14,7 @@ namespace {
 // Key-downs are also offered to the buttons as shortcuts: Enter in a field
 // presses OK.
 class CStlSizesWindow : public Fl_Window {
-public:
+ public:
   CStlSizesWindow(int w, int h, const char* title) : Fl_Window(w, h, title) {}
   int handle(int event) override {
     const int handled = Fl_Window::handle(event);

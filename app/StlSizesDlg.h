@@ -9,7 +9,7 @@ class Fl_Return_Button;
 class Fl_Value_Input;
 
 class CStlSizesDlg {
-public:
+ public:
   CStlSizesDlg();
   ~CStlSizesDlg();
   CStlSizesDlg(const CStlSizesDlg&) = delete;

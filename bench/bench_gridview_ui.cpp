@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   GLuint names[TEX_COUNT];
   glGenTextures(TEX_COUNT, names);
   std::vector<unsigned char> picture(512 * 512 * 3);
-  for (size_t k = 0; k < picture.size(); ++k) picture[k] = static_cast<unsigned char>((k * 2654435761u) >> 24);
+  for (size_t k = 0; k < picture.size(); ++k)
+    picture[k] = static_cast<unsigned char>((k * 2654435761u) >> 24);
   for (GLuint t : names) {
     glBindTexture(GL_TEXTURE_2D, t);
     glTexImage2D(GL_TEXTURE_2D, 0, 3, 512, 512, 0, GL_RGB, GL_UNSIGNED_BYTE, picture.data());

@@ -16,12 +16,14 @@
 
 namespace {
 
-template <class F> double MedianMs(int runs, F f) {
+template <class F>
+double MedianMs(int runs, F f) {
   std::vector<double> ms;
   for (int r = 0; r < runs; ++r) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(ms.begin(), ms.end());
   return ms[ms.size() / 2];
@@ -37,7 +39,8 @@ int main() {
   std::vector<unsigned char> rows(3 * w * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) rows[3 * (y * w + x) + c] = static_cast<unsigned char>((x * (c + 1) + y) & 255);
+      for (int c = 0; c < 3; ++c)
+        rows[3 * (y * w + x) + c] = static_cast<unsigned char>((x * (c + 1) + y) & 255);
   grid.SetPhotograph(rows.data(), w, h, 3 * w);
   for (int j = 0; j < grid.m_iGridSize; ++j)
     for (int i = 0; i < grid.m_iGridSize; ++i)
@@ -54,7 +57,7 @@ int main() {
   const double normals = MedianMs(5, [&] { grid.ComputeNormalsOnly(); });
   const double kd = MedianMs(7, [&] { grid.GetKd(); });
   std::cout.rdbuf(old);
-  std::printf("relight %dx%d on N=%d: locate texels %.1f ms, normals only %.1f ms, GetKd %.1f ms\n", w, h,
-              grid.m_iGridSize, locate, normals, kd);
+  std::printf("relight %dx%d on N=%d: locate texels %.1f ms, normals only %.1f ms, GetKd %.1f ms\n",
+              w, h, grid.m_iGridSize, locate, normals, kd);
   return 0;
 }

@@ -46,12 +46,15 @@ std::vector<unsigned char> MakePhotograph() {
   uint32_t state = 2024;
   for (int j = 0; j < kHeight; ++j)
     for (int i = 0; i < kWidth; ++i) {
-      double v[3] = {40.0 + 100.0 * i / kWidth, 30.0 + 90.0 * j / kHeight, 80.0 + 50.0 * (i + j) / (kWidth + kHeight)};
-      if ((i - kCx) * (i - kCx) + (j - kCy) * (j - kCy) < kRadius * kRadius) v[0] += 80, v[1] += 70, v[2] += 30;
+      double v[3] = {40.0 + 100.0 * i / kWidth, 30.0 + 90.0 * j / kHeight,
+                     80.0 + 50.0 * (i + j) / (kWidth + kHeight)};
+      if ((i - kCx) * (i - kCx) + (j - kCy) * (j - kCy) < kRadius * kRadius)
+        v[0] += 80, v[1] += 70, v[2] += 30;
       state = state * 1664525u + 1013904223u;
       const double noise = ((state >> 24) & 15) - 7.5;
       unsigned char* p = &rgb[(static_cast<size_t>(kHeight - 1 - j) * kWidth + i) * 3];
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>(std::clamp(v[c] + noise, 0.0, 255.0));
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<unsigned char>(std::clamp(v[c] + noise, 0.0, 255.0));
     }
   return rgb;
 }
@@ -119,13 +122,14 @@ void Walk(CScissorsView& view, int moves, bool fullRebuild, const char* title) {
     handled.push_back(Ms(t1 - t0));
     screen.push_back(Ms(t2 - t0));
     int n = 0;
-    for (size_t p = 0; p < view.m_vDisplay.size(); p += 3) n += view.m_vDisplay[p] == 255 && view.m_vDisplay[p + 1] == 0;
+    for (size_t p = 0; p < view.m_vDisplay.size(); p += 3)
+      n += view.m_vDisplay[p] == 255 && view.m_vDisplay[p + 1] == 0;
     wire += static_cast<double>(n) / (view.m_iZoom * view.m_iZoom);
   }
   if (!*title) return;
   const Stats h = Summarise(handled), s = Summarise(screen);
-  std::printf("%-34s | %5.3f | %5.3f | %6.3f | %5.3f | %5.3f | %6.3f | %6.0f\n", title, h.median, h.p95, h.max, s.median,
-              s.p95, s.max, wire / moves);
+  std::printf("%-34s | %5.3f | %5.3f | %6.3f | %5.3f | %5.3f | %6.3f | %6.0f\n", title, h.median,
+              h.p95, h.max, s.median, s.p95, s.max, wire / moves);
 }
 
 }  // namespace
@@ -143,10 +147,11 @@ int main(int argc, char** argv) {
   const double setImage = Ms(Clock::now() - t0);
   Settle();
 
-  std::printf("scissors window %dx%d, photograph %dx%d, %d moves per row; times in ms\n", ui.m_pWindow->w(),
-              ui.m_pWindow->h(), kWidth, kHeight, moves);
+  std::printf("scissors window %dx%d, photograph %dx%d, %d moves per row; times in ms\n",
+              ui.m_pWindow->w(), ui.m_pWindow->h(), kWidth, kHeight, moves);
   std::printf("SetImage (copy, link costs, first display): %.1f ms\n", setImage);
-  std::printf("%-34s | handled: median | p95 | max | on screen: median | p95 | max | wire px\n", "walk");
+  std::printf("%-34s | handled: median | p95 | max | on screen: median | p95 | max | wire px\n",
+              "walk");
   Clock::time_point s0 = Clock::now();
   Walk(*ui.m_pView, 1, false, "");  // warm-up: sets the seed (one full search)
   const double search = Ms(Clock::now() - s0);

@@ -53,12 +53,12 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 
 // Silences the model's console trace while alive.
 class CQuiet {
-public:
+ public:
   CQuiet() : m_pOld(std::cout.rdbuf(m_Sink.rdbuf())) {}
   ~CQuiet() { std::cout.rdbuf(m_pOld); }
   std::string Text() const { return m_Sink.str(); }
 
-private:
+ private:
   std::ostringstream m_Sink;
   std::streambuf* m_pOld;
 };
@@ -108,7 +108,8 @@ CExact ExactSolve(const CGrid& g) {
   const auto t0 = Clock::now();
   std::vector<Eigen::Triplet<double>> t;
   for (int i = 0; i < n; ++i)
-    for (const CSparseEntry& e : g.m_SparseH[i].m_vEntries) t.emplace_back(i, e.m_iColumn, e.m_dValue);
+    for (const CSparseEntry& e : g.m_SparseH[i].m_vEntries)
+      t.emplace_back(i, e.m_iColumn, e.m_dValue);
   Eigen::VectorXd b = Eigen::VectorXd::Zero(N);
   for (int k = 0; k < m; ++k) {
     for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) {
@@ -166,8 +167,9 @@ CRun Iterate(CGrid& g, const CExact& exact, int maxIterations) {
     const double range = Range(exact.heights.empty() ? h : exact.heights);
     run.cstrError = 0.0;
     for (int k = 0; k < m; ++k)
-      run.cstrError = std::max(run.cstrError,
-                               std::fabs(g.m_SparseC[k].Dot(h.data()) - g.m_pfCstrValues[k]) / g.m_dCstrScale);
+      run.cstrError =
+          std::max(run.cstrError,
+                   std::fabs(g.m_SparseC[k].Dot(h.data()) - g.m_pfCstrValues[k]) / g.m_dCstrScale);
     run.cstrError /= range;
     run.heightError = 0.0;
     for (size_t i = 0; i < exact.heights.size(); ++i)
@@ -206,7 +208,8 @@ void Table(int maxIterations) {
                       baseLevel == 7 ? " (full)" : "");
         char tail[160];
         if (!r.met)
-          std::snprintf(tail, sizeof tail, "NOT MET%s%s", r.stop.empty() ? "" : ": ", r.stop.c_str());
+          std::snprintf(tail, sizeof tail, "NOT MET%s%s", r.stop.empty() ? "" : ": ",
+                        r.stop.c_str());
         else if (exact.seconds >= 0)
           std::snprintf(tail, sizeof tail, "%.4f", exact.seconds);
         else
@@ -244,7 +247,8 @@ void StartupTicks(int maxTicks, unsigned seed) {
   std::printf("start-up scene, seed %u: %d ticks in %.2f s, %d iterations, height range %.3g:\n",
               seed, ticks, s, grid->m_iNbIter, grid->m_dMaxHeight - grid->m_dMinHeight);
   if (at != std::string::npos)
-    std::printf("  \"%s\" after %d ticks\n", text.substr(at, text.find('\n', at) - at).c_str(), ticks);
+    std::printf("  \"%s\" after %d ticks\n", text.substr(at, text.find('\n', at) - at).c_str(),
+                ticks);
   else if (pp != std::string::npos)
     std::printf("  \"|r_rr| is too small \" never fired; \"%s\" stopped it after %d ticks\n",
                 text.substr(pp, text.find('\n', pp) - pp).c_str(), ticks);
@@ -252,7 +256,6 @@ void StartupTicks(int maxTicks, unsigned seed) {
     std::printf("  \"|r_rr| is too small \" did not fire within %d ticks (m_dRAR = %g)\n", ticks,
                 grid->m_dRAR);
 }
-
 
 // --- the direct mode against SparseLU, and the cost of one iteration ----------
 
@@ -268,7 +271,8 @@ long PeakKiB() {
 }
 
 // Median of `reps` runs of f, in seconds.
-template <class F> double Median(int reps, F f) {
+template <class F>
+double Median(int reps, F f) {
   std::vector<double> t;
   for (int r = 0; r < reps; ++r) {
     const auto t0 = Clock::now();
@@ -280,8 +284,9 @@ template <class F> double Median(int reps, F f) {
 }
 
 void DirectTable(bool iterate, int onlyM) {
-  std::printf("%-4s %-6s %5s %5s %6s %10s %10s %10s %9s %10s %10s %12s\n", "M", "level", "cstr", "rows", "points",
-              "first[ms]", "value[ms]", "move[ms]", "MB", "LU[ms]", "err/range", "iter to 1e-6");
+  std::printf("%-4s %-6s %5s %5s %6s %10s %10s %10s %9s %10s %10s %12s\n", "M", "level", "cstr",
+              "rows", "points", "first[ms]", "value[ms]", "move[ms]", "MB", "LU[ms]", "err/range",
+              "iter to 1e-6");
   for (int M : {6, 7, 8})
     for (int base : {5, M})
       for (int count : {10, 100}) {
@@ -347,9 +352,9 @@ void DirectTable(bool iterate, int onlyM) {
           const CRun r = Iterate(*gi, exact, 20000);
           std::snprintf(iter, sizeof iter, "%d in %.2f s", r.iterations, r.seconds);
         }
-        std::printf("%-4d %-6d %5d %5d %6d %10.2f %10.2f %10.2f %9.1f %10.2f %10.1e %12s\n", M, base, count,
-                    G.m_iNbConstraints, n, 1e3 * tFirst, 1e3 * tValue, 1e3 * tMove, bytes / 1048576.0,
-                    1e3 * exact.seconds, err, iter);
+        std::printf("%-4d %-6d %5d %5d %6d %10.2f %10.2f %10.2f %9.1f %10.2f %10.1e %12s\n", M,
+                    base, count, G.m_iNbConstraints, n, 1e3 * tFirst, 1e3 * tValue, 1e3 * tMove,
+                    bytes / 1048576.0, 1e3 * exact.seconds, err, iter);
         std::fflush(stdout);
       }
   std::printf("peak resident memory of the run: %.0f MB\n", PeakKiB() / 1024.0);
@@ -366,7 +371,8 @@ void TickTable() {
     CQuiet q;
     g->IterateSolver();  // the restart and the tables
     const double t = Median(21, [&] { g->IterateSolver(); });
-    std::printf("%-4d %6d %12.3f %14.1f\n", M, g->m_iNbAPoints, 1e3 * t, 1e9 * t / 10 / g->m_iNbAPoints);
+    std::printf("%-4d %6d %12.3f %14.1f\n", M, g->m_iNbAPoints, 1e3 * t,
+                1e9 * t / 10 / g->m_iNbAPoints);
     std::fflush(stdout);
   }
 }

@@ -33,8 +33,8 @@ CGrid& FuzzGrid() {
 struct CScratch {
   const std::string path = [] {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_gridfile_" +
-           std::to_string(getpid()) + ".grid";
+    return std::string(dir && *dir ? dir : "/tmp") + "/fuzz_gridfile_" + std::to_string(getpid()) +
+           ".grid";
   }();
   ~CScratch() { std::remove(path.c_str()); }
 };

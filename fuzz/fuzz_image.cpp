@@ -15,34 +15,31 @@
 #include "io/Jpeg.h"
 #include "io/Png.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    // The readers' console lines are not wanted here.
-    std::ostringstream sink;
-    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    const Global::EImageKind kind = Global::ImageKindOf(data, size);
-    bool ok = false;
-    if (kind == Global::IMAGE_PNG)
-        ok = Global::DecodePNG(data, size, "fuzz", &pixels, &w, &h, 1);
-    else
-        ok = Global::DecodeJPEG(data, size, "fuzz", &pixels, &w, &h, 1);
-    if (ok)
-    {
-        if (Global::ImageSizeRefusal(w, h))
-            std::abort();
-        std::vector<unsigned char> png;
-        std::string error;
-        unsigned char* again = nullptr;
-        int w2 = 0, h2 = 0;
-        if (!Global::EncodePNG_RGB8(pixels, w, h, png, error) ||
-            !Global::DecodePNG(png.data(), png.size(), "again", &again, &w2, &h2, 1) || w2 != w || h2 != h ||
-            std::memcmp(again, pixels, size_t(3) * w * h) != 0)
-            std::abort();
-        std::free(again);
-        std::free(pixels);
-    }
-    std::cout.rdbuf(old);
-    return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The readers' console lines are not wanted here.
+  std::ostringstream sink;
+  std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  const Global::EImageKind kind = Global::ImageKindOf(data, size);
+  bool ok = false;
+  if (kind == Global::IMAGE_PNG)
+    ok = Global::DecodePNG(data, size, "fuzz", &pixels, &w, &h, 1);
+  else
+    ok = Global::DecodeJPEG(data, size, "fuzz", &pixels, &w, &h, 1);
+  if (ok) {
+    if (Global::ImageSizeRefusal(w, h)) std::abort();
+    std::vector<unsigned char> png;
+    std::string error;
+    unsigned char* again = nullptr;
+    int w2 = 0, h2 = 0;
+    if (!Global::EncodePNG_RGB8(pixels, w, h, png, error) ||
+        !Global::DecodePNG(png.data(), png.size(), "again", &again, &w2, &h2, 1) || w2 != w ||
+        h2 != h || std::memcmp(again, pixels, size_t(3) * w * h) != 0)
+      std::abort();
+    std::free(again);
+    std::free(pixels);
+  }
+  std::cout.rdbuf(old);
+  return 0;
 }

@@ -9,7 +9,7 @@
 class CGrid;
 
 class CEdge {
-public:
+ public:
   CEdge(int x0, int y0, int x1, int y1, CGrid* grid);
   ~CEdge();
   CEdge(const CEdge&) = delete;
@@ -81,7 +81,7 @@ public:
   int m_bStop;
   int m_iFlags;
 
-private:
+ private:
   void ReportSplitError() const;
   int OutsideBits() const;
   int PointNumber(int i, int j) const;

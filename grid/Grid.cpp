@@ -144,10 +144,10 @@ void CGrid::Initialize(int level, int keep, double xmin, double ymin, double xma
 }
 
 void CGrid::FreeAll() {
-  for (auto* v : {&m_pfHeightGrid, &m_pfHeightGridOther, &m_pfWaveCoefGrid, &m_pfPointArea,
-                  &m_pfNormalGrid, &m_pfCellNormalGrid, &m_pfHPoints, &m_pfHeights, &m_pfWaveCoef,
-                  &m_pfWaveCoefOther, &m_pfTmpNodal, &m_pfTmpProduct, &m_pfP, &m_pfAP, &m_pfR,
-                  &m_pfAR}) {
+  for (auto* v :
+       {&m_pfHeightGrid, &m_pfHeightGridOther, &m_pfWaveCoefGrid, &m_pfPointArea, &m_pfNormalGrid,
+        &m_pfCellNormalGrid, &m_pfHPoints, &m_pfHeights, &m_pfWaveCoef, &m_pfWaveCoefOther,
+        &m_pfTmpNodal, &m_pfTmpProduct, &m_pfP, &m_pfAP, &m_pfR, &m_pfAR}) {
     v->clear();
     v->shrink_to_fit();
   }
@@ -228,10 +228,18 @@ int CGrid::IsInside(double x, double y) const {
   return x >= m_dXMin && x <= m_dXMax && y >= m_dYMin && y <= m_dYMax;
 }
 
-double CGrid::WorldToU(double x) const { return (x - m_dXMin) / (m_dXMax - m_dXMin) * (m_iGridSize - 1); }
-double CGrid::WorldToV(double y) const { return (y - m_dYMin) / (m_dYMax - m_dYMin) * (m_iGridSize - 1); }
-double CGrid::UToWorld(double u) const { return m_dXMin + u * (m_dXMax - m_dXMin) / (m_iGridSize - 1); }
-double CGrid::VToWorld(double v) const { return m_dYMin + v * (m_dYMax - m_dYMin) / (m_iGridSize - 1); }
+double CGrid::WorldToU(double x) const {
+  return (x - m_dXMin) / (m_dXMax - m_dXMin) * (m_iGridSize - 1);
+}
+double CGrid::WorldToV(double y) const {
+  return (y - m_dYMin) / (m_dYMax - m_dYMin) * (m_iGridSize - 1);
+}
+double CGrid::UToWorld(double u) const {
+  return m_dXMin + u * (m_dXMax - m_dXMin) / (m_iGridSize - 1);
+}
+double CGrid::VToWorld(double v) const {
+  return m_dYMin + v * (m_dYMax - m_dYMin) / (m_iGridSize - 1);
+}
 
 int CGrid::IsPointInMarkedTriangle(double x, double y) {
   CQuadT* c = m_pQuadTree->FindLeafAt(x, y);

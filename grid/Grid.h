@@ -34,7 +34,7 @@ class CScissorsUI;
 enum { WAVE_NONE = 0x200, WAVE_SIMPLE = 0x400, WAVE_NEW = 0x800, WAVE_DIRECT = 0x1000 };
 
 class CGrid {
-public:
+ public:
   CGrid();
   ~CGrid();
   CGrid(const CGrid&) = delete;
@@ -332,11 +332,11 @@ public:
   int ConvergenceVerdict(int when, double value);
   // The iteration's convergence test, reset at every restart.
   struct CConvergence {
-    double lastTolerance = 0.0;         // absolute tolerance of the last measure
-    bool noReference = false;           // no exact reference can be had
-    double rarMax = 0.0, ppMax = 0.0;   // largest (r, Kr) and (Kp, Kp) since the restart
-    double r0 = 0.0;                    // |r| at the restart
-    double kappa = -1.0;                // error / |r| at the last measure (< 0: none yet)
+    double lastTolerance = 0.0;        // absolute tolerance of the last measure
+    bool noReference = false;          // no exact reference can be had
+    double rarMax = 0.0, ppMax = 0.0;  // largest (r, Kr) and (Kp, Kp) since the restart
+    double r0 = 0.0;                   // |r| at the restart
+    double kappa = -1.0;               // error / |r| at the last measure (< 0: none yet)
     int slices = 0, nextMeasure = 0, gap = 1;
     double bestError = -1.0;
     int bestIter = 0;
@@ -465,15 +465,15 @@ public:
   // The padded photograph (m_iTexWidth x m_iTexHeight RGB, white outside
   // the picture), the diffuse texture and the re-lit texture.
   std::vector<unsigned char> m_pucTexOriginal, m_pucTexKd, m_pucTexIllum;
-  std::vector<double> m_pfKd;             // 3 diffuse coefficients per texel
-  std::vector<CInterpCoefs> m_pTexels;    // texel (x, y) at y * width + x
+  std::vector<double> m_pfKd;                  // 3 diffuse coefficients per texel
+  std::vector<CInterpCoefs> m_pTexels;         // texel (x, y) at y * width + x
   std::vector<unsigned char> m_pbTexelInDisc;  // 1: the texel lies in a gap
 
   // The basis the solver iterates in (WAVE_*); the 3D view shows it as its
   // option bits.
   int m_iWaveMode;
 
-private:
+ private:
   void AllocateArrays();
   void CreateTrees();
   void DeleteTrees();

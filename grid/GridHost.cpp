@@ -2,7 +2,9 @@
 
 #include "solver/ContourAttributes.h"
 
-int CHeadlessHost::EditContourAttributes(CCntrCtrl&, CContourAttributes&) { return CONTOUR_ATTR_CANCEL; }
+int CHeadlessHost::EditContourAttributes(CCntrCtrl&, CContourAttributes&) {
+  return CONTOUR_ATTR_CANCEL;
+}
 
 CGridHost& HeadlessHost() {
   static CHeadlessHost host;

@@ -12,7 +12,7 @@ class CCntrCtrl;
 struct CContourAttributes;
 
 class CGridHost {
-public:
+ public:
   virtual ~CGridHost() = default;
 
   // Let the toolkit handle pending events in the middle of long model work.
@@ -42,7 +42,8 @@ public:
   virtual void Message(const char* text) = 0;
   // The colour chooser, opened with r, g, b; 1 when confirmed (r, g, b then
   // hold the choice), 0 when cancelled (r, g, b unchanged).
-  virtual int ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) = 0;
+  virtual int ChooseColor(const char* title, unsigned char& r, unsigned char& g,
+                          unsigned char& b) = 0;
   // The "Grid Initial Parameters" dialog: start level and the extents whose
   // proportions the new rectangle takes, filled with the current values;
   // 1 on OK, 0 on Cancel.
@@ -75,7 +76,7 @@ public:
 // is answered "no", every chooser and dialog is cancelled. The batch tool and
 // the recording test host build on it.
 class CHeadlessHost : public CGridHost {
-public:
+ public:
   void CheckEvents() override {}
   void RedrawImageView() override {}
   void RedrawGridView() override {}
@@ -89,7 +90,9 @@ public:
   int Ask(const char*) override { return 0; }
   std::string ChooseFile(const char*, const char*) override { return std::string(); }
   void Message(const char*) override {}
-  int ChooseColor(const char*, unsigned char&, unsigned char&, unsigned char&) override { return 0; }
+  int ChooseColor(const char*, unsigned char&, unsigned char&, unsigned char&) override {
+    return 0;
+  }
   int AskGridParameters(int&, double&, double&) override { return 0; }
   int AskStlSizes(double&, double&, double&) override { return 0; }
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;

@@ -50,7 +50,8 @@ void CGrid::Draw(unsigned flags) {
   if (flags & DRAW_CELL_NORMALS) m_pQuadTree->DrawTriangleNormals();
   if (flags & DRAW_POINT_NORMALS) DrawPointNormals();
   if (flags & DRAW_TEXEL_NORMALS) DrawNormalsTexels();
-  if (b3D && g_puImageInterfaceFlags && (*g_puImageInterfaceFlags & IF_NORMAL_TEST)) DrawNormalProbe();
+  if (b3D && g_puImageInterfaceFlags && (*g_puImageInterfaceFlags & IF_NORMAL_TEST))
+    DrawNormalProbe();
   if (flags & DRAW_TEXELS_DISC) DrawTexelsInDisc();
 }
 
@@ -69,7 +70,8 @@ void CGrid::DrawTexturedModel(unsigned flags) {
       const GLfloat diffuse[4] = {float(l.m_adIntensity[0]), float(l.m_adIntensity[1]),
                                   float(l.m_adIntensity[2]), 1};
       const GLfloat black[4] = {0, 0, 0, 1};
-      const GLfloat position[4] = {float(l.m_adDir[0]), float(l.m_adDir[1]), float(l.m_adDir[2]), 0};
+      const GLfloat position[4] = {float(l.m_adDir[0]), float(l.m_adDir[1]), float(l.m_adDir[2]),
+                                   0};
       const GLfloat spot[3] = {float(-l.m_adDir[0]), float(-l.m_adDir[1]), float(-l.m_adDir[2])};
       glLightfv(light, GL_DIFFUSE, diffuse);
       glLightfv(light, GL_AMBIENT, black);
@@ -105,10 +107,18 @@ void CGrid::DrawTexturedModel(unsigned flags) {
   // The surface is drawn unlit: re-lighting is baked into the textures.
   glDisable(GL_LIGHTING);
   switch (m_iDrawTexture) {
-    case 1: glBindTexture(GL_TEXTURE_2D, g_puModelTextures[TEX_ORIGINAL]); break;
-    case 2: glBindTexture(GL_TEXTURE_2D, g_puModelTextures[TEX_KD]); break;
-    case 3: glBindTexture(GL_TEXTURE_2D, g_puModelTextures[TEX_ILLUM]); break;
-    default: std::cout << "CGrid::DrawTexturedModel\t\t\tInvalid m_iDrawTexture" << std::endl; break;
+    case 1:
+      glBindTexture(GL_TEXTURE_2D, g_puModelTextures[TEX_ORIGINAL]);
+      break;
+    case 2:
+      glBindTexture(GL_TEXTURE_2D, g_puModelTextures[TEX_KD]);
+      break;
+    case 3:
+      glBindTexture(GL_TEXTURE_2D, g_puModelTextures[TEX_ILLUM]);
+      break;
+    default:
+      std::cout << "CGrid::DrawTexturedModel\t\t\tInvalid m_iDrawTexture" << std::endl;
+      break;
   }
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glMatrixMode(GL_MODELVIEW);
@@ -271,7 +281,8 @@ void CGrid::DrawPointNormals() {
       const double x = UToWorld(i), y = VToWorld(j), h = m_pfHeightGrid[p];
       const double* n = &m_pfNormalGrid[3 * p];
       glVertex3d(x, y, h);
-      glVertex3d(x + g_dNormalLength * n[0], y + g_dNormalLength * n[1], h + g_dNormalLength * n[2]);
+      glVertex3d(x + g_dNormalLength * n[0], y + g_dNormalLength * n[1],
+                 h + g_dNormalLength * n[2]);
     }
   glEnd();
 }
@@ -296,7 +307,8 @@ void CGrid::DrawNormalsTexels() {
       const double sz = GetHeightAt(u, v);
       const double* n = m_pTexels[static_cast<size_t>(y) * w + x].m_adNormal;
       glVertex3d(sx, sy, sz);
-      glVertex3d(sx + g_dNormalLength * n[0], sy + g_dNormalLength * n[1], sz + g_dNormalLength * n[2]);
+      glVertex3d(sx + g_dNormalLength * n[0], sy + g_dNormalLength * n[1],
+                 sz + g_dNormalLength * n[2]);
     }
   glEnd();
 }
@@ -322,7 +334,7 @@ void CGrid::DrawTexelsInDisc() {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       if (m_pbTexelInDisc[static_cast<size_t>(y) * w + x] == 0)
-        glVertex3d(m_dXMin + (x + 0.5) / w * (m_dXMax - m_dXMin), m_dYMin + (y + 0.5) / h * (m_dYMax - m_dYMin),
-                   1.5);
+        glVertex3d(m_dXMin + (x + 0.5) / w * (m_dXMax - m_dXMin),
+                   m_dYMin + (y + 0.5) / h * (m_dYMax - m_dYMin), 1.5);
   glEnd();
 }

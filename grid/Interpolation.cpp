@@ -15,12 +15,12 @@ namespace {
 // the centre through the point crosses, and the barycentric weights of the
 // point in the triangle (A, B, centre).
 struct CFanLocation {
-  int nA = -1, nB = -1;      // point numbers of A and B
-  double a[2] = {0, 0};      // grid coordinates of A
-  double b[2] = {0, 0};      // grid coordinates of B
+  int nA = -1, nB = -1;  // point numbers of A and B
+  double a[2] = {0, 0};  // grid coordinates of A
+  double b[2] = {0, 0};  // grid coordinates of B
   double wA = 0, wB = 0, wC = 1;
-  int vertical = 0;          // the sub-edge lies on the right or left side
-  int atCentre = 0;          // the point is the centre itself
+  int vertical = 0;  // the sub-edge lies on the right or left side
+  int atCentre = 0;  // the point is the centre itself
 };
 
 double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
@@ -185,8 +185,7 @@ CQuadT* CQuadT::GetBilinearInterpolation2(double u, double v, int* numberA, int*
     std::cout << (loc.vertical ? "Error CQuadT::GetBilinearInterpolation2b"
                                : "Error CQuadT::GetBilinearInterpolation2a")
               << " : negative coefficients in triangle interpolation" << std::endl;
-    std::cout << "ca = " << loc.wA << ", cb = " << loc.wB << ", cCenter = " << loc.wC
-              << std::endl;
+    std::cout << "ca = " << loc.wA << ", cb = " << loc.wB << ", cCenter = " << loc.wC << std::endl;
     return nullptr;
   }
   *numberA = loc.nA;

@@ -16,7 +16,8 @@ const int kChildOrderMerge[4] = {0, 1, 3, 2};
 // made in one allocation: a deep tree has millions of them.
 CEdge* NewEdgeBlock(const int (&ends)[4][4], CGrid* grid) {
   CEdge* block = static_cast<CEdge*>(::operator new(4 * sizeof(CEdge)));
-  for (int k = 0; k < 4; ++k) new (block + k) CEdge(ends[k][0], ends[k][1], ends[k][2], ends[k][3], grid);
+  for (int k = 0; k < 4; ++k)
+    new (block + k) CEdge(ends[k][0], ends[k][1], ends[k][2], ends[k][3], grid);
   return block;
 }
 
@@ -35,7 +36,8 @@ struct CCellShading {
 
 // The values every cell reads until its own are computed; never written.
 CCellShading g_InitialShading = {
-    {0.0, 0.0, 0.0, 0.0}, {{0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}},
+    {0.0, 0.0, 0.0, 0.0},
+    {{0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}},
     {0.0, 0.0, 1.0}};
 
 void PointAt(CCellShading& s, double*& triZ, double (*&triNormal)[3], double*& normal) {
@@ -81,10 +83,10 @@ CQuadT::CQuadT(CGrid* grid)
 
 CQuadT::CQuadT(CGrid* grid, int i0, int j0, int level, double x0, double y0, double x1, double y1,
                CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3)
-    : m_bStop(0), m_pGrid(grid), m_pChild{nullptr, nullptr, nullptr, nullptr},
-      m_pEdge{e0, e1, e2, e3}, m_iLevel(level), m_dX0(x0), m_dY0(y0), m_dWidth(x1 - x0),
-      m_dHeight(y1 - y0), m_iI0(i0), m_iJ0(j0), m_iI1(i0 + (1 << level)),
-      m_iJ1(j0 + (1 << level)), m_iMask(0) {
+    : m_bStop(0),
+      m_pGrid(grid), m_pChild{nullptr, nullptr, nullptr, nullptr}, m_pEdge{e0, e1, e2, e3},
+      m_iLevel(level), m_dX0(x0), m_dY0(y0), m_dWidth(x1 - x0), m_dHeight(y1 - y0), m_iI0(i0),
+      m_iJ0(j0), m_iI1(i0 + (1 << level)), m_iJ1(j0 + (1 << level)), m_iMask(0) {
   InitTriangles();
 }
 
@@ -256,7 +258,8 @@ CQuadT* CQuadT::FindCell(int i0, int j0, int i1, int j1) {
     const bool overlaps = i0 < c->m_iI1 && i1 > c->m_iI0 && j0 < c->m_iJ1 && j1 > c->m_iJ0;
     if (!overlaps && c->m_iI0 == 0 && c->m_iJ0 == 0) return nullptr;
     if (!c->ContainsRect(i0, j0, i1, j1)) {
-      std::cout << "Error : CQuadT::subdiv the cell you want is not in the current one" << std::endl;
+      std::cout << "Error : CQuadT::subdiv the cell you want is not in the current one"
+                << std::endl;
       return nullptr;
     }
     if (c->IsCell(i0, j0, i1, j1)) return c;
@@ -435,8 +438,8 @@ void CQuadT::SetWorldRect(double x0, double y0, double x1, double y1) {
 void CQuadT::SelectInRect(double x0, double y0, double x1, double y1, CSaveQuadT* node) {
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
-  const bool overlaps = x0 <= m_dX0 + m_dWidth && x1 >= m_dX0 && y0 <= m_dY0 + m_dHeight &&
-                        y1 >= m_dY0;
+  const bool overlaps =
+      x0 <= m_dX0 + m_dWidth && x1 >= m_dX0 && y0 <= m_dY0 + m_dHeight && y1 >= m_dY0;
   if (!overlaps || !node) return;
   node->m_bSelected = node->m_bLeaf ? 1 : 0;
   if (IsLeaf() || node->m_bLeaf || !HasChildren() || !node->CanSplit()) return;
@@ -583,7 +586,8 @@ int CQuadT::NumberLevel(int level, int next, int pass) {
     number(ic, jc, pass);
     return next;
   }
-  const int mids[4][3] = {{ic, m_iJ0, pass}, {m_iI1, jc, -pass}, {ic, m_iJ1, pass}, {m_iI0, jc, -pass}};
+  const int mids[4][3] = {
+      {ic, m_iJ0, pass}, {m_iI1, jc, -pass}, {ic, m_iJ1, pass}, {m_iI0, jc, -pass}};
   for (const auto& m : mids)
     if (g.m_piHLevelCode[g.Index(m[0], m[1])] == 0) number(m[0], m[1], m[2]);
   return next;

@@ -11,7 +11,7 @@ class CEdge;
 class CSaveQuadT;
 
 class CQuadT {
-public:
+ public:
   // The root, a leaf, with the four boundary edges.
   explicit CQuadT(CGrid* grid);
   ~CQuadT();
@@ -144,7 +144,8 @@ public:
   int CenterI() const { return (m_iI0 + m_iI1) / 2; }
   int CenterJ() const { return (m_iJ0 + m_iJ1) / 2; }
   // Calls f(cell) for every leaf below this cell.
-  template <class F> void ForEachLeaf(F&& f);
+  template <class F>
+  void ForEachLeaf(F&& f);
 
   int m_bStop;
   CGrid* m_pGrid;
@@ -167,7 +168,7 @@ public:
   // Gives the cell its own copy of the shading values, to be written.
   void OwnShading();
 
-private:
+ private:
   CQuadT(CGrid* grid, int i0, int j0, int level, double x0, double y0, double x1, double y1,
          CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3);
   void InitTriangles();
@@ -189,7 +190,8 @@ private:
   int m_bOwnsBoundary = 0;
 };
 
-template <class F> void CQuadT::ForEachLeaf(F&& f) {
+template <class F>
+void CQuadT::ForEachLeaf(F&& f) {
   if (IsLeaf() || !HasChildren()) {
     f(this);
     return;

@@ -30,8 +30,12 @@ const double* DepthColor(const CQuadT& c) {
   return g_adGridLevelColors[d];
 }
 
-double WorldX(const CGrid& g, int i) { return g.m_dXMin + i * (g.m_dXMax - g.m_dXMin) / (g.m_iGridSize - 1); }
-double WorldY(const CGrid& g, int j) { return g.m_dYMin + j * (g.m_dYMax - g.m_dYMin) / (g.m_iGridSize - 1); }
+double WorldX(const CGrid& g, int i) {
+  return g.m_dXMin + i * (g.m_dXMax - g.m_dXMin) / (g.m_iGridSize - 1);
+}
+double WorldY(const CGrid& g, int j) {
+  return g.m_dYMin + j * (g.m_dYMax - g.m_dYMin) / (g.m_iGridSize - 1);
+}
 
 // Corner k of a cell in the order (i0, j0), (i1, j0), (i1, j1), (i0, j1).
 void Corner(const CQuadT& c, int k, int* i, int* j) {
@@ -63,7 +67,8 @@ void DrawCell2D(const CQuadT& c, int flags) {
   const double x0 = c.m_dX0, y0 = c.m_dY0, x1 = c.m_dX0 + c.m_dWidth, y1 = c.m_dY0 + c.m_dHeight;
   const double cx = x0 + c.m_dWidth / 2, cy = y0 + c.m_dHeight / 2;
   if ((flags & DRAW_DISC_GAP) && (c.m_iMask & 15)) {
-    const double tri[4][4] = {{x0, y0, x1, y0}, {x1, y0, x1, y1}, {x1, y1, x0, y1}, {x0, y1, x0, y0}};
+    const double tri[4][4] = {
+        {x0, y0, x1, y0}, {x1, y0, x1, y1}, {x1, y1, x0, y1}, {x0, y1, x0, y0}};
     glColor3dv(kMarkedTriangleColor);
     glBegin(GL_TRIANGLES);
     for (int k = 0; k < 4; ++k) {
@@ -159,8 +164,9 @@ void CQuadT::DrawTexturedModel(int flags) {
       return;
     }
     const double cx = c->m_dX0 + c->m_dWidth / 2, cy = c->m_dY0 + c->m_dHeight / 2;
-    const double cz =
-        textured ? g.GetHeightAt((c->m_iI0 + c->m_iI1) / 2.0, (c->m_iJ0 + c->m_iJ1) / 2.0) : kFlatModelHeight;
+    const double cz = textured
+                          ? g.GetHeightAt((c->m_iI0 + c->m_iI1) / 2.0, (c->m_iJ0 + c->m_iJ1) / 2.0)
+                          : kFlatModelHeight;
     for (int k = 0; k < 4; ++k) {
       if (c->m_iMask & (1 << k)) continue;
       c->m_pEdge[k]->DrawFan(cx, cy, cz, c->m_Normal, textured, k < 2 ? 1 : 2);

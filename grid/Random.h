@@ -7,5 +7,6 @@
 
 // A rand() draw mapped onto 0 ... 32767 (uniform, from the high bits).
 inline int Rand15() {
-  return static_cast<int>(static_cast<double>(rand()) / (static_cast<double>(RAND_MAX) + 1.0) * 32768.0);
+  return static_cast<int>(static_cast<double>(rand()) / (static_cast<double>(RAND_MAX) + 1.0) *
+                          32768.0);
 }

@@ -13,11 +13,11 @@ enum {
   SOLVER_RECORDING = 4
 };
 
-extern int g_iSolverState;        // one of SOLVER_*
-extern int g_bSolverTimerArmed;   // number of armed solver-timer callbacks (0 or 1)
-extern int g_iNbPlayTimeouts;     // number of armed playback-timer callbacks (0 or 1)
-extern double g_dTimerInterval;   // seconds before the first tick / between playback ticks
-extern int g_bUINotReady;         // while 1, long computations make no event checks
+extern int g_iSolverState;       // one of SOLVER_*
+extern int g_bSolverTimerArmed;  // number of armed solver-timer callbacks (0 or 1)
+extern int g_iNbPlayTimeouts;    // number of armed playback-timer callbacks (0 or 1)
+extern double g_dTimerInterval;  // seconds before the first tick / between playback ticks
+extern int g_bUINotReady;        // while 1, long computations make no event checks
 
 // The run flag off; the interface shows Stop. Leaves g_iSolverState alone.
 void HaltSolver(CGrid& grid);

@@ -12,7 +12,7 @@
 class CQuadT;
 
 class CSaveQuadT {
-public:
+ public:
   CSaveQuadT();
   ~CSaveQuadT();
   CSaveQuadT(const CSaveQuadT&) = delete;

@@ -11,9 +11,9 @@ class CGrid;
 extern CGrid* g_pTexelGrid;
 
 class CInterpCoefs {
-public:
-  int m_iXt = 0;  // texel column, 0 ... w - 1
-  int m_iYt = 0;  // texel row, 0 ... h - 1, row 0 the bottom row of the picture
+ public:
+  int m_iXt = 0;          // texel column, 0 ... w - 1
+  int m_iYt = 0;          // texel row, 0 ... h - 1, row 0 the bottom row of the picture
   double m_dCoefA = 0.0;  // weight of the sub-edge end point A
   double m_dCoefB = 0.0;  // weight of the sub-edge end point B
   double m_dCoefC = 0.0;  // weight of the leaf's centre (its cell normal)
@@ -31,6 +31,6 @@ public:
   // texel never located keeps the zero normal). Null without a grid.
   double* GetNormalOnly();
 
-private:
+ private:
   void InterpolateNormal();
 };

@@ -7,7 +7,7 @@ enum { AMBIENT_LIGHT = 4 };
 const int kNbLights = 5;
 
 class CLightSource {
-public:
+ public:
   int m_bActive = 0;
   int m_bDraw = 0;
   double m_adDir[4] = {0.0, 0.0, 1.0, 0.0};

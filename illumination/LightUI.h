@@ -14,7 +14,7 @@ class Fl_Widget;
 class Fl_Window;
 
 class CLightUI {
-public:
+ public:
   CLightUI();
   ~CLightUI();
   CLightUI(const CLightUI&) = delete;
@@ -80,7 +80,7 @@ public:
   Fl_Button* m_pUpdateInterpolation;
   Fl_Button* m_pUpdateKd;
 
-private:
+ private:
   void SetLightButtonsColor(int category);
   void ShowAmbientState();
   void RedrawViews();

@@ -28,7 +28,9 @@ void cb_FixRatios(Fl_Widget* w, void*) {
 }
 void cb_ColorBox(Fl_Widget* w, void*) { PanelOf(w)->OnColorBox(); }
 void cb_Light(Fl_Widget* w, void*) { PanelOf(w)->OnSelectLight(static_cast<Fl_Check_Button*>(w)); }
-void cb_Category(Fl_Widget* w, void*) { PanelOf(w)->OnSelectCategory(static_cast<Fl_Check_Button*>(w)); }
+void cb_Category(Fl_Widget* w, void*) {
+  PanelOf(w)->OnSelectCategory(static_cast<Fl_Check_Button*>(w));
+}
 void cb_Texture(Fl_Widget* w, void*) { PanelOf(w)->OnTextureOption(static_cast<Fl_Button*>(w)); }
 void cb_UpdateNormals(Fl_Widget* w, void*) { PanelOf(w)->OnUpdateNormals(); }
 void cb_UpdateInterpolation(Fl_Widget* w, void*) { PanelOf(w)->OnUpdateInterpolation(); }
@@ -58,7 +60,8 @@ Fl_Check_Button* Diamond(int x, int y, int w, int h, const char* label, Fl_Callb
   return b;
 }
 
-Fl_Check_Button* Radio(int x, int y, int w, int h, const char* label, Fl_Color selection, Fl_Callback* cb) {
+Fl_Check_Button* Radio(int x, int y, int w, int h, const char* label, Fl_Color selection,
+                       Fl_Callback* cb) {
   Fl_Check_Button* b = Diamond(x, y, w, h, label, cb);
   b->type(FL_RADIO_BUTTON);
   b->selection_color(selection);
@@ -78,8 +81,8 @@ double Ratio(double a, double b) { return b != 0.0 ? a / b : -1.0; }
 }  // namespace
 
 CLightUI::CLightUI()
-    : m_pGrid(nullptr), m_iCurrentLight(0), m_iCurrentType(LIGHT_REMOVED), m_dRatioRG(-1), m_dRatioRB(-1),
-      m_dRatioGR(-1), m_dRatioGB(-1), m_dRatioBR(-1), m_dRatioBG(-1) {
+    : m_pGrid(nullptr), m_iCurrentLight(0), m_iCurrentType(LIGHT_REMOVED), m_dRatioRG(-1),
+      m_dRatioRB(-1), m_dRatioGR(-1), m_dRatioGB(-1), m_dRatioBR(-1), m_dRatioBG(-1) {
   m_pWindow = new Fl_Window(512, 439);
   m_pWindow->user_data(this);
   m_pWindow->callback(cb_Window, this);
@@ -129,7 +132,8 @@ CLightUI::CLightUI()
 
   Fl_Group* updates = Frame(407, 235, 90, 190, "Updates");
   m_pUpdateNormals = Button(417, 245, 70, 50, "Update\ntexels\nnormals", 11, cb_UpdateNormals);
-  m_pUpdateInterpolation = Button(417, 305, 70, 50, "Update\ntexels\nInterpolation", 11, cb_UpdateInterpolation);
+  m_pUpdateInterpolation =
+      Button(417, 305, 70, 50, "Update\ntexels\nInterpolation", 11, cb_UpdateInterpolation);
   m_pUpdateKd = Button(417, 365, 70, 50, "Update\nKd", 11, cb_UpdateKd);
   updates->end();
 
@@ -154,7 +158,8 @@ void CLightUI::SetGrid(CGrid* grid) {
 int CLightUI::current_light() {
   for (int k = 0; k < kNbLights; ++k)
     if (m_apLight[k]->value()) return k;
-  std::cout << "Error CLightUI::current_light()\t\t\tinvalid type (no activated buttons)" << std::endl;
+  std::cout << "Error CLightUI::current_light()\t\t\tinvalid type (no activated buttons)"
+            << std::endl;
   return 0;
 }
 
@@ -174,8 +179,10 @@ void CLightUI::LoadWidgets() {
   m_pGrid->GetLightAngles(i, t, &theta, &phi);
   m_pTheta->value(theta);
   m_pPhi->value(phi);
-  if (theta == 0.0 || theta == 180.0) m_pPhi->deactivate();
-  else m_pPhi->activate();
+  if (theta == 0.0 || theta == 180.0)
+    m_pPhi->deactivate();
+  else
+    m_pPhi->activate();
   double rgb[3];
   m_pGrid->GetLightIntensity(i, t, rgb);
   m_pRed->value(rgb[0]);
@@ -192,10 +199,14 @@ void CLightUI::ApplyWidgets() {
   if (!m_pGrid) return;
   const int i = m_iCurrentLight, t = m_iCurrentType;
   if (!m_pGrid->GetLightSource(i, t)) return;
-  if (m_pActive->value()) m_pGrid->SetLightActive(i, t);
-  else m_pGrid->ClearLightActive(i, t);
-  if (m_pDraw->value()) m_pGrid->SetLightDraw(i, t);
-  else m_pGrid->ClearLightDraw(i, t);
+  if (m_pActive->value())
+    m_pGrid->SetLightActive(i, t);
+  else
+    m_pGrid->ClearLightActive(i, t);
+  if (m_pDraw->value())
+    m_pGrid->SetLightDraw(i, t);
+  else
+    m_pGrid->ClearLightDraw(i, t);
   m_pGrid->SetLightAngles(i, t, m_pTheta->value(), m_pPhi->value());
   const double rgb[3] = {m_pRed->value(), m_pGreen->value(), m_pBlue->value()};
   m_pGrid->SetLightIntensity(i, t, rgb);
@@ -242,8 +253,10 @@ void CLightUI::OnIntensity(Fl_Slider* moved) {
 
 void CLightUI::OnTheta() {
   const double theta = m_pTheta->value();
-  if (theta == 0.0 || theta == 180.0) m_pPhi->deactivate();
-  else m_pPhi->activate();
+  if (theta == 0.0 || theta == 180.0)
+    m_pPhi->deactivate();
+  else
+    m_pPhi->activate();
   ApplyWidgets();
 }
 
@@ -298,7 +311,8 @@ void CLightUI::OnTextureOption(Fl_Button* pressed) {
     b->value(b == pressed);
     b->redraw();
   }
-  if (m_pGrid) m_pGrid->m_iDrawTexture = pressed == m_pShowKd ? 2 : pressed == m_pShowOriginal ? 1 : 3;
+  if (m_pGrid)
+    m_pGrid->m_iDrawTexture = pressed == m_pShowKd ? 2 : pressed == m_pShowOriginal ? 1 : 3;
   RedrawViews();
 }
 
@@ -320,8 +334,10 @@ void CLightUI::OnUpdateKd() {
 }
 
 void CLightUI::ActivateTextureOptions(bool on) {
-  if (on) m_pTextureGroup->activate();
-  else m_pTextureGroup->deactivate();
+  if (on)
+    m_pTextureGroup->activate();
+  else
+    m_pTextureGroup->deactivate();
 }
 
 void CLightUI::SetCloseAction(void (*action)(void*), void* data) {
@@ -330,8 +346,10 @@ void CLightUI::SetCloseAction(void (*action)(void*), void* data) {
 }
 
 void CLightUI::OnClose() {
-  if (m_pfnClose) m_pfnClose(m_pCloseData);
-  else m_pWindow->hide();
+  if (m_pfnClose)
+    m_pfnClose(m_pCloseData);
+  else
+    m_pWindow->hide();
 }
 
 void CLightUI::show() { m_pWindow->show(); }

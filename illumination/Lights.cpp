@@ -25,7 +25,8 @@ bool SumLights(const CLightSource* lights, const double* n, double* s) {
     const CLightSource& l = lights[k];
     if (!l.m_bActive) continue;
     any = true;
-    const double f = k == AMBIENT_LIGHT ? 1.0 : n[0] * l.m_adDir[0] + n[1] * l.m_adDir[1] + n[2] * l.m_adDir[2];
+    const double f =
+        k == AMBIENT_LIGHT ? 1.0 : n[0] * l.m_adDir[0] + n[1] * l.m_adDir[1] + n[2] * l.m_adDir[2];
     if (!(f > 0.0)) continue;
     for (int c = 0; c < 3; ++c) s[c] += f * l.m_adIntensity[c];
   }
@@ -50,7 +51,9 @@ double PoleSnapped(double theta) {
   return theta;
 }
 
-unsigned char ToByte(double x) { return static_cast<unsigned char>(std::min(255.0, std::max(0.0, std::floor(x)))); }
+unsigned char ToByte(double x) {
+  return static_cast<unsigned char>(std::min(255.0, std::max(0.0, std::floor(x))));
+}
 
 }  // namespace
 
@@ -106,12 +109,14 @@ void LightAnglesFromDirection(const double* dir, double* theta, double* phi) {
 }
 
 void CGrid::SetLightAngles(int index, int category, double theta, double phi) {
-  if (CLightSource* l = GetLightSource(index, category)) LightDirectionFromAngles(theta, phi, l->m_adDir);
+  if (CLightSource* l = GetLightSource(index, category))
+    LightDirectionFromAngles(theta, phi, l->m_adDir);
 }
 
 void CGrid::GetLightAngles(int index, int category, double* theta, double* phi) {
   *theta = *phi = 0.0;
-  if (const CLightSource* l = GetLightSource(index, category)) LightAnglesFromDirection(l->m_adDir, theta, phi);
+  if (const CLightSource* l = GetLightSource(index, category))
+    LightAnglesFromDirection(l->m_adDir, theta, phi);
 }
 
 void CGrid::GetLightIntensity(int index, int category, double* rgb) {
@@ -137,15 +142,21 @@ bool CGrid::AnyLightActive() const {
   return AnyActive(m_pRemovedLights, AMBIENT_LIGHT) || AnyActive(m_pAddedLights, AMBIENT_LIGHT);
 }
 
-bool CGrid::SumRemovedLights(const double* normal, double* s) const { return SumLights(m_pRemovedLights, normal, s); }
-bool CGrid::SumAddedLights(const double* normal, double* s) const { return SumLights(m_pAddedLights, normal, s); }
+bool CGrid::SumRemovedLights(const double* normal, double* s) const {
+  return SumLights(m_pRemovedLights, normal, s);
+}
+bool CGrid::SumAddedLights(const double* normal, double* s) const {
+  return SumLights(m_pAddedLights, normal, s);
+}
 
 bool CGrid::ComputeKd() {
   std::cout << "CGrid::GetKd\t\t\t\tGetKd..." << std::endl;
-  const size_t w = m_iImageWidth > 0 ? m_iImageWidth : 0, h = m_iImageHeight > 0 ? m_iImageHeight : 0;
+  const size_t w = m_iImageWidth > 0 ? m_iImageWidth : 0,
+               h = m_iImageHeight > 0 ? m_iImageHeight : 0;
   const size_t tw = m_iTexWidth > 0 ? m_iTexWidth : 0, th = m_iTexHeight > 0 ? m_iTexHeight : 0;
-  if (w == 0 || h == 0 || m_pTexels.size() != w * h || m_pfKd.size() != 3 * w * h || tw < w || th < h ||
-      m_pucTexOriginal.size() < 3 * tw * h || m_pucTexKd.size() < 3 * tw * h || m_pucTexIllum.size() < 3 * tw * h) {
+  if (w == 0 || h == 0 || m_pTexels.size() != w * h || m_pfKd.size() != 3 * w * h || tw < w ||
+      th < h || m_pucTexOriginal.size() < 3 * tw * h || m_pucTexKd.size() < 3 * tw * h ||
+      m_pucTexIllum.size() < 3 * tw * h) {
     std::cout << "Error CGrid::GetKd\t\tNo texture loaded" << std::endl;
     return false;
   }
@@ -154,7 +165,9 @@ bool CGrid::ComputeKd() {
     return false;
   }
   const bool added = AnyAddedLightActive();
-  if (!added) std::cout << "CGrid::GetKd\t\tNo light to be added ; the system will only show the Kd map" << std::endl;
+  if (!added)
+    std::cout << "CGrid::GetKd\t\tNo light to be added ; the system will only show the Kd map"
+              << std::endl;
   std::cout << "CGrid::GetKd\t\twidth : " << w << "; height : " << h << std::endl;
   std::cout << "CGrid::GetKd\t\tnew_width : " << tw << "; new_height : " << th << std::endl;
   for (size_t x = 0; x < w; ++x)

@@ -50,8 +50,10 @@ void CInterpCoefs::InterpolateNormal() {
   double n[3] = {0.0, 0.0, 0.0};
   const size_t points = g.m_pfNormalGrid.size() / 3, cells = g.m_pfCellNormalGrid.size() / 3;
   for (int c = 0; c < 3; ++c) {
-    if (m_iPosA >= 0 && static_cast<size_t>(m_iPosA) < points) n[c] += m_dCoefA * g.m_pfNormalGrid[3 * m_iPosA + c];
-    if (m_iPosB >= 0 && static_cast<size_t>(m_iPosB) < points) n[c] += m_dCoefB * g.m_pfNormalGrid[3 * m_iPosB + c];
+    if (m_iPosA >= 0 && static_cast<size_t>(m_iPosA) < points)
+      n[c] += m_dCoefA * g.m_pfNormalGrid[3 * m_iPosA + c];
+    if (m_iPosB >= 0 && static_cast<size_t>(m_iPosB) < points)
+      n[c] += m_dCoefB * g.m_pfNormalGrid[3 * m_iPosB + c];
     if (m_iCellPos >= 0 && static_cast<size_t>(m_iCellPos) < cells)
       n[c] += m_dCoefC * g.m_pfCellNormalGrid[3 * m_iCellPos + c];
   }
@@ -74,8 +76,8 @@ double* CInterpCoefs::GetNormalTexPoint() {
   double u, v;
   TexelCentre(g, m_iXt, m_iYt, &u, &v);
   int numberA = -1, numberB = -1;
-  CQuadT* leaf = g.m_pQuadTree ? g.m_pQuadTree->GetBilinearInterpolation2(u, v, &numberA, &numberB, &m_dCoefA,
-                                                                         &m_dCoefB, &m_dCoefC)
+  CQuadT* leaf = g.m_pQuadTree ? g.m_pQuadTree->GetBilinearInterpolation2(
+                                     u, v, &numberA, &numberB, &m_dCoefA, &m_dCoefB, &m_dCoefC)
                                : nullptr;
   if (!leaf) {
     std::cout << "CInterpCoefs::GetNormalTexPoint()\t\tcell == NULL" << std::endl;
@@ -96,13 +98,14 @@ double* CInterpCoefs::GetNormalOnly() {
   return m_adNormal;
 }
 
-bool CGrid::SetPhotograph(const unsigned char* rows, int width, int height, int rowBytes, std::string* why) {
+bool CGrid::SetPhotograph(const unsigned char* rows, int width, int height, int rowBytes,
+                          std::string* why) {
   if (!rows || width <= 0 || height <= 0 || rowBytes < 3 * width) return false;
   // A BMP is bounded only by its file size, which a sparse file makes free.
   if (static_cast<long long>(width) * height > kMaxPhotographTexels) {
     const std::string reason = "a " + std::to_string(width) + " x " + std::to_string(height) +
-                               " photograph has more than the " + std::to_string(kMaxPhotographTexels) +
-                               " pixels the model takes";
+                               " photograph has more than the " +
+                               std::to_string(kMaxPhotographTexels) + " pixels the model takes";
     std::cout << "Error CGrid::SetPhotograph\t\t" << reason << std::endl;
     if (why) *why = reason;
     return false;
@@ -114,8 +117,8 @@ bool CGrid::SetPhotograph(const unsigned char* rows, int width, int height, int 
   // The padded texture: white, with the photograph in its lower-left corner.
   m_pucTexOriginal.assign(texBytes, 255);
   for (int r = 0; r < height; ++r)
-    std::memcpy(&m_pucTexOriginal[3 * static_cast<size_t>(tw) * r], rows + static_cast<size_t>(rowBytes) * r,
-                3 * static_cast<size_t>(width));
+    std::memcpy(&m_pucTexOriginal[3 * static_cast<size_t>(tw) * r],
+                rows + static_cast<size_t>(rowBytes) * r, 3 * static_cast<size_t>(width));
   m_pucTexKd = m_pucTexOriginal;
   m_pucTexIllum = m_pucTexOriginal;
   m_pfKd.assign(3 * texels, 0.0);
@@ -165,7 +168,8 @@ void CGrid::ComputeNormalsOnly() {
     return;
   }
   for (int x = 0; x < m_iImageWidth; ++x)
-    for (int y = 0; y < m_iImageHeight; ++y) m_pTexels[static_cast<size_t>(y) * m_iImageWidth + x].GetNormalOnly();
+    for (int y = 0; y < m_iImageHeight; ++y)
+      m_pTexels[static_cast<size_t>(y) * m_iImageWidth + x].GetNormalOnly();
   std::cout << "CGrid::ComputeCoefsTexels()\t\t\t...ComputeNormalsOnly\t\tdone" << std::endl;
 }
 
@@ -182,6 +186,7 @@ void CGrid::TestTexelsInDiscontinuity() {
 }
 
 double* CGrid::GetTexelNormal(int x, int y) {
-  if (!HaveTexels(*this) || x < 0 || y < 0 || x >= m_iImageWidth || y >= m_iImageHeight) return nullptr;
+  if (!HaveTexels(*this) || x < 0 || y < 0 || x >= m_iImageWidth || y >= m_iImageHeight)
+    return nullptr;
   return m_pTexels[static_cast<size_t>(y) * m_iImageWidth + x].m_adNormal;
 }

@@ -17,7 +17,7 @@
 
 // An output buffer over a file descriptor that remembers the first error.
 class CFdStreamBuf : public std::streambuf {
-public:
+ public:
   explicit CFdStreamBuf(int fd) : m_iFd(fd), m_Buffer(1 << 16) {
     setp(m_Buffer.data(), m_Buffer.data() + m_Buffer.size());
   }
@@ -26,7 +26,7 @@ public:
     if (!m_iError) m_iError = err;
   }
 
-protected:
+ protected:
   int_type overflow(int_type c) override {
     if (!Drain()) return traits_type::eof();
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
@@ -37,7 +37,7 @@ protected:
   }
   int sync() override { return Drain() ? 0 : -1; }
 
-private:
+ private:
   // Writes out what the buffer holds; false once a write has failed.
   bool Drain() {
     const char* p = pbase();
@@ -68,10 +68,10 @@ namespace {
 // Writes numbers as the default facet does, and notes every double that is
 // not finite: such a file could not be read back, so Commit refuses it.
 class CFiniteNumPut : public std::num_put<char> {
-public:
+ public:
   explicit CFiniteNumPut(bool* seen) : m_pbSeen(seen) {}
 
-protected:
+ protected:
   iter_type do_put(iter_type out, std::ios_base& str, char fill, double v) const override {
     if (!std::isfinite(v)) *m_pbSeen = true;
     return std::num_put<char>::do_put(out, str, fill, v);
@@ -81,7 +81,7 @@ protected:
     return std::num_put<char>::do_put(out, str, fill, v);
   }
 
-private:
+ private:
   bool* m_pbSeen;
 };
 
@@ -210,7 +210,8 @@ CAtomicFile::CAtomicFile(const std::string& target, bool force)
   // after the target's name; a long name is cut so that the whole stays a
   // name the folder takes (the random part keeps it unique).
   constexpr size_t kMaxTempBase = NAME_MAX - 2 - 16;
-  const std::string prefix = FolderOf(m_sReal) + "/." + BaseOf(m_sReal).substr(0, kMaxTempBase) + ".";
+  const std::string prefix =
+      FolderOf(m_sReal) + "/." + BaseOf(m_sReal).substr(0, kMaxTempBase) + ".";
   // Ignore SIGXFSZ before anything is written: past a file-size limit the
   // write then fails with EFBIG and the save is reported.
   struct sigaction ignore;
@@ -225,8 +226,10 @@ CAtomicFile::CAtomicFile(const std::string& target, bool force)
   for (int attempt = 0; attempt < kTempAttempts && m_iFd < 0 && err == EEXIST; ++attempt) {
     const std::string name = prefix + g_pfnTempSuffix();
     m_iFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_iFd >= 0) m_sTemp = name;
-    else err = errno;
+    if (m_iFd >= 0)
+      m_sTemp = name;
+    else
+      err = errno;
   }
   if (m_iFd < 0) {
     Fail("cannot create a temporary file in " + FolderOf(m_sReal), err);
@@ -276,19 +279,23 @@ bool CAtomicFile::Flush(std::string& error) {
   if (!m_bFlushed) {
     m_bFlushed = true;
     if (m_iFd >= 0 && m_sError.empty() && m_bNonFinite)
-      Fail("cannot write " + m_sTarget +
-               ": a value to be written is not a finite number, and the file could not be read back",
-           0);
+      Fail(
+          "cannot write " + m_sTarget +
+              ": a value to be written is not a finite number, and the file could not be read back",
+          0);
     if (m_iFd >= 0 && m_sError.empty()) {
       m_Stream.flush();
       const int err = m_pBuf->Error();
-      if (err) Fail("cannot write " + m_sTarget, err);
-      else if (!m_Stream) Fail("cannot write " + m_sTarget, EIO);
+      if (err)
+        Fail("cannot write " + m_sTarget, err);
+      else if (!m_Stream)
+        Fail("cannot write " + m_sTarget, EIO);
     }
     if (m_iFd >= 0 && m_sError.empty()) {
       // Keep the owner where we may (only root can give a file away); a
       // failure leaves the file ours, which is what a new file would be.
-      if (m_lUid >= 0 && ::fchown(m_iFd, static_cast<uid_t>(m_lUid), static_cast<gid_t>(m_lGid)) != 0)
+      if (m_lUid >= 0 &&
+          ::fchown(m_iFd, static_cast<uid_t>(m_lUid), static_cast<gid_t>(m_lGid)) != 0)
         errno = 0;
       if (::fchmod(m_iFd, static_cast<mode_t>(m_uMode)) != 0)
         Fail("cannot set the permissions of " + m_sTarget, errno);
@@ -301,7 +308,8 @@ bool CAtomicFile::Flush(std::string& error) {
       if (::close(fd) != 0) Fail("cannot write " + m_sTarget, errno);
     }
   }
-  if (!m_sError.empty()) Discard();
+  if (!m_sError.empty())
+    Discard();
   else if (m_bSignalSaved) {
     ::sigaction(SIGXFSZ, &m_OldSignal, nullptr);
     m_bSignalSaved = false;

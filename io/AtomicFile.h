@@ -14,7 +14,7 @@
 class CFdStreamBuf;
 
 class CAtomicFile {
-public:
+ public:
   // Prepares a save to `target`. A symlink is followed to the file it names
   // (the link stays a link); a target that exists must be a regular file,
   // and a write-protected one is refused unless `force` is set. The
@@ -59,7 +59,7 @@ public:
   // name a save will try.
   static void SetTempSuffixSource(std::string (*next)());
 
-private:
+ private:
   void Fail(const std::string& what, int err);
   void Discard();
 

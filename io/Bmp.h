@@ -4,8 +4,7 @@
 // with SaveBMP.
 #pragma once
 
-namespace Global
-{
+namespace Global {
 
 // Largest width or height LoadBMP accepts, in pixels.
 constexpr int BMP_MAX_SIDE = 16384;

@@ -43,9 +43,10 @@ void ExportSTLCommand(CGrid& grid) {
       grid.Host().Message(("The STL sizes cannot be printed: " + why + ".").c_str());
     } else {
       s_Size = size;
-      RunExport(grid, "please input STL file name", "*.stl", [&](const std::string& name, bool force) {
-        return ExportSTL(grid, name.c_str(), size, force);
-      });
+      RunExport(grid, "please input STL file name", "*.stl",
+                [&](const std::string& name, bool force) {
+                  return ExportSTL(grid, name.c_str(), size, force);
+                });
     }
   }
   ResumeSolverIfPaused(grid);
@@ -71,9 +72,10 @@ void ExportHeightPNGCommand(CGrid& grid) {
   const bool photo = grid.m_iImageWidth > 0 && grid.m_iImageHeight > 0;
   const int w = photo ? grid.m_iImageWidth : grid.m_iGridSize;
   const int h = photo ? grid.m_iImageHeight : grid.m_iGridSize;
-  RunExport(grid, "please input height map file name", "*.png", [&](const std::string& name, bool force) {
-    return ExportHeightPNG(grid, name.c_str(), w, h, force);
-  });
+  RunExport(grid, "please input height map file name", "*.png",
+            [&](const std::string& name, bool force) {
+              return ExportHeightPNG(grid, name.c_str(), w, h, force);
+            });
 }
 
 void OfferVrmlTexture(CGrid& grid, const char* wrlFile) {

@@ -53,7 +53,8 @@ int AddAccessor(tinygltf::Model& m, int view, int componentType, size_t count, i
 
 }  // namespace
 
-bool ExportGLB(CGrid& grid, const char* file, const Global::CPhoto* photo, bool force, std::string* error) {
+bool ExportGLB(CGrid& grid, const char* file, const Global::CPhoto* photo, bool force,
+               std::string* error) {
   const char* who = "ExportGLB";
   const std::string name = file ? file : "";
   std::string why;
@@ -85,11 +86,12 @@ bool ExportGLB(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   prim.attributes["POSITION"] =
       AddAccessor(m, AddView(m, positions.data(), positions.size() * 4, kArrayBuffer), kFloat, n,
                   TINYGLTF_TYPE_VEC3, lo, hi);
-  prim.attributes["TEXCOORD_0"] =
-      AddAccessor(m, AddView(m, uvs.data(), uvs.size() * 4, kArrayBuffer), kFloat, n, TINYGLTF_TYPE_VEC2);
+  prim.attributes["TEXCOORD_0"] = AddAccessor(
+      m, AddView(m, uvs.data(), uvs.size() * 4, kArrayBuffer), kFloat, n, TINYGLTF_TYPE_VEC2);
   if (!indices.empty())
-    prim.indices = AddAccessor(m, AddView(m, indices.data(), indices.size() * 4, kElementArrayBuffer),
-                               kUnsignedInt, indices.size(), TINYGLTF_TYPE_SCALAR);
+    prim.indices =
+        AddAccessor(m, AddView(m, indices.data(), indices.size() * 4, kElementArrayBuffer),
+                    kUnsignedInt, indices.size(), TINYGLTF_TYPE_SCALAR);
 
   tinygltf::Material material;
   material.name = "photograph";
@@ -142,7 +144,7 @@ bool ExportGLB(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   CAtomicFile out(name, force);
   out.Write(glb.data(), glb.size());
   if (!CommitExport(grid, out, who, "glTF file", name, error)) return false;
-  std::cout << "ExportGLB\t\t" << n << " vertices, " << mesh.TriangleCount() << " triangles, " << glb.size()
-            << " bytes" << std::endl;
+  std::cout << "ExportGLB\t\t" << n << " vertices, " << mesh.TriangleCount() << " triangles, "
+            << glb.size() << " bytes" << std::endl;
   return true;
 }

@@ -45,7 +45,8 @@ void CGrid::SaveGridCommand() {
 
 void CGrid::SaveVRMLCommand(const char* imageFile) {
   PauseSolver(*this);
-  if (!imageFile || !*imageFile) std::cout << "can't save as VRML without texture file" << std::endl;
+  if (!imageFile || !*imageFile)
+    std::cout << "can't save as VRML without texture file" << std::endl;
   const std::string name = Host().ChooseFile("please input VRML file name", "*.wrl");
   if (!name.empty() && SaveVRML(name.c_str(), imageFile, MayOverwrite(*this, name))) {
     Host().Message(
@@ -59,7 +60,8 @@ void CGrid::SaveVRMLCommand(const char* imageFile) {
 bool CGrid::NewGrid(int level, double dx, double dy) {
   // Equal or missing extents would give an infinite rectangle.
   if (!(dx > 0.0 && dy > 0.0 && std::isfinite(dx / dy) && std::isfinite(dy / dx))) {
-    std::cout << "Error CImageView::NewGrid()\t\tthe rectangle needs two positive extents" << std::endl;
+    std::cout << "Error CImageView::NewGrid()\t\tthe rectangle needs two positive extents"
+              << std::endl;
     Host().Message("A new grid needs a rectangle with a positive width and height.");
     return false;
   }

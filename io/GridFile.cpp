@@ -30,14 +30,15 @@ namespace {
 // A read-only stream buffer over text held elsewhere, so that a file is
 // parsed where it lies in memory instead of from a copy.
 class CMemoryBuf : public std::streambuf {
-public:
+ public:
   CMemoryBuf(const char* data, size_t size) {
     char* p = const_cast<char*>(data);
     setg(p, p, p + size);
   }
 
-protected:
-  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+ protected:
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                   std::ios_base::openmode which) override {
     if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
     const off_type base = dir == std::ios_base::beg   ? 0
                           : dir == std::ios_base::cur ? gptr() - eback()
@@ -73,7 +74,6 @@ bool ReadFinite(std::istream& is, double& value) {
   return true;
 }
 
-
 bool StartsNumber(int c) {
   return c != std::char_traits<char>::eof() &&
          (std::isdigit(c) || c == '-' || c == '+' || c == '.');
@@ -87,8 +87,7 @@ std::string Quoted(int c) {
 
 // Reads the subdivision record's text, checking its balance and that no
 // node is split below `maxDepth`; appends the canonical text to `tree`.
-bool ReadTreeNode(std::istream& is, int depth, int maxDepth, std::string& tree,
-                  std::string& why) {
+bool ReadTreeNode(std::istream& is, int depth, int maxDepth, std::string& tree, std::string& why) {
   char c = 0;
   if (!(is >> c)) {
     why = "the subdivision record ends early";
@@ -124,7 +123,6 @@ bool ReadTreeNode(std::istream& is, int depth, int maxDepth, std::string& tree,
   }
   return true;
 }
-
 
 // The curve list: leading integer, tab, count, line end, then each curve
 // followed by a line end. A curve holds at least eight numbers, so a count
@@ -222,11 +220,13 @@ bool CheckListBounds(const Points& points, const Curves& curves, const Regions& 
   int k = 0;
   section = "point constraints";
   for (const auto& p : points)
-    if (++k, !CheckPoint(*p, why)) return why = "constraint " + std::to_string(k) + ": " + why, false;
+    if (++k, !CheckPoint(*p, why))
+      return why = "constraint " + std::to_string(k) + ": " + why, false;
   k = 0;
   section = "curves";
   for (const auto& curve : curves)
-    if (++k, !CheckCurve(*curve, why)) return why = "curve " + std::to_string(k) + ": " + why, false;
+    if (++k, !CheckCurve(*curve, why))
+      return why = "curve " + std::to_string(k) + ": " + why, false;
   k = 0;
   section = "regions";
   for (const auto& r : regions) {
@@ -258,7 +258,8 @@ bool CheckBounds(const CGridFileContent& c, const char*& section, std::string& w
   if (c.cEnd == 'I')
     for (int l = 0; l < 2 * kNbLights; ++l) {
       const CLightSource& s = l < kNbLights ? c.aRemoved[l] : c.aAdded[l - kNbLights];
-      if (!CheckLightBounds(s, why)) return why = "light " + std::to_string(l + 1) + ": " + why, false;
+      if (!CheckLightBounds(s, why))
+        return why = "light " + std::to_string(l + 1) + ": " + why, false;
     }
   return true;
 }
@@ -266,14 +267,14 @@ bool CheckBounds(const CGridFileContent& c, const char*& section, std::string& w
 // --- the parser ---------------------------------------------------------------------
 
 class CParser {
-public:
+ public:
   CParser(const char* text, size_t size, int maxLevelInForce, CGridFileContent& out)
       : m_pText(text), m_uSize(size), m_Buf(text, size), m_Is(&m_Buf),
         m_iMaxInForce(maxLevelInForce), m_Out(out) {}
 
   bool Parse(std::string& error);
 
-private:
+ private:
   bool Fail(const char* section, const std::string& why) {
     m_Error = "line " + std::to_string(Line()) + " (" + section + "): " + why;
     return false;
@@ -358,7 +359,8 @@ bool CParser::Levels() {
                               std::to_string(max));
   m_Out.iBaseLevel = base;
   m_Out.iMaxLevel = max;
-  if (!(m_Is >> c) || c != 'T') return Fail("levels", "Invalid format: attempting 'T' after levels");
+  if (!(m_Is >> c) || c != 'T')
+    return Fail("levels", "Invalid format: attempting 'T' after levels");
   return true;
 }
 
@@ -378,8 +380,8 @@ bool CParser::Heights() {
     double h = 0.0;
     if (!ReadFinite(m_Is, h)) return Fail("heights", "a height is not a number");
     if (m_Out.vHeights.size() >= maxPoints)
-      return Fail("heights", "more heights than the grid has points (" +
-                                 std::to_string(maxPoints) + ")");
+      return Fail("heights",
+                  "more heights than the grid has points (" + std::to_string(maxPoints) + ")");
     m_Out.vHeights.push_back(h);
   }
   return true;
@@ -392,8 +394,8 @@ bool CParser::PointOrder() {
     char open = 0, comma = 0, close = 0;
     int i = 0, j = 0;
     m_Is >> open;
-    if (!(m_Is >> i) || !(m_Is >> comma) || comma != ',' || !(m_Is >> j) ||
-        !(m_Is >> close) || close != ')')
+    if (!(m_Is >> i) || !(m_Is >> comma) || comma != ',' || !(m_Is >> j) || !(m_Is >> close) ||
+        close != ')')
       return Fail("point order", "a point is not written as (i, j)");
     if (i < 0 || i >= n || j < 0 || j >= n)
       return Fail("point order", "the point (" + std::to_string(i) + ", " + std::to_string(j) +
@@ -474,7 +476,8 @@ bool IsUsableRectangle(double x0, double y0, double x1, double y1, std::string& 
       return false;
     }
   const double w = std::fabs(x1 - x0), h = std::fabs(y1 - y0);
-  const double xs = std::max(std::fabs(x0), std::fabs(x1)), ys = std::max(std::fabs(y0), std::fabs(y1));
+  const double xs = std::max(std::fabs(x0), std::fabs(x1)),
+               ys = std::max(std::fabs(y0), std::fabs(y1));
   if (w == 0.0 || h == 0.0) {
     why = "the rectangle has a zero extent";
     return false;
@@ -505,14 +508,14 @@ namespace {
 
 // Sends std::cout nowhere while alive.
 class CMuteConsole {
-public:
+ public:
   CMuteConsole() : m_pOld(std::cout.rdbuf(nullptr)) {}
   ~CMuteConsole() {
     std::cout.rdbuf(m_pOld);
     std::cout.clear();
   }
 
-private:
+ private:
   std::streambuf* m_pOld;
 };
 
@@ -638,7 +641,8 @@ bool CGrid::Save(const char* file, bool force) {
   std::string why;
   bool savable = CheckListBounds(m_lstPointCstr, m_lstCurves, m_lstRegions, section, why);
   for (int k = 0; savable && k < m_iNbAPoints; ++k) {
-    const int i = static_cast<int>(m_pfHPoints[2 * k]), j = static_cast<int>(m_pfHPoints[2 * k + 1]);
+    const int i = static_cast<int>(m_pfHPoints[2 * k]),
+              j = static_cast<int>(m_pfHPoints[2 * k + 1]);
     // (A height that is not a number at all is refused by the commit, which says so.)
     const double z = m_pfHeightGrid[Index(i, j)];
     if (std::isfinite(z) && !Within(z, kGridFileMaxHeight, "height", why))
@@ -663,7 +667,8 @@ bool CGrid::Save(const char* file, bool force) {
   m_pSaveQuadT->WriteInFile(os);
   os << "\n\nZ\n";
   for (int k = 0; k < m_iNbAPoints; ++k) {
-    const int i = static_cast<int>(m_pfHPoints[2 * k]), j = static_cast<int>(m_pfHPoints[2 * k + 1]);
+    const int i = static_cast<int>(m_pfHPoints[2 * k]),
+              j = static_cast<int>(m_pfHPoints[2 * k + 1]);
     os << m_pfHeightGrid[Index(i, j)] << '\n';
   }
   os << "\n\nN\n";
@@ -817,14 +822,13 @@ bool CGrid::LoadFromMemory(const char* data, size_t size, const char* name) {
   }
   if (content.bHasHeights) {
     // Curves refine the grid along them: only a grid can count those points.
-    const int points = content.lstCurves.empty() ? CountPointsWithoutCurves(content)
-                                                 : CountPointsOf(content);
+    const int points =
+        content.lstCurves.empty() ? CountPointsWithoutCurves(content) : CountPointsOf(content);
     if (points != static_cast<int>(content.vHeights.size())) {
       ReportLoadError(*this, name,
                       "line " + std::to_string(content.iHeightsLine) + " (heights): " +
-                          std::to_string(content.vHeights.size()) +
-                          " heights for the " + std::to_string(points) +
-                          " active points of the subdivision record");
+                          std::to_string(content.vHeights.size()) + " heights for the " +
+                          std::to_string(points) + " active points of the subdivision record");
       return false;
     }
   }

@@ -28,7 +28,8 @@ bool CGrid::WriteHeightField(const char* file, int w, int h, bool force) {
   std::string error;
   if (!out.Commit(error)) {
     std::cout << "Error CGrid::SaveHeightField\t\t" << error << std::endl;
-    Host().Message(("The height field " + std::string(file) + " was not written: " + error).c_str());
+    Host().Message(
+        ("The height field " + std::string(file) + " was not written: " + error).c_str());
     return false;
   }
   return true;

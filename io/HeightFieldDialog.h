@@ -10,7 +10,7 @@ class Fl_Value_Input;
 class Fl_Button;
 
 class CHeightFieldDialog {
-public:
+ public:
   // Builds the window (hidden) and makes it the grid's m_pHeightFieldDialog.
   explicit CHeightFieldDialog(CGrid& grid);
   ~CHeightFieldDialog();

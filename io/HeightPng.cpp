@@ -37,8 +37,8 @@ bool ExportHeightPNG(CGrid& grid, const char* file, int w, int h, bool force, st
   for (int k = 0; k < grid.m_iNbAPoints; ++k) {
     const double z = grid.GetHeight(int(grid.m_pfHPoints[2 * k]), int(grid.m_pfHPoints[2 * k + 1]));
     if (!std::isfinite(z))
-      return RefuseExport(grid, who, "height map", name, "the surface holds a height that is not a finite number",
-                          error);
+      return RefuseExport(grid, who, "height map", name,
+                          "the surface holds a height that is not a finite number", error);
     lo = k == 0 ? z : std::min(lo, z);
     hi = k == 0 ? z : std::max(hi, z);
   }
@@ -49,7 +49,8 @@ bool ExportHeightPNG(CGrid& grid, const char* file, int w, int h, bool force, st
     const int r = h - 1 - y;  // the top row of the picture is the raster's last
     for (int c = 0; c < w; ++c) {
       const double z = grid.GetHeightAt(at(c, w), at(r, h));
-      const double t = hi > lo && std::isfinite(z) ? std::clamp((z - lo) / (hi - lo), 0.0, 1.0) : 0.0;
+      const double t =
+          hi > lo && std::isfinite(z) ? std::clamp((z - lo) / (hi - lo), 0.0, 1.0) : 0.0;
       samples[static_cast<size_t>(y) * w + c] = static_cast<uint16_t>(std::lround(t * 65535.0));
     }
   }
@@ -57,8 +58,9 @@ bool ExportHeightPNG(CGrid& grid, const char* file, int w, int h, bool force, st
       {"Software", "photorelief"},
       {"HeightMin", RoundTrip(lo)},
       {"HeightMax", RoundTrip(hi)},
-      {"Mapping", "height = HeightMin + (HeightMax - HeightMin) * grey / 65535; the top row is the "
-                  "world rectangle's ymax, the left column its xmin"},
+      {"Mapping",
+       "height = HeightMin + (HeightMax - HeightMin) * grey / 65535; the top row is the "
+       "world rectangle's ymax, the left column its xmin"},
   };
   std::vector<unsigned char> png;
   std::string why;
@@ -67,7 +69,7 @@ bool ExportHeightPNG(CGrid& grid, const char* file, int w, int h, bool force, st
   CAtomicFile out(name, force);
   out.Write(png.data(), png.size());
   if (!CommitExport(grid, out, who, "height map", name, error)) return false;
-  std::cout << "ExportHeightPNG\t\t" << w << " x " << h << " samples, heights " << lo << " ... " << hi
-            << std::endl;
+  std::cout << "ExportHeightPNG\t\t" << w << " x " << h << " samples, heights " << lo << " ... "
+            << hi << std::endl;
   return true;
 }

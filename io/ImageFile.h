@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace Global
-{
+namespace Global {
 
 // Largest number of pixels a PNG or JPEG photograph may have (64 M, e.g.
 // 8192 x 8192, 192 MB of RGB): a small compressed file can declare a huge
@@ -19,11 +18,10 @@ constexpr int64_t IMAGE_MAX_PIXELS = int64_t(64) * 1024 * 1024;
 // Largest PNG or JPEG file read, in bytes.
 constexpr int64_t IMAGE_MAX_FILE_BYTES = int64_t(256) * 1024 * 1024;
 
-enum EImageKind
-{
-    IMAGE_BMP,   // anything that is neither of the two below goes to the BMP reader
-    IMAGE_PNG,   // the 8-byte PNG signature
-    IMAGE_JPEG,  // FF D8 FF
+enum EImageKind {
+  IMAGE_BMP,   // anything that is neither of the two below goes to the BMP reader
+  IMAGE_PNG,   // the 8-byte PNG signature
+  IMAGE_JPEG,  // FF D8 FF
 };
 
 // The kind of image the first bytes announce.
@@ -38,12 +36,11 @@ bool LoadImageFile(const char* file, unsigned char** data, int* width, int* heig
                    std::string* error = nullptr);
 
 // A photograph held in memory: rows bottom-up, packed RGB.
-struct CPhoto
-{
-    std::vector<unsigned char> rgb;
-    int width = 0;
-    int height = 0;
-    bool Empty() const { return width <= 0 || height <= 0; }
+struct CPhoto {
+  std::vector<unsigned char> rgb;
+  int width = 0;
+  int height = 0;
+  bool Empty() const { return width <= 0 || height <= 0; }
 };
 
 // LoadImageFile into a CPhoto (rows packed).

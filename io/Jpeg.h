@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace Global
-{
+namespace Global {
 
 // Decodes a JPEG held in memory: baseline or progressive, grey or colour,
 // turned upright by its EXIF orientation. `name` is used in the messages.

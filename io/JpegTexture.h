@@ -14,4 +14,5 @@ std::string VrmlTextureFile(const std::string& wrlFile);
 // Writes the photograph as a JPEG (quality 92) through a safe save (a
 // write-protected target only with force). False, with the reason in
 // `error`, when the picture is empty or the file cannot be written.
-bool WriteJpegTexture(const Global::CPhoto& photo, const std::string& file, bool force, std::string& error);
+bool WriteJpegTexture(const Global::CPhoto& photo, const std::string& file, bool force,
+                      std::string& error);

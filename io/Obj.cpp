@@ -25,10 +25,12 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string ObjMaterialFile(const std::string& objFile) { return SiblingFile(objFile, ".mtl"); }
-std::string ObjTextureFile(const std::string& objFile) { return SiblingFile(objFile, "_texture.png"); }
+std::string ObjTextureFile(const std::string& objFile) {
+  return SiblingFile(objFile, "_texture.png");
+}
 
-bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool force, std::string* error,
-               const char* photoFile) {
+bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool force,
+               std::string* error, const char* photoFile) {
   const char* who = "ExportOBJ";
   const std::string name = file ? file : "";
   // Through a symlink the OBJ lands on the file the link names, and its
@@ -44,11 +46,11 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   const bool textured = photo && !photo->Empty();
   std::string why;
   if (name.empty() || SameFile(mtl, name) || SameFile(texture, name))
-    return RefuseExport(grid, who, "OBJ file", name, "the material or texture file would have the OBJ file's name",
-                        error);
+    return RefuseExport(grid, who, "OBJ file", name,
+                        "the material or texture file would have the OBJ file's name", error);
   if (textured && photoFile && *photoFile && SameFile(texture, photoFile))
-    return RefuseExport(grid, who, "OBJ file", name, "the texture " + texture + " would replace the photograph",
-                        error);
+    return RefuseExport(grid, who, "OBJ file", name,
+                        "the texture " + texture + " would replace the photograph", error);
   const CSurfaceMesh mesh = BuildSurfaceMesh(grid, false);
   if (!IsFiniteMesh(mesh, why)) return RefuseExport(grid, who, "OBJ file", name, why, error);
 
@@ -62,7 +64,8 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   if (textured) outTexture = std::make_unique<CAtomicFile>(texture, force);
   if (!out.IsOpen()) return CommitExport(grid, out, who, "OBJ file", name, error);
   if (!outMtl.IsOpen()) return CommitExport(grid, outMtl, who, "material file", mtl, error);
-  if (outTexture && !outTexture->IsOpen()) return CommitExport(grid, *outTexture, who, "texture", texture, error);
+  if (outTexture && !outTexture->IsOpen())
+    return CommitExport(grid, *outTexture, who, "texture", texture, error);
   if (outTexture) outTexture->Write(png.data(), png.size());
   {
     std::ostream& os = outMtl.Stream();
@@ -90,13 +93,14 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
     }
     os << '\n';
   }
-  if (outTexture && !outTexture->Flush(why)) return RefuseExport(grid, who, "texture", texture, why, error);
+  if (outTexture && !outTexture->Flush(why))
+    return RefuseExport(grid, who, "texture", texture, why, error);
   if (!outMtl.Flush(why)) return RefuseExport(grid, who, "material file", mtl, why, error);
   if (!out.Flush(why)) return RefuseExport(grid, who, "OBJ file", name, why, error);
   if (outTexture && !CommitExport(grid, *outTexture, who, "texture", texture, error)) return false;
   if (!CommitExport(grid, outMtl, who, "material file", mtl, error)) return false;
   if (!CommitExport(grid, out, who, "OBJ file", name, error)) return false;
-  std::cout << "ExportOBJ\t\t" << mesh.VertexCount() << " vertices, " << mesh.TriangleCount() << " triangles"
-            << std::endl;
+  std::cout << "ExportOBJ\t\t" << mesh.VertexCount() << " vertices, " << mesh.TriangleCount()
+            << " triangles" << std::endl;
   return true;
 }

@@ -11,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace Global
-{
+namespace Global {
 
 // Decodes a PNG held in memory: 1-, 2-, 4-, 8- or 16-bit grey, grey+alpha,
 // RGB, RGBA or palette, interlaced or not; alpha is dropped, 16-bit samples
@@ -32,8 +31,8 @@ using PngText = std::vector<std::pair<std::string, std::string>>;
 // An 8-bit RGB PNG of a picture held as the readers give it (rows bottom-up,
 // packed): the file shows the picture upright. False, with `error`, when
 // libpng refuses.
-bool EncodePNG_RGB8(const unsigned char* rows, int width, int height, std::vector<unsigned char>& out,
-                    std::string& error);
+bool EncodePNG_RGB8(const unsigned char* rows, int width, int height,
+                    std::vector<unsigned char>& out, std::string& error);
 
 // A 16-bit grey PNG of width x height samples given top row first, with the
 // text chunks. False, with `error`, when libpng refuses.

@@ -63,7 +63,8 @@ bool ReadRegularFile(const char* path, uint64_t maxBytes, std::string& data, std
   // Bytes added after the length was taken are read up to the bound.
   char chunk[4096];
   while (got == size && text.size() < maxBytes) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, maxBytes - text.size()));
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(sizeof chunk, maxBytes - text.size()));
     const size_t n = std::fread(chunk, 1, want, f.get());
     if (n == 0) break;
     text.append(chunk, n);

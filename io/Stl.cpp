@@ -29,7 +29,7 @@ void PutFloat(unsigned char* p, float v) {
 // The facets of the solid, three vertices each, counter-clockwise seen from
 // outside.
 class CSolid {
-public:
+ public:
   void Add(const Vec& a, const Vec& b, const Vec& c) { m_vFacets.push_back({a, b, c}); }
   size_t Count() const { return m_vFacets.size(); }
   // The binary STL body: the facets with their outward normals.
@@ -41,7 +41,8 @@ public:
       const Vec& c = f[2];
       const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
       const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
-      double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                     u[0] * v[1] - u[1] * v[0]};
       const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
       for (double& x : n) x = len > 0 ? x / len : 0.0;
       for (int k = 0; k < 3; ++k) PutFloat(rec + 4 * k, static_cast<float>(n[k]));
@@ -52,7 +53,7 @@ public:
     }
   }
 
-private:
+ private:
   std::vector<std::array<Vec, 3>> m_vFacets;
 };
 
@@ -64,14 +65,19 @@ bool CheckStlSize(const CStlSize& s, std::string& why) {
   auto bad = [&](double v, bool zeroAllowed) {
     return !std::isfinite(v) || v < 0 || (!zeroAllowed && v == 0) || v > STL_MAX_MM;
   };
-  if (bad(s.dWidthMM, false)) why = "the width must lie above 0 and at most 100000 mm";
-  else if (bad(s.dDepthMM, true)) why = "the relief depth must lie between 0 and 100000 mm";
-  else if (bad(s.dBaseMM, false)) why = "the base must lie above 0 and at most 100000 mm";
-  else return true;
+  if (bad(s.dWidthMM, false))
+    why = "the width must lie above 0 and at most 100000 mm";
+  else if (bad(s.dDepthMM, true))
+    why = "the relief depth must lie between 0 and 100000 mm";
+  else if (bad(s.dBaseMM, false))
+    why = "the base must lie above 0 and at most 100000 mm";
+  else
+    return true;
   return false;
 }
 
-bool ExportSTL(CGrid& grid, const char* file, const CStlSize& size, bool force, std::string* error) {
+bool ExportSTL(CGrid& grid, const char* file, const CStlSize& size, bool force,
+               std::string* error) {
   const char* who = "ExportSTL";
   const std::string name = file ? file : "";
   std::string why;
@@ -92,9 +98,10 @@ bool ExportSTL(CGrid& grid, const char* file, const CStlSize& size, bool force, 
   std::vector<Vec> top(n), bottom(n);
   for (int v = 0; v < n; ++v) {
     const double* p = &mesh.vPositions[3 * v];
-    const double z = size.dBaseMM + (hmax > hmin ? (p[2] - hmin) / (hmax - hmin) * size.dDepthMM : 0.0);
-    top[v] = {float((p[0] - grid.m_dXMin) / dx * size.dWidthMM), float((p[1] - grid.m_dYMin) / dy * lengthMM),
-              float(z)};
+    const double z =
+        size.dBaseMM + (hmax > hmin ? (p[2] - hmin) / (hmax - hmin) * size.dDepthMM : 0.0);
+    top[v] = {float((p[0] - grid.m_dXMin) / dx * size.dWidthMM),
+              float((p[1] - grid.m_dYMin) / dy * lengthMM), float(z)};
     bottom[v] = {top[v][0], top[v][1], 0.0f};
   }
   // A rectangle given from its far corner mirrors the mesh: keep the faces
@@ -103,7 +110,8 @@ bool ExportSTL(CGrid& grid, const char* file, const CStlSize& size, bool force, 
   CSolid solid;
   std::vector<std::array<int, 3>> tris;
   for (int t = 0; t < mesh.TriangleCount(); ++t) {
-    std::array<int, 3> f = {mesh.vTriangles[3 * t], mesh.vTriangles[3 * t + 1], mesh.vTriangles[3 * t + 2]};
+    std::array<int, 3> f = {mesh.vTriangles[3 * t], mesh.vTriangles[3 * t + 1],
+                            mesh.vTriangles[3 * t + 2]};
     if (mirrored) std::swap(f[1], f[2]);
     tris.push_back(f);
     solid.Add(top[f[0]], top[f[1]], top[f[2]]);
@@ -136,7 +144,7 @@ bool ExportSTL(CGrid& grid, const char* file, const CStlSize& size, bool force, 
   out.Write(count, 4);
   solid.Write(out);
   if (!CommitExport(grid, out, who, "STL file", name, error)) return false;
-  std::cout << "ExportSTL\t\t" << facets << " facets, " << size.dWidthMM << " x " << lengthMM << " x "
-            << size.dBaseMM + size.dDepthMM << " mm" << std::endl;
+  std::cout << "ExportSTL\t\t" << facets << " facets, " << size.dWidthMM << " x " << lengthMM
+            << " x " << size.dBaseMM + size.dDepthMM << " mm" << std::endl;
   return true;
 }

@@ -20,15 +20,18 @@ CSurfaceMesh BuildSurfaceMesh(CGrid& g, bool withGaps) {
   m.iNbCells = static_cast<int>(leaves.size());
   for (const CQuadT* c : leaves) {
     const double u = (c->m_iI0 + c->m_iI1) / 2.0, v = (c->m_iJ0 + c->m_iJ1) / 2.0;
-    m.vPositions.insert(m.vPositions.end(),
-                        {c->m_dX0 + c->m_dWidth / 2, c->m_dY0 + c->m_dHeight / 2, g.GetHeightAt(u, v)});
+    m.vPositions.insert(m.vPositions.end(), {c->m_dX0 + c->m_dWidth / 2,
+                                             c->m_dY0 + c->m_dHeight / 2, g.GetHeightAt(u, v)});
     m.vTexCoords.insert(m.vTexCoords.end(), {u / last, v / last});
   }
   for (int k = 0; k < g.m_iNbAPoints; ++k) {
-    const int i = static_cast<int>(g.m_pfHPoints[2 * k]), j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
-    m.vPositions.insert(m.vPositions.end(), {g.m_dXMin + (g.m_dXMax - g.m_dXMin) * i / last,
-                                             g.m_dYMin + (g.m_dYMax - g.m_dYMin) * j / last, g.GetHeight(i, j)});
-    m.vTexCoords.insert(m.vTexCoords.end(), {g.m_pfHPoints[2 * k] / last, g.m_pfHPoints[2 * k + 1] / last});
+    const int i = static_cast<int>(g.m_pfHPoints[2 * k]),
+              j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
+    m.vPositions.insert(m.vPositions.end(),
+                        {g.m_dXMin + (g.m_dXMax - g.m_dXMin) * i / last,
+                         g.m_dYMin + (g.m_dYMax - g.m_dYMin) * j / last, g.GetHeight(i, j)});
+    m.vTexCoords.insert(m.vTexCoords.end(),
+                        {g.m_pfHPoints[2 * k] / last, g.m_pfHPoints[2 * k + 1] / last});
   }
   auto vertex = [&](int i, int j) { return g.m_piHNumber[g.Index(i, j)] + m.iNbCells; };
   for (int c = 0; c < m.iNbCells; ++c) {
@@ -62,12 +65,14 @@ std::string BaseName(const std::string& file) {
 std::string SiblingFile(const std::string& file, const std::string& suffix) {
   const size_t slash = file.find_last_of('/');
   const size_t dot = file.find_last_of('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const bool hasExtension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
   return (hasExtension ? file.substr(0, dot) : file) + suffix;
 }
 
 bool PhotoOfGrid(const CGrid& g, Global::CPhoto& photo) {
-  const size_t w = g.m_iImageWidth > 0 ? g.m_iImageWidth : 0, h = g.m_iImageHeight > 0 ? g.m_iImageHeight : 0;
+  const size_t w = g.m_iImageWidth > 0 ? g.m_iImageWidth : 0,
+               h = g.m_iImageHeight > 0 ? g.m_iImageHeight : 0;
   const size_t tw = g.m_iTexWidth > 0 ? g.m_iTexWidth : 0;
   if (w == 0 || h == 0 || tw < w || g.m_pucTexOriginal.size() < 3 * tw * h) return false;
   photo.width = static_cast<int>(w);

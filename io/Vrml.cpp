@@ -20,7 +20,7 @@ void WriteFaces(std::ostream& os, CGrid& g, const std::vector<CQuadT*>& leaves) 
     const CQuadT* cell = leaves[c];
     for (int side = 0; side < 4; ++side) {
       if (cell->m_iMask & (1 << side)) continue;  // a triangle in a gap leaves a hole
-      const bool reversed = side >= 2;              // top and left run end to start
+      const bool reversed = side >= 2;            // top and left run end to start
       ForEachCurrentSubEdge(cell->m_pEdge[side], [&](const CEdge* e) {
         const int s = vertex(e->m_iX0, e->m_iY0), t = vertex(e->m_iX1, e->m_iY1);
         os << "\t\t\t " << (reversed ? t : s) << ", " << (reversed ? s : t) << ", " << c
@@ -56,7 +56,8 @@ bool CGrid::SaveVRML(const char* file, const char* /*texture*/, bool force) {
        << GetHeightAt(u, v) << ",\n";
   }
   for (int k = 0; k < m_iNbAPoints; ++k) {
-    const int i = static_cast<int>(m_pfHPoints[2 * k]), j = static_cast<int>(m_pfHPoints[2 * k + 1]);
+    const int i = static_cast<int>(m_pfHPoints[2 * k]),
+              j = static_cast<int>(m_pfHPoints[2 * k + 1]);
     os << "\t\t\t\t " << m_dXMin + (m_dXMax - m_dXMin) * i / last << ' '
        << m_dYMin + (m_dYMax - m_dYMin) * j / last << ' ' << GetHeight(i, j) << ",\n";
   }

@@ -8,12 +8,7 @@
 #include <vector>
 
 // Search state of a node.
-enum
-{
-    NODE_UNVISITED = 0,
-    NODE_QUEUED = 1,
-    NODE_EXPANDED = 2
-};
+enum { NODE_UNVISITED = 0, NODE_QUEUED = 1, NODE_EXPANDED = 2 };
 
 // Number of links of a node and the pixel offset of each link (rows counted
 // downward). Even links are horizontal or vertical, odd links diagonal.
@@ -29,19 +24,19 @@ constexpr uint8_t SCISSOR_NO_PREV = 0xFF;
 // costs of its links 0 … 3; link k >= 4 of a node is link k - 4 of the
 // neighbour it leads to (GetLinkCost). The predecessor is kept as the link
 // that leads to it (GetPrevNode).
-struct alignas(32) CScissorNode
-{
-    int16_t m_sColumn = 0;                          // column i of the pixel
-    int16_t m_sRow = 0;                             // row j of the pixel
-    float m_afLinkCost[SCISSOR_NB_LINKS / 2] = {};  // links 0 … 3 (see above)
-    uint8_t m_cState = NODE_UNVISITED;              // NODE_UNVISITED, NODE_QUEUED or NODE_EXPANDED
-    uint8_t m_cPrevLink = SCISSOR_NO_PREV;          // link towards the seed; none at the seed and when not reached
-    // 1 in the two-pixel border band, where every link of the node costs
-    // the maximum. Its m_afLinkCost then holds, for each link k, the cost
-    // that the neighbour across it pays for its link k + 4 back here.
-    uint8_t m_bBand = 0;
-    float m_fTotalCost = 0.0f;                      // best path cost from the seed found so far
-    int m_iHeapIndex = -1;                          // position in the priority queue while queued
+struct alignas(32) CScissorNode {
+  int16_t m_sColumn = 0;                          // column i of the pixel
+  int16_t m_sRow = 0;                             // row j of the pixel
+  float m_afLinkCost[SCISSOR_NB_LINKS / 2] = {};  // links 0 … 3 (see above)
+  uint8_t m_cState = NODE_UNVISITED;              // NODE_UNVISITED, NODE_QUEUED or NODE_EXPANDED
+  uint8_t m_cPrevLink =
+      SCISSOR_NO_PREV;  // link towards the seed; none at the seed and when not reached
+  // 1 in the two-pixel border band, where every link of the node costs
+  // the maximum. Its m_afLinkCost then holds, for each link k, the cost
+  // that the neighbour across it pays for its link k + 4 back here.
+  uint8_t m_bBand = 0;
+  float m_fTotalCost = 0.0f;  // best path cost from the seed found so far
+  int m_iHeapIndex = -1;      // position in the priority queue while queued
 };
 
 // The cost of link k (0 … 7) of `node`, one of the width x height `nodes`;

@@ -40,7 +40,7 @@ struct CGridTerm {
 // (coarse cells) go through CSparseRow::Add. The rows end up as Add alone
 // would leave them: the same entries in the same order with the same sums.
 class CRowSlots {
-public:
+ public:
   explicit CRowSlots(int rows) : m_vSlot(kOffsets * static_cast<size_t>(rows), 0) {}
   void Add(std::vector<CSparseRow>& rows, const CGridTerm& r, const CGridTerm& c, double value) {
     const unsigned di = static_cast<unsigned>(c.i - r.i + 2);
@@ -66,7 +66,7 @@ public:
     slot = static_cast<unsigned char>(row.Count());
   }
 
-private:
+ private:
   static constexpr size_t kOffsets = 25;  // the 5 x 5 offsets around a point
   std::vector<unsigned char> m_vSlot;     // entry index + 1, 0: not there
 };
@@ -75,7 +75,8 @@ private:
 // coef(p)): the squares on the diagonal, then each mixed product once into
 // each of its two symmetric positions. Each mixed product is computed once,
 // so the matrix stays exactly symmetric.
-template <class Coef, class Add> void ForOuterProduct(size_t count, double w, Coef coef, Add add) {
+template <class Coef, class Add>
+void ForOuterProduct(size_t count, double w, Coef coef, Add add) {
   for (size_t p = 0; p < count; ++p) add(p, p, w * coef(p) * coef(p));
   for (size_t p = 0; p < count; ++p)
     for (size_t q = p + 1; q < count; ++q) {
@@ -121,7 +122,7 @@ bool GetStencil(CGrid& g, double x, double y, CTerm* out) {
 // segment of the grid has one edge object, so the table of current
 // sub-edges gives the side CQuadT::FindEdge finds.
 class CLeafIndex {
-public:
+ public:
   explicit CLeafIndex(const CGrid& g) : m_iN(g.m_iGridSize - 1), m_iSize(g.m_iGridSize) {
     m_vLeaf.resize(static_cast<size_t>(m_iN) * m_iN);
     m_vSpan.assign(2 * static_cast<size_t>(m_iSize) * m_iSize, 0);
@@ -136,13 +137,15 @@ public:
     for (const CEdge* side : c->m_pEdge)
       ForEachCurrentSubEdge(side, [this](const CEdge* e) {
         const bool alongX = e->m_iY0 == e->m_iY1;
-        m_vSpan[SpanAt(e->m_iX0, e->m_iY0, alongX)] =
-            static_cast<unsigned short>((alongX ? e->m_iX1 : e->m_iY1) | (e->IsGapEdge() ? kGap : 0));
+        m_vSpan[SpanAt(e->m_iX0, e->m_iY0, alongX)] = static_cast<unsigned short>(
+            (alongX ? e->m_iX1 : e->m_iY1) | (e->IsGapEdge() ? kGap : 0));
       });
   }
   // IsInsideLeaf for a span along x (i0 < i1) on row j. Where the row is
   // the dividing line of a cell, the walk takes the lower child first.
-  bool InsideX(int i0, int i1, int j) const { return Contains(At(i0, j > 0 ? j - 1 : 0), i0, j, i1, j); }
+  bool InsideX(int i0, int i1, int j) const {
+    return Contains(At(i0, j > 0 ? j - 1 : 0), i0, j, i1, j);
+  }
   // IsInsideLeaf for a span along y (j0 < j1) on column i. Where the column
   // is the dividing line of a cell, the walk takes the left child in the
   // cell's lower half and the right child in its upper half.
@@ -167,7 +170,7 @@ public:
     return (v & kGap) && (v & ~kGap) == (alongX ? x1 : y1);
   }
 
-private:
+ private:
   struct CRect {
     unsigned short i0, j0, i1, j1;
   };
@@ -181,7 +184,7 @@ private:
   }
 
   int m_iN, m_iSize;
-  std::vector<CRect> m_vLeaf;          // the leaf of every unit cell
+  std::vector<CRect> m_vLeaf;           // the leaf of every unit cell
   std::vector<unsigned short> m_vSpan;  // per point and direction: far end | kGap, 0: none
 };
 
@@ -197,7 +200,9 @@ void AddLeafAreas(CQuadT* c) {
 // t = (cell area in grid units) / (world area)^2 / 16.
 void AddTorsionTerm(CGrid& g, CRowSlots& slots, const CQuadT* c) {
   if (c->m_iMask & 63) return;
-  auto term = [&g](int i, int j, double coef) { return CGridTerm{g.m_piHNumber[g.Index(i, j)], i, j, coef}; };
+  auto term = [&g](int i, int j, double coef) {
+    return CGridTerm{g.m_piHNumber[g.Index(i, j)], i, j, coef};
+  };
   const CGridTerm v[4] = {term(c->m_iI0, c->m_iJ0, 1.0), term(c->m_iI1, c->m_iJ1, 1.0),
                           term(c->m_iI1, c->m_iJ0, -1.0), term(c->m_iI0, c->m_iJ1, -1.0)};
   for (const CGridTerm& t : v)
@@ -221,8 +226,8 @@ struct CGridLines {
 // The second difference at P = (i, j) along x (dx = 1) or y (dx = 0), when
 // both neighbours exist, both spans lie in one leaf each, P is not on a
 // normal-breaking curve and neither span is a gap edge.
-void AddSecondDifference(CGrid& g, const CLeafIndex& index, const CGridLines& lines, CRowSlots& slots,
-                         int i, int j, int alongX) {
+void AddSecondDifference(CGrid& g, const CLeafIndex& index, const CGridLines& lines,
+                         CRowSlots& slots, int i, int j, int alongX) {
   const int di = alongX ? 1 : 0, dj = alongX ? 0 : 1;
   int li, lj, ri, rj;
   if (!g.FindActiveNeighbour(i, j, -di, -dj, &li, &lj)) return;

@@ -113,7 +113,8 @@ double PathLength(const std::vector<CVector2>& path) {
 }
 
 // Pairs (a, b) of consecutive nodes, with the closing pair of a closed curve.
-template <class F> void ForEachSegment(const CCntrCtrl& curve, F f) {
+template <class F>
+void ForEachSegment(const CCntrCtrl& curve, F f) {
   const CntrNodeList& nodes = curve.m_lstNodes;
   for (auto it = nodes.begin(); it != nodes.end(); ++it) {
     auto next = std::next(it);
@@ -170,8 +171,8 @@ namespace {
 
 // Places normal constraints every `dist` along the offset line of one side,
 // the spacing running on across pieces and nodes.
-void AddAutoBump(const CCntrCtrl& curve, bool left, double dist, double orient,
-                 PointCstrList& list, CGrid* exportGrid) {
+void AddAutoBump(const CCntrCtrl& curve, bool left, double dist, double orient, PointCstrList& list,
+                 CGrid* exportGrid) {
   double total = 0.0;
   ForEachSegment(curve, [&](const CCntrNode& a, const CCntrNode& b) {
     total += PathLength(OffsetPath(a, b, left));
@@ -203,9 +204,8 @@ void AddAutoBump(const CCntrCtrl& curve, bool left, double dist, double orient,
         c->m_dGradX = g.x;
         c->m_dGradY = g.y;
         if (exportGrid && exportGrid->m_pSaveQuadT && exportGrid->m_pQuadTree)
-          exportGrid->m_pSaveQuadT->SubdivideToFinest(exportGrid->WorldToU(pos.x),
-                                                      exportGrid->WorldToV(pos.y),
-                                                      exportGrid->m_pQuadTree);
+          exportGrid->m_pSaveQuadT->SubdivideToFinest(
+              exportGrid->WorldToU(pos.x), exportGrid->WorldToV(pos.y), exportGrid->m_pQuadTree);
         list.push_front(std::move(c));
         carry += dist;
         t += dist;

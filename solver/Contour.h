@@ -30,7 +30,7 @@ struct CVector2 {
 // that of -n. The offsets are relative to the node and recomputed by
 // CCntrCtrl::UpdateNormals; they are never stored.
 class CCntrNode : public CPointCstr {
-public:
+ public:
   double m_dCurvLeft = 0.0;
   double m_dCurvRight = 0.0;
   double m_dTorsLeft = 0.0;
@@ -42,16 +42,16 @@ public:
 using CntrNodeList = std::list<std::unique_ptr<CCntrNode>>;
 
 class CCntrCtrl {
-public:
+ public:
   // Writes "CCntrCtrl creation".
   explicit CCntrCtrl(int type = 0);
 
-  int m_bClosed = 0;          // nonzero: the last node joins the first
-  CntrNodeList m_lstNodes;    // in curve order
-  int m_iType = 0;            // CURVE_* bits
-  int m_iSelect = 0;          // SELECT_* bits of the curve itself
-  int m_iAutoBump = 0;        // AUTOBUMP_* bits
-  double m_dDistLeft = 5.0;   // spacing of the generated constraints, world units
+  int m_bClosed = 0;         // nonzero: the last node joins the first
+  CntrNodeList m_lstNodes;   // in curve order
+  int m_iType = 0;           // CURVE_* bits
+  int m_iSelect = 0;         // SELECT_* bits of the curve itself
+  int m_iAutoBump = 0;       // AUTOBUMP_* bits
+  double m_dDistLeft = 5.0;  // spacing of the generated constraints, world units
   double m_dDistRight = 5.0;
   double m_dOrientLeft = 0.0;  // tilt of the generated constraints, degrees in [-80, 80]
   double m_dOrientRight = 0.0;

@@ -105,8 +105,9 @@ void CGrid::RunContourAttributes(double x, double y, int type) {
                              newWeights.torsRight);
   SetDiscMap();
   // The rebuild drops a curve left with a single node; it has nothing to export.
-  const bool kept = std::any_of(m_lstCurves.begin(), m_lstCurves.end(),
-                                [curve](const std::unique_ptr<CCntrCtrl>& c) { return c.get() == curve; });
+  const bool kept =
+      std::any_of(m_lstCurves.begin(), m_lstCurves.end(),
+                  [curve](const std::unique_ptr<CCntrCtrl>& c) { return c.get() == curve; });
 
   if (button == CONTOUR_ATTR_EXPORT && kept && Host().Ask(kExportQuestion)) {
     curve->GenerateConstraints(m_lstPointCstr, this);

@@ -10,12 +10,12 @@ class CCntrNode;
 
 // What the dialog shows and, after OK or Export, what the user set.
 struct CContourAttributes {
-  int m_iType = 0;       // the curve's type, for the layout (fairness: one weights group)
-  int m_bClosed = 0;     // "closed contour"
-  int m_iAutoBump = 0;   // the two "Enable" boxes (AUTOBUMP_* bits)
-  double m_dCurvLeft = 0.0, m_dTorsLeft = 0.0;    // the clicked node's weights
+  int m_iType = 0;      // the curve's type, for the layout (fairness: one weights group)
+  int m_bClosed = 0;    // "closed contour"
+  int m_iAutoBump = 0;  // the two "Enable" boxes (AUTOBUMP_* bits)
+  double m_dCurvLeft = 0.0, m_dTorsLeft = 0.0;  // the clicked node's weights
   double m_dCurvRight = 0.0, m_dTorsRight = 0.0;
-  double m_dDistLeft = 5.0, m_dDistRight = 5.0;   // "Intercons-\ntraint dist."
+  double m_dDistLeft = 5.0, m_dDistRight = 5.0;      // "Intercons-\ntraint dist."
   double m_dOrientLeft = 0.0, m_dOrientRight = 0.0;  // "Deg"
 };
 
@@ -23,7 +23,7 @@ struct CContourAttributes {
 enum { CONTOUR_ATTR_OK = 0, CONTOUR_ATTR_CANCEL = 1, CONTOUR_ATTR_EXPORT = 2 };
 
 class CContourAttributesDialog {
-public:
+ public:
   virtual ~CContourAttributesDialog() = default;
   // Shows the dialog for `curve`, filled from `values`, modal, and waits
   // for OK, Cancel or Export. While it is open, ticking or clearing an

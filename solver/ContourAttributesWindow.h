@@ -15,7 +15,7 @@ class Fl_Return_Button;
 class Fl_Button;
 
 class CContourAttributesUI : public CContourAttributesDialog {
-public:
+ public:
   // Builds the window (hidden) for this grid; the grid redraws its 2D view
   // when an "Enable" box changes.
   explicit CContourAttributesUI(CGrid& grid);
@@ -27,7 +27,7 @@ public:
   void Close() override;
 
   // The widgets' actions.
-  void OnEnable(int side);            // AUTOBUMP_LEFT or AUTOBUMP_RIGHT
+  void OnEnable(int side);  // AUTOBUMP_LEFT or AUTOBUMP_RIGHT
   void OnOrientationSlider(int side);
   void OnDegInput(int side);
 
@@ -52,7 +52,7 @@ public:
   Fl_Button* m_pbtnCancel;
   Fl_Button* m_pbtnExport;
 
-private:
+ private:
   void Fill(const CContourAttributes& values);
   void Read(CContourAttributes& values) const;
   void UpdateExportButton();

@@ -179,9 +179,12 @@ int CContourAttributesUI::Run(CCntrCtrl& curve, CContourAttributes& values) {
   for (bool waiting = true; waiting;) {
     Fl::wait();
     while (Fl_Widget* w = Fl::readqueue()) {
-      if (w == m_pbtnOK) button = CONTOUR_ATTR_OK;
-      else if (w == m_pbtnExport) button = CONTOUR_ATTR_EXPORT;
-      else if (w != m_pbtnCancel) continue;
+      if (w == m_pbtnOK)
+        button = CONTOUR_ATTR_OK;
+      else if (w == m_pbtnExport)
+        button = CONTOUR_ATTR_EXPORT;
+      else if (w != m_pbtnCancel)
+        continue;
       waiting = false;
       break;
     }

@@ -25,7 +25,8 @@ bool IsNear(const CPointCstr& r, double x, double y) {
 // The selection rule of point constraints applied to one candidate: an
 // already-selected candidate stays chosen while nothing is chosen, an
 // unselected one is selected and replaces the chosen one.
-template <class T> void ApplySelectionRule(T& candidate, T*& chosen) {
+template <class T>
+void ApplySelectionRule(T& candidate, T*& chosen) {
   if (candidate.m_iSelect & SELECT_SELECTED) {
     if (chosen)
       candidate.m_iSelect &= ~SELECT_SELECTED;

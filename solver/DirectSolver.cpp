@@ -37,7 +37,9 @@ struct CRow {
   std::vector<int> cols;
   std::vector<double> vals;
   size_t hash = 0;
-  bool operator==(const CRow& o) const { return hash == o.hash && cols == o.cols && vals == o.vals; }
+  bool operator==(const CRow& o) const {
+    return hash == o.hash && cols == o.cols && vals == o.vals;
+  }
   double Dot(const double* v) const {
     double s = 0.0;
     for (size_t e = 0; e < cols.size(); ++e) s += vals[e] * v[cols[e]];
@@ -50,7 +52,8 @@ struct CRow {
 
 CRow MakeRow(const CSparseRow& r) {
   std::vector<CSparseEntry> e = r.m_vEntries;
-  std::sort(e.begin(), e.end(), [](const CSparseEntry& a, const CSparseEntry& b) { return a.m_iColumn < b.m_iColumn; });
+  std::sort(e.begin(), e.end(),
+            [](const CSparseEntry& a, const CSparseEntry& b) { return a.m_iColumn < b.m_iColumn; });
   CRow row;
   row.cols.reserve(e.size());
   row.vals.reserve(e.size());
@@ -92,12 +95,12 @@ struct CDirectSolver::CImpl {
   int n = 0;
   CCsrMatrix H;
   double rho = 0.0, eps = 0.0;
-  std::vector<CRow> base;               // G0
-  std::vector<int> baseToCurrent;       // current row index of a kept base row, -1 if not kept
-  std::vector<CBorderRow> border;       // V: the m current rows, then the dropped base rows
+  std::vector<CRow> base;          // G0
+  std::vector<int> baseToCurrent;  // current row index of a kept base row, -1 if not kept
+  std::vector<CBorderRow> border;  // V: the m current rows, then the dropped base rows
   int m = 0;
-  Eigen::MatrixXd S;                    // Schur complement D - V A^-1 V'
-  std::vector<std::vector<double>> W;   // A^-1 v' for every border row v
+  Eigen::MatrixXd S;                   // Schur complement D - V A^-1 V'
+  std::vector<std::vector<double>> W;  // A^-1 v' for every border row v
   Eigen::PartialPivLU<Eigen::MatrixXd> lu;
   Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> cod;
   bool useCod = false;
@@ -134,7 +137,8 @@ struct CDirectSolver::CImpl {
     B.xtype = CHOLMOD_REAL;
     B.dtype = CHOLMOD_DOUBLE;
     cholmod_solve2(CHOLMOD_A, L, &B, nullptr, &X, nullptr, &Y, &E, &cm);
-    std::copy(static_cast<double*>(X->x), static_cast<double*>(X->x) + static_cast<size_t>(n) * cols, x);
+    std::copy(static_cast<double*>(X->x),
+              static_cast<double*>(X->x) + static_cast<size_t>(n) * cols, x);
   }
 
   bool Factorise(const CCsrMatrix& h, const CSparseRow* G, int rows);
@@ -176,7 +180,8 @@ bool CDirectSolver::CImpl::Factorise(const CCsrMatrix& h, const CSparseRow* G, i
   for (const CRow& g : base)
     for (size_t a = 0; a < g.cols.size(); ++a)
       for (size_t b = 0; b < g.cols.size(); ++b)
-        if (g.cols[a] >= g.cols[b]) t.emplace_back(g.cols[a], g.cols[b], rho * g.vals[a] * g.vals[b]);
+        if (g.cols[a] >= g.cols[b])
+          t.emplace_back(g.cols[a], g.cols[b], rho * g.vals[a] * g.vals[b]);
   Eigen::SparseMatrix<double, Eigen::ColMajor, int> A(n, n);
   A.setFromTriplets(t.begin(), t.end());
   A.makeCompressed();
@@ -244,14 +249,16 @@ void CDirectSolver::CImpl::Rebord(const CSparseRow* G, int rows) {
       if (baseToCurrent[k] < 0) next.push_back({base[k], 1.0 / rho});
   // Entries between rows of the old border are kept.
   std::unordered_multimap<size_t, int> oldByHash;
-  for (size_t j = 0; j < border.size(); ++j) oldByHash.emplace(border[j].row.hash, static_cast<int>(j));
+  for (size_t j = 0; j < border.size(); ++j)
+    oldByHash.emplace(border[j].row.hash, static_cast<int>(j));
   const int q = static_cast<int>(next.size());
   std::vector<int> old(q, -1), fresh;
   std::vector<char> taken(border.size(), 0);
   for (int j = 0; j < q; ++j) {
     auto range = oldByHash.equal_range(next[j].row.hash);
     for (auto it = range.first; it != range.second; ++it)
-      if (!taken[it->second] && border[it->second].d == next[j].d && border[it->second].row == next[j].row) {
+      if (!taken[it->second] && border[it->second].d == next[j].d &&
+          border[it->second].row == next[j].row) {
         old[j] = it->second;
         taken[it->second] = 1;
         break;
@@ -281,7 +288,8 @@ void CDirectSolver::CImpl::Rebord(const CSparseRow* G, int rows) {
   for (size_t f0 = 0; f0 < fresh.size(); f0 += block) {
     const int cols = static_cast<int>(std::min<size_t>(block, fresh.size() - f0));
     w.assign(static_cast<size_t>(n) * cols, 0.0);
-    for (int c = 0; c < cols; ++c) next[fresh[f0 + c]].row.AddTo(1.0, &w[static_cast<size_t>(n) * c]);
+    for (int c = 0; c < cols; ++c)
+      next[fresh[f0 + c]].row.AddTo(1.0, &w[static_cast<size_t>(n) * c]);
     SolveA(w.data(), w.data(), cols);
     rowSolves += cols;
     for (int c = 0; c < cols; ++c) {
@@ -425,7 +433,8 @@ size_t CDirectSolver::Bytes() const {
     else
       b += p.L->nzmax * idx + 4 * p.L->n * idx;
   }
-  b += (p.H.m_viColumn.size() + p.H.m_viStart.size()) * sizeof(int) + p.H.m_vdValue.size() * sizeof(double);
+  b += (p.H.m_viColumn.size() + p.H.m_viStart.size()) * sizeof(int) +
+       p.H.m_vdValue.size() * sizeof(double);
   for (const CRow& r : p.base) b += r.cols.size() * (sizeof(int) + sizeof(double));
   for (const CBorderRow& r : p.border) b += r.row.cols.size() * (sizeof(int) + sizeof(double));
   b += static_cast<size_t>(p.S.size()) * sizeof(double) * 2;

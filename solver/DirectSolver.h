@@ -14,7 +14,7 @@
 #include "solver/SparseRow.h"
 
 class CDirectSolver {
-public:
+ public:
   CDirectSolver();
   ~CDirectSolver();
   CDirectSolver(const CDirectSolver&) = delete;
@@ -47,7 +47,7 @@ public:
   size_t Bytes() const;
   const std::string& Error() const;
 
-private:
+ private:
   struct CImpl;
   std::unique_ptr<CImpl> m_pImpl;
 };

@@ -52,7 +52,8 @@ void CGrid::SetDiscMap() {
 }
 
 void CGrid::RemoveOnePointCurves() {
-  m_lstCurves.remove_if([](const std::unique_ptr<CCntrCtrl>& c) { return c->m_lstNodes.size() == 1; });
+  m_lstCurves.remove_if(
+      [](const std::unique_ptr<CCntrCtrl>& c) { return c->m_lstNodes.size() == 1; });
 }
 
 void CGrid::RasteriseCurves() {
@@ -65,7 +66,8 @@ void CGrid::RasteriseCurves() {
       if (position)
         std::cout << "Error : there shouldn't be a one point curve\t\t'BIG' PROBLEM" << std::endl;
       else
-        std::cout << "Error : There shouldn't be a one point curve (Normal discontinuity)" << std::endl;
+        std::cout << "Error : There shouldn't be a one point curve (Normal discontinuity)"
+                  << std::endl;
     } else if (position || normal) {
       auto segment = [&](const CCntrNode& a, const CCntrNode& b) {
         const double g0[2] = {WorldToU(a.m_dX), WorldToV(a.m_dY)};

@@ -38,8 +38,7 @@ bool ReadCount(std::istream& is, const char* what, long long tokensEach, long lo
   long long remaining = -1;
   if (!CountFits(is, count, tokensEach, tokensExtra, remaining)) {
     error = std::string("the ") + what + " count " + std::to_string(count) +
-            " is more than the remaining " + std::to_string(remaining) +
-            " characters can hold";
+            " is more than the remaining " + std::to_string(remaining) + " characters can hold";
     return false;
   }
   return true;
@@ -53,8 +52,8 @@ constexpr long long kRegionTokens = 5;  // closed, count, flags, two values
 // --- one record ------------------------------------------------------------------
 
 void WritePointCstr(std::ostream& os, const CPointCstr& r) {
-  os << r.m_dX << '\t' << r.m_dY << '\t' << r.m_dHeight << '\t' << r.m_dGradX << '\t'
-     << r.m_dGradY << '\t' << r.m_iFlags;
+  os << r.m_dX << '\t' << r.m_dY << '\t' << r.m_dHeight << '\t' << r.m_dGradX << '\t' << r.m_dGradY
+     << '\t' << r.m_iFlags;
 }
 
 bool ReadPointCstr(std::istream& is, CPointCstr& record, std::string& error) {

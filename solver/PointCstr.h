@@ -13,7 +13,7 @@ enum { CSTR_POSITION = 1, CSTR_NORMAL = 2, CSTR_INVALID = 4 };
 enum { SELECT_HIGHLIGHT = 1, SELECT_SELECTED = 2 };
 
 class CPointCstr {
-public:
+ public:
   double m_dX = 0.0;       // world x
   double m_dY = 0.0;       // world y
   int m_iFlags = 0;        // CSTR_* bits; other bits are kept as they are
@@ -35,7 +35,7 @@ using PointCstrList = std::list<std::unique_ptr<CPointCstr>>;
 
 // A region record: stored, loaded, saved and drawn, never computed with.
 class CRegionCstr {
-public:
+ public:
   int m_bClosed = 0;
   PointCstrList m_lstCorners;
   int m_iFlags = 0;

@@ -30,11 +30,15 @@ bool IsNear(const CPointCstr& r, double x, double y) {
 // constraint), or that rebuild would be lost.
 int Rank(int code) {
   switch (code) {
-    case OP_UPDATE_CONSTRAINTS: return 1;
-    case OP_REBUILD_SYSTEM: return 2;
+    case OP_UPDATE_CONSTRAINTS:
+      return 1;
+    case OP_REBUILD_SYSTEM:
+      return 2;
     case OP_REBUILD_DISCMAP:
-    case OP_CONTOUR_ADDED: return 3;
-    default: return 0;
+    case OP_CONTOUR_ADDED:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -43,14 +47,16 @@ void PostEdit(CGrid& grid, int code) {
   grid.Post(code);
 }
 
-template <class List> CPointCstr* FirstSelected(const List& list, int type) {
+template <class List>
+CPointCstr* FirstSelected(const List& list, int type) {
   for (const auto& r : list)
     if (r->IsSelected() && (type == 0 || r->Has(type))) return r.get();
   return nullptr;
 }
 
 // Tab walk over the records of one type, in the order of [begin, end).
-template <class It> void SelectNextOfType(It begin, It end, int type) {
+template <class It>
+void SelectNextOfType(It begin, It end, int type) {
   bool found = false, any = false;
   for (It it = begin; it != end; ++it) {
     CPointCstr& r = **it;

@@ -43,7 +43,7 @@ namespace {
 // walk enters from and the one it leaves by), low and high on the minor axis
 // (behind and ahead of the minor steps).
 class CGapWalk {
-public:
+ public:
   CGapWalk(const double* p0, const double* p1, bool yMajor, int W, int H, CQuadT* root)
       : m_p0(p0), m_p1(p1), m_bYMajor(yMajor), m_iW(W), m_iH(H), m_pRoot(root) {
     m_dDx = p1[0] - p0[0];
@@ -84,7 +84,7 @@ public:
       SeveralColumns(a0, b0, a1, S);
   }
 
-private:
+ private:
   double Major(const double* p) const { return m_bYMajor ? p[1] : p[0]; }
   double Minor(const double* p) const { return m_bYMajor ? p[0] : p[1]; }
   int CellI(int a, int b) const { return m_bYMajor ? b : a; }

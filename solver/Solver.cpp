@@ -42,7 +42,8 @@ void KTimes(CGrid& g, const double* coef, const double* mult, double* out) {
   else
     for (int i = 0; i < n; ++i) out[i] = g.m_SparseH[i].Dot(nodal);
   for (int k = 0; k < m; ++k)
-    for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) out[e.m_iColumn] += e.m_dValue * mult[k];
+    for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries)
+      out[e.m_iColumn] += e.m_dValue * mult[k];
   g.invWTransposeTimes(out);
   for (int k = 0; k < m; ++k) out[n + k] = g.m_SparseC[k].Dot(nodal);
 }
@@ -93,7 +94,8 @@ void RestartIteration(CGrid& g, bool perturbed) {
   for (int k = 0; k < m; ++k) g.m_pfR[n + k] = g.m_pfCstrValues[k] - g.m_pfR[n + k];
   g.SystemTimes(g.m_pfR.data(), g.m_pfAR.data());
   g.m_dRAR = DotN(g.m_pfR, g.m_pfAR);
-  if (!perturbed && std::fabs(g.m_dRAR) <= 1e-9 * std::sqrt(DotN(g.m_pfR, g.m_pfR) * DotN(g.m_pfAR, g.m_pfAR)) &&
+  if (!perturbed &&
+      std::fabs(g.m_dRAR) <= 1e-9 * std::sqrt(DotN(g.m_pfR, g.m_pfR) * DotN(g.m_pfAR, g.m_pfAR)) &&
       g.m_dRAR != 0.0) {
     PerturbMultipliers(g);
     RestartIteration(g, true);
@@ -138,7 +140,8 @@ CDirectSolver& CGrid::Direct() {
 void CGrid::ScatterSolution() {
   const int n = m_iNbAPoints;
   for (int k = 0; k < n; ++k) {
-    const int p = Index(static_cast<int>(m_pfHPoints[2 * k]), static_cast<int>(m_pfHPoints[2 * k + 1]));
+    const int p =
+        Index(static_cast<int>(m_pfHPoints[2 * k]), static_cast<int>(m_pfHPoints[2 * k + 1]));
     m_pfHeightGrid[p] = m_pfHeights[k];
     m_pfWaveCoefGrid[p] = m_pfWaveCoef[k];
   }
@@ -152,7 +155,8 @@ bool CGrid::MeasureSolverError(double* error, double* range) {
   UpdateSolverTables();
   m_csrH.Times(h.data(), rh.data());
   for (int k = 0; k < m; ++k)
-    for (const CSparseEntry& e : m_SparseC[k].m_vEntries) rh[e.m_iColumn] += e.m_dValue * m_pfLambda[k];
+    for (const CSparseEntry& e : m_SparseC[k].m_vEntries)
+      rh[e.m_iColumn] += e.m_dValue * m_pfLambda[k];
   bool zero = true;
   for (int i = 0; i < n; ++i) {
     rh[i] = -rh[i];
@@ -195,14 +199,16 @@ void CGrid::DirectSolve() {
   UpdateSolverTables();
   CDirectSolver& direct = Direct();
   if (!direct.Prepare(m_csrH, m_SparseC.data(), m)) {
-    std::cout << "CGrid::DirectSolve() : " << direct.Error() << "; the surface is kept" << std::endl;
+    std::cout << "CGrid::DirectSolve() : " << direct.Error() << "; the surface is kept"
+              << std::endl;
     StopSolver(*this);
     return;
   }
   // The coefficients of this mode are the heights; they are the start.
   std::vector<double> h(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n), mu(m);
   if (!direct.Solve(nullptr, m_pfCstrValues.data(), h.data(), mu.data())) {
-    std::cout << "CGrid::DirectSolve() : the solution is not finite; the surface is kept" << std::endl;
+    std::cout << "CGrid::DirectSolve() : the solution is not finite; the surface is kept"
+              << std::endl;
     StopSolver(*this);
     return;
   }
@@ -219,7 +225,8 @@ int CGrid::ConvergenceVerdict(int when, double value) {
   const int n = m_iNbAPoints, m = m_iNbConstraints;
   if (when == VERDICT_NONFINITE || !std::isfinite(value)) {
     // Back to the finite values this slice started from.
-    if (m_pfSafeCoef.size() == static_cast<size_t>(n)) std::copy(m_pfSafeCoef.begin(), m_pfSafeCoef.end(), m_pfWaveCoef.begin());
+    if (m_pfSafeCoef.size() == static_cast<size_t>(n))
+      std::copy(m_pfSafeCoef.begin(), m_pfSafeCoef.end(), m_pfWaveCoef.begin());
     if (m_pfSafeLambda.size() == static_cast<size_t>(m)) m_pfLambda = m_pfSafeLambda;
     std::cout << "CGrid::IterateSolver() : the iteration would leave finite numbers; "
                  "it stops and the last finite surface is kept"
@@ -238,13 +245,15 @@ int CGrid::ConvergenceVerdict(int when, double value) {
     double error, range;
     const bool measured = MeasureSolverError(&error, &range);
     if (!measured || error <= kTolerance * range) {
-      std::cout << (smallRR ? "|r_rr| is too small " : "|pp_pp| is too small ") << value << std::endl;
+      std::cout << (smallRR ? "|r_rr| is too small " : "|pp_pp| is too small ") << value
+                << std::endl;
       SolverConverged(*this);
       return VERDICT_STOP;
     }
     // A breakdown short of the minimum: start again from here, once.
     if (cv.slices < 0) {
-      std::cout << (smallRR ? "|r_rr| is too small " : "|pp_pp| is too small ") << value << std::endl;
+      std::cout << (smallRR ? "|r_rr| is too small " : "|pp_pp| is too small ") << value
+                << std::endl;
       StopSolver(*this);
       return VERDICT_STOP;
     }
@@ -278,8 +287,8 @@ int CGrid::ConvergenceVerdict(int when, double value) {
   }
   const double tolerance = kTolerance * range;
   if (error <= tolerance) {
-    std::cout << "CGrid::IterateSolver() : within " << error / range << " of the height range after "
-              << m_iNbIter << " iterations" << std::endl;
+    std::cout << "CGrid::IterateSolver() : within " << error / range
+              << " of the height range after " << m_iNbIter << " iterations" << std::endl;
     SolverConverged(*this);
     return VERDICT_STOP;
   }
@@ -295,7 +304,8 @@ int CGrid::ConvergenceVerdict(int when, double value) {
     cv.bestIter = m_iNbIter;
   } else if (m_iNbIter - cv.bestIter >= 20000) {
     std::cout << "CGrid::IterateSolver() : no progress, " << error / range
-              << " of the height range from the minimum after " << m_iNbIter << " iterations" << std::endl;
+              << " of the height range from the minimum after " << m_iNbIter << " iterations"
+              << std::endl;
     StopSolver(*this);
     return VERDICT_STOP;
   }

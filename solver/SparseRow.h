@@ -6,7 +6,7 @@
 #include <vector>
 
 struct CSparseEntry {
-  int m_iColumn;    // point number
+  int m_iColumn;  // point number
   double m_dValue;
 };
 
@@ -15,7 +15,7 @@ struct CSparseEntry {
 int NextPowerOfTwoAbove(int n);
 
 class CSparseRow {
-public:
+ public:
   // Adds value into the entry of this column, or appends {column, value}.
   // When the row is full its capacity grows to the smallest power of two
   // strictly greater than the count (1, 2, 4, 8, ...); it never shrinks.
@@ -44,7 +44,7 @@ public:
 // one contiguous array of entries in each row's own order, so that a product
 // sums in exactly the order CSparseRow::Dot does and gives the same bits.
 class CCsrMatrix {
-public:
+ public:
   // Copies the first `rows` rows.
   void Assign(const CSparseRow* rows, int count);
   void Clear();
@@ -53,7 +53,8 @@ public:
   // Row r's sum of value * v[column], as CSparseRow::Dot.
   double Dot(int r, const double* v) const {
     double s = 0.0;
-    for (int e = m_viStart[r], end = m_viStart[r + 1]; e < end; ++e) s += m_vdValue[e] * v[m_viColumn[e]];
+    for (int e = m_viStart[r], end = m_viStart[r + 1]; e < end; ++e)
+      s += m_vdValue[e] * v[m_viColumn[e]];
     return s;
   }
   // out[r] = Dot(r, v) for every row.

@@ -23,10 +23,14 @@ bool IsNodal(int mode) { return mode == WAVE_NONE || mode == WAVE_DIRECT; }
 // subdivided cell to its centre: sides of its children.
 CEdge* InnerHalfEdge(const CQuadT* cell, int side) {
   switch (side) {
-    case 0: return cell->m_pChild[0]->m_pEdge[1];
-    case 1: return cell->m_pChild[1]->m_pEdge[2];
-    case 2: return cell->m_pChild[2]->m_pEdge[3];
-    default: return cell->m_pChild[0]->m_pEdge[2];
+    case 0:
+      return cell->m_pChild[0]->m_pEdge[1];
+    case 1:
+      return cell->m_pChild[1]->m_pEdge[2];
+    case 2:
+      return cell->m_pChild[2]->m_pEdge[3];
+    default:
+      return cell->m_pChild[0]->m_pEdge[2];
   }
 }
 
@@ -141,7 +145,8 @@ int UsableParents(const CGrid& g, int x, int y, int code, int* parents) {
 // Calls f(k, parents, count) for every point k from the last down to 4 with
 // the parents that predict it, finest first (the order of the transposed
 // transform); reports a numbering whose levels do not decrease on the way.
-template <class F> void ForEachPredictedPoint(const CGrid& g, F&& f) {
+template <class F>
+void ForEachPredictedPoint(const CGrid& g, F&& f) {
   int prev = 1000;
   int parents[4];
   for (int k = g.m_iNbAPoints - 1; k >= 4; --k) {

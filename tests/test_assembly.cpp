@@ -23,7 +23,6 @@
 
 namespace {
 
-
 void Rebuild(CGrid& g) {
   CConsoleCapture quiet;
   g.m_iNbIter = -1;
@@ -51,7 +50,7 @@ void ScatterField(CGrid& g, const std::vector<double>& h) {
 }
 
 class AssemblyTest : public ::testing::Test {
-protected:
+ protected:
   CGlobalsGuard guard;
 };
 
@@ -87,8 +86,16 @@ TEST_F(AssemblyTest, CoarseGridsAreNumberedInTheirFixedOrder) {
     std::vector<std::array<int, 3>> points;  // i, j, level code, by number
   } cases[] = {
       {0, {{0, 0, 1}, {8, 0, 1}, {8, 8, 1}, {0, 8, 1}}},
-      {1, {{0, 0, 1}, {8, 0, 1}, {8, 8, 1}, {0, 8, 1}, {4, 0, 2}, {8, 4, -2}, {4, 8, 2},
-           {0, 4, -2}, {4, 4, 3}}},
+      {1,
+       {{0, 0, 1},
+        {8, 0, 1},
+        {8, 8, 1},
+        {0, 8, 1},
+        {4, 0, 2},
+        {8, 4, -2},
+        {4, 8, 2},
+        {0, 4, -2},
+        {4, 4, 3}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));
@@ -188,14 +195,14 @@ TEST_F(AssemblyTest, EnergyMatrixIsSymmetricAndBlindToPlanes) {
     for (int r = 0; r < g->m_iNbAPoints; ++r)
       for (const CSparseEntry& e : H[r].m_vEntries) {
         largest = std::max(largest, std::fabs(e.m_dValue));
-        EXPECT_EQ(H[e.m_iColumn].Get(r), e.m_dValue)
-            << "at " << r << "," << e.m_iColumn;
+        EXPECT_EQ(H[e.m_iColumn].Get(r), e.m_dValue) << "at " << r << "," << e.m_iColumn;
       }
     ASSERT_GT(largest, 0.0);
     const auto plane = Field(*g, [](double x, double y) { return 3.0 - 0.2 * x + 0.7 * y; });
     for (int r = 0; r < g->m_iNbAPoints; ++r) {
       double scale = 0.0;
-      for (const CSparseEntry& e : H[r].m_vEntries) scale += std::fabs(e.m_dValue * plane[e.m_iColumn]);
+      for (const CSparseEntry& e : H[r].m_vEntries)
+        scale += std::fabs(e.m_dValue * plane[e.m_iColumn]);
       EXPECT_LE(std::fabs(H[r].Dot(plane.data())), 1e-12 * scale + 1e-300) << "row " << r;
     }
     std::mt19937 rng(1);
@@ -282,7 +289,7 @@ TEST_F(AssemblyTest, DiscontinuityMarksRemoveSecondDifferenceTerms) {
 // A fairness curve along a grid line of the level-3 grid (samples 12.5
 // apart at grid points): h = x^2 costs w * 2^2 * 12.5 per inner sample.
 class FairnessTest : public AssemblyTest {
-protected:
+ protected:
   void SetUp() override { g = MakeGrid(kGridCases[2]); }
   // Makes the grid's only curve (x, y, curvature weight per node), or none,
   // and rebuilds the system.
@@ -337,7 +344,8 @@ TEST_F(FairnessTest, CurvesAddTheSquaredSecondDerivativeAlongThem) {
   EXPECT_NEAR(CurveEnergy(square, CURVE_FAIRNESS, 0, y2), 250.0, 1e-6);
   EXPECT_NEAR(CurveEnergy(square, CURVE_FAIRNESS, 1, y2), 500.0, 1e-6);
   // A segment leaving the grid keeps the terms of its samples inside.
-  EXPECT_NEAR(CurveEnergy({{62.5, 50, 1}, {137.5, 50, 1}}, CURVE_FAIRNESS, 0, x2), 2 * 4 * 12.5, 1e-6);
+  EXPECT_NEAR(CurveEnergy({{62.5, 50, 1}, {137.5, 50, 1}}, CURVE_FAIRNESS, 0, x2), 2 * 4 * 12.5,
+              1e-6);
   // A curve of one node, or of two equal nodes, adds nothing.
   EXPECT_EQ(CurveEnergy({{50, 50, 1}}, CURVE_FAIRNESS, 1, x2), 0.0);
   EXPECT_EQ(CurveEnergy({{50, 50, 1}, {50, 50, 1}}, CURVE_FAIRNESS, 0, x2), 0.0);
@@ -348,7 +356,8 @@ TEST_F(FairnessTest, CurvesAddTheSquaredSecondDerivativeAlongThem) {
 TEST_F(FairnessTest, ReversedSegmentWithExchangedWeightsGivesTheSameMatrix) {
   auto matrixOf = [&](const std::vector<std::array<double, 3>>& nodes) {
     SetCurve(nodes, CURVE_FAIRNESS, 0);
-    std::vector<std::vector<double>> dense(g->m_iNbAPoints, std::vector<double>(g->m_iNbAPoints, 0.0));
+    std::vector<std::vector<double>> dense(g->m_iNbAPoints,
+                                           std::vector<double>(g->m_iNbAPoints, 0.0));
     for (int r = 0; r < g->m_iNbAPoints; ++r)
       for (const CSparseEntry& e : g->m_SparseH[r].m_vEntries) dense[r][e.m_iColumn] = e.m_dValue;
     return dense;
@@ -359,7 +368,8 @@ TEST_F(FairnessTest, ReversedSegmentWithExchangedWeightsGivesTheSameMatrix) {
   double changed = 0.0;
   for (size_t r = 0; r < forward.size(); ++r)
     for (size_t c = 0; c < forward.size(); ++c) {
-      EXPECT_NEAR(forward[r][c], backward[r][c], 1e-9 * std::fabs(forward[r][c]) + 1e-15) << r << "," << c;
+      EXPECT_NEAR(forward[r][c], backward[r][c], 1e-9 * std::fabs(forward[r][c]) + 1e-15)
+          << r << "," << c;
       changed = std::max(changed, std::fabs(forward[r][c] - none[r][c]));
     }
   EXPECT_GT(changed, 0.0);
@@ -435,7 +445,8 @@ TEST_F(AssemblyTest, NormalRowsMeasureTheSlopesOfAPlane) {
 // stencils fall outside the grid give nothing.
 TEST_F(AssemblyTest, ConstraintRecordsGiveTheirRowsInOrder) {
   auto g = MakeGrid(kGridCases[1]);
-  auto add = [](PointCstrList& list, double x, double y, int flags, double h, double gx, double gy) {
+  auto add = [](PointCstrList& list, double x, double y, int flags, double h, double gx,
+                double gy) {
     auto r = std::make_unique<CPointCstr>();
     r->m_dX = x;
     r->m_dY = y;

@@ -42,8 +42,10 @@ TEST(BatchTest, StartUpGridAndNewGridCounts) {
 }
 
 TEST(BatchTest, OptionsRunInTheirFixedOrderWhateverTheirOrderOnTheLine) {
-  const CBatchRun a = Batch({"--seed", "3", "--level", "2", "--ticks", "4", "--probe", "30", "40", "--stats"});
-  const CBatchRun b = Batch({"--stats", "--probe", "30", "40", "--ticks", "4", "--level", "2", "--seed", "3"});
+  const CBatchRun a =
+      Batch({"--seed", "3", "--level", "2", "--ticks", "4", "--probe", "30", "40", "--stats"});
+  const CBatchRun b =
+      Batch({"--stats", "--probe", "30", "40", "--ticks", "4", "--level", "2", "--seed", "3"});
   EXPECT_EQ(a.rc, 0);
   EXPECT_EQ(a.out, b.out);
   EXPECT_EQ(a.console, b.console);
@@ -55,9 +57,10 @@ TEST(BatchTest, OptionsRunInTheirFixedOrderWhateverTheirOrderOnTheLine) {
 // h(50, 80) = -5 and slopes (0, 0.2) give h = -5 + 0.2 (y - 80). Planes have
 // no energy, so each side takes its own plane exactly.
 TEST(BatchTest, SceneWithAPositionGapConvergesToAPlaneOnEachSide) {
-  const CBatchRun r = Batch({"--seed", "1", "--load", kScene, "--converge", "5000", "--probe", "20",
-                        "20", "--probe", "80", "10", "--probe", "50", "30", "--probe", "50", "80",
-                        "--probe", "20", "90", "--probe", "35", "60", "--stats"});
+  const CBatchRun r =
+      Batch({"--seed",  "1",  "--load", kScene,    "--converge", "5000", "--probe", "20", "20",
+             "--probe", "80", "10",     "--probe", "50",         "30",   "--probe", "50", "80",
+             "--probe", "20", "90",     "--probe", "35",         "60",   "--stats"});
   ASSERT_EQ(r.rc, 0) << r.err;
   struct Expected {
     const char* xy;
@@ -68,8 +71,8 @@ TEST(BatchTest, SceneWithAPositionGapConvergesToAPlaneOnEachSide) {
   EXPECT_NE(r.out.find("stats points=81 cells=64 constraints=6 "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" converged=1\n"), std::string::npos) << r.out;
   // Another seed starts elsewhere and ends on the same planes.
-  const CBatchRun again = Batch({"--seed", "7", "--load", kScene, "--converge", "5000", "--probe", "80",
-                            "10", "--probe", "20", "90"});
+  const CBatchRun again = Batch({"--seed", "7", "--load", kScene, "--converge", "5000", "--probe",
+                                 "80", "10", "--probe", "20", "90"});
   EXPECT_NEAR(Probe(again.out, "80 10"), 16.0, 1e-3);
   EXPECT_NEAR(Probe(again.out, "20 90"), -3.0, 1e-3);
 }
@@ -99,7 +102,8 @@ std::vector<std::string> ProbeArgs(const std::vector<std::pair<double, double>>&
   return args;
 }
 
-std::vector<double> Probes(const CBatchRun& r, const std::vector<std::pair<double, double>>& points) {
+std::vector<double> Probes(const CBatchRun& r,
+                           const std::vector<std::pair<double, double>>& points) {
   std::vector<double> h;
   for (size_t k = 0; k < points.size(); ++k) {
     std::ostringstream xy;
@@ -109,7 +113,8 @@ std::vector<double> Probes(const CBatchRun& r, const std::vector<std::pair<doubl
   return h;
 }
 
-CBatchRun Scene(const std::vector<std::string>& script, const std::vector<std::pair<double, double>>& probes) {
+CBatchRun Scene(const std::vector<std::string>& script,
+                const std::vector<std::pair<double, double>>& probes) {
   std::vector<std::string> args = {"--seed", "1", "--level", "3"};
   args.insert(args.end(), script.begin(), script.end());
   args.insert(args.end(), {"--converge", "5000", "--stats"});
@@ -134,13 +139,16 @@ TEST(BatchTest, ScriptedScenesGiveTheirSurfaces) {
        {{10, 50}, {40, 20}, {60, 80}, {90, 10}},
        {-1.5, 1.5, 18.5, 21.5}},
       {"[n] roof",
-       {"--pin", "0", "0", "0", "--pin", "0", "100", "0", "--pin", "100", "0", "0", "--pin", "100",
-        "100", "0", "--pin", "50", "50", "20", "--curve", "n", "50", "0", "50", "100"},
+       {"--pin", "0",  "0",       "0",     "--pin", "0",   "100", "0",     "--pin",
+        "100",   "0",  "0",       "--pin", "100",   "100", "0",   "--pin", "50",
+        "50",    "20", "--curve", "n",     "50",    "0",   "50",  "100"},
        {{25, 50}, {75, 20}, {10, 90}, {50, 5}},
        {10, 10, 4, 20}},
       {"[pn] step as a gap, closed curve",
-       {"--slope", "10", "10", "0", "0", "--pin", "10", "10", "3", "--pin", "50", "50", "8",
-        "--closed-curve", "pn", "30", "30", "70", "30", "70", "70", "30", "70"},
+       {"--slope", "10", "10",    "0",  "0",  "--pin", "10",
+        "10",      "3",  "--pin", "50", "50", "8",     "--closed-curve",
+        "pn",      "30", "30",    "70", "30", "70",    "70",
+        "30",      "70"},
        {{5, 5}, {90, 90}, {50, 50}, {40, 60}},
        {3, 3, 8, 8}},
   };
@@ -149,7 +157,8 @@ TEST(BatchTest, ScriptedScenesGiveTheirSurfaces) {
     ASSERT_EQ(r.rc, 0) << c.name << ": " << r.err;
     EXPECT_NE(r.out.find(" converged=1\n"), std::string::npos) << c.name << r.out;
     const std::vector<double> h = Probes(r, c.probes);
-    for (size_t k = 0; k < h.size(); ++k) EXPECT_NEAR(h[k], c.heights[k], 1e-4) << c.name << " " << k;
+    for (size_t k = 0; k < h.size(); ++k)
+      EXPECT_NEAR(h[k], c.heights[k], 1e-4) << c.name << " " << k;
   }
 }
 
@@ -165,12 +174,14 @@ TEST(BatchTest, PinnedTentMatchesTheSameConstraintsInAGridFile) {
     os << "0\t0\t100\t100\n0\t5\n"
        << "50\t50\t10\t0\t0\t1\n100\t100\t0\t0\t0\t1\n100\t0\t0\t0\t0\t1\n"
        << "0\t100\t0\t0\t0\t1\n0\t0\t0\t0\t0\t1\n"
-       << "0\t0\n0\t0\n\n\n\nL\n5\n7\n\nT\n" << UniformTree(3) << "\n\nE\n";
+       << "0\t0\n0\t0\n\n\n\nL\n5\n7\n\nT\n"
+       << UniformTree(3) << "\n\nE\n";
   }
   const std::vector<std::pair<double, double>> probes = {{25, 25}, {50, 10}, {80, 60}, {50, 50}};
-  const CBatchRun scripted = Scene({"--pin", "0", "0", "0", "--pin", "0", "100", "0", "--pin", "100",
-                               "0", "0", "--pin", "100", "100", "0", "--pin", "50", "50", "10"},
-                              probes);
+  const CBatchRun scripted =
+      Scene({"--pin", "0", "0",     "0",   "--pin", "0", "100",   "0",  "--pin", "100",
+             "0",     "0", "--pin", "100", "100",   "0", "--pin", "50", "50",    "10"},
+            probes);
   std::vector<std::string> args = {"--seed", "2", "--load", file, "--converge", "5000", "--stats"};
   const std::vector<std::string> p = ProbeArgs(probes);
   args.insert(args.end(), p.begin(), p.end());
@@ -190,7 +201,7 @@ TEST(BatchTest, PinnedTentMatchesTheSameConstraintsInAGridFile) {
 TEST(BatchTest, FairnessCurveReducesBendingAlongIt) {
   std::vector<std::pair<double, double>> line;
   for (int x = 10; x <= 90; x += 5) line.emplace_back(x, 50);
-  const std::vector<std::string> pins = {"--pin", "20", "50", "0",  "--pin", "50", "30", "10",
+  const std::vector<std::string> pins = {"--pin", "20", "50", "0",   "--pin", "50", "30", "10",
                                          "--pin", "50", "70", "-10", "--pin", "80", "50", "5"};
   // One segment: the fairness energy does not reach across a node's turn.
   const std::vector<std::string> curve = {"--curve", "f", "10", "50", "90", "50"};
@@ -206,9 +217,10 @@ TEST(BatchTest, FairnessCurveReducesBendingAlongIt) {
 }
 
 TEST(BatchTest, ProbesPrintRoundTripDigitsOrOutside) {
-  const CBatchRun r = Batch({"--seed", "1", "--level", "2", "--ticks", "3", "--probe", "33.3", "41",
-                        "--probe", "100.5", "3", "--probe", "nan", "3", "--probe", "5", "-inf",
-                        "--probe", "0", "0"});
+  const CBatchRun r =
+      Batch({"--seed", "1",       "--level", "2",     "--ticks", "3",       "--probe",
+             "33.3",   "41",      "--probe", "100.5", "3",       "--probe", "nan",
+             "3",      "--probe", "5",       "-inf",  "--probe", "0",       "0"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(r.out.find("probe 100.5 3 outside\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("probe nan 3 outside\n"), std::string::npos) << r.out;
@@ -226,8 +238,8 @@ TEST(BatchTest, ProbesPrintRoundTripDigitsOrOutside) {
 TEST(BatchTest, ExportsWriteTheirFiles) {
   CTempDir dir;
   const std::string grid = dir.File("out.grid"), wrl = dir.File("out.wrl"), hf = dir.File("hf.txt");
-  const CBatchRun r = Batch({"--seed", "1", "--level", "1", "--save", grid, "--save-lights", "--vrml",
-                        wrl, "--heightfield", hf, "3", "2"});
+  const CBatchRun r = Batch({"--seed", "1", "--level", "1", "--save", grid, "--save-lights",
+                             "--vrml", wrl, "--heightfield", hf, "3", "2"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(ReadFile(grid).find("\n\nI\n"), std::string::npos);
   EXPECT_EQ(ReadFile(wrl).rfind("#VRML V2.0 utf8\n\n", 0), 0u);
@@ -255,8 +267,8 @@ TEST(BatchTest, ImageAndScissors) {
     CConsoleCapture quiet;
     ASSERT_TRUE(Global::SaveBMP(bmp.c_str(), pixels.data(), 4, 3, 1));
   }
-  CBatchRun r = Batch({"--seed", "1", "--level", "1", "--image", bmp, "--scissors", bmp, "0", "1", "3",
-                  "1"});
+  CBatchRun r =
+      Batch({"--seed", "1", "--level", "1", "--image", bmp, "--scissors", bmp, "0", "1", "3", "1"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out.rfind("path ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\n3 1\n"), std::string::npos) << r.out;
@@ -331,11 +343,12 @@ TEST(BatchTest, HeightFieldCutShortLeavesNoFileBehind) {
 TEST(BatchTest, HelpListsEveryOption) {
   const CBatchRun r = Batch({"--help"});
   EXPECT_EQ(r.rc, 0);
-  for (const char* opt : {"--seed", "--level", "--load", "--image", "--basis", "--hr", "--ticks",
-                          "--converge", "--probe", "--save ", "--save-lights", "--vrml",
-                          "--heightfield", "--scissors", "--stats", "--pin ", "--slope",
-                          "--pin-slope", "--curve", "--closed-curve", "--weight", "--texture", "--stl",
-                          "--width-mm", "--depth-mm", "--base-mm", "--obj", "--glb", "--png16"})
+  for (const char* opt :
+       {"--seed",        "--level",        "--load",   "--image",   "--basis",       "--hr",
+        "--ticks",       "--converge",     "--probe",  "--save ",   "--save-lights", "--vrml",
+        "--heightfield", "--scissors",     "--stats",  "--pin ",    "--slope",       "--pin-slope",
+        "--curve",       "--closed-curve", "--weight", "--texture", "--stl",         "--width-mm",
+        "--depth-mm",    "--base-mm",      "--obj",    "--glb",     "--png16"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

@@ -28,9 +28,32 @@ TEST(BatchRelightTest, WritesTheDiffuseMapAndTheRelitPhotograph) {
   CTempDir dir;
   const std::vector<unsigned char> photo = {10, 100, 200, 60, 0, 255, 1, 2, 3, 120, 127, 128};
   ASSERT_TRUE(Global::SaveBMP(dir.File("in.bmp").c_str(), photo.data(), 2, 2, 1));
-  const CBatchRun r = Batch({"--seed", "1", "--level", "2", "--ticks", "0", "--image", dir.File("in.bmp"),
-                        "--remove-light", "ambient", "0", "0", "0.5", "0.5", "0.5", "--add-light", "2", "0", "0",
-                        "0.25", "0.25", "0.25", "--kd", dir.File("kd.bmp"), "--relit", dir.File("relit.bmp")});
+  const CBatchRun r = Batch({"--seed",
+                             "1",
+                             "--level",
+                             "2",
+                             "--ticks",
+                             "0",
+                             "--image",
+                             dir.File("in.bmp"),
+                             "--remove-light",
+                             "ambient",
+                             "0",
+                             "0",
+                             "0.5",
+                             "0.5",
+                             "0.5",
+                             "--add-light",
+                             "2",
+                             "0",
+                             "0",
+                             "0.25",
+                             "0.25",
+                             "0.25",
+                             "--kd",
+                             dir.File("kd.bmp"),
+                             "--relit",
+                             dir.File("relit.bmp")});
   ASSERT_EQ(r.rc, 0) << r.err;
   int w = 0, h = 0;
   const std::vector<unsigned char> kd = ReadPixels(dir.File("kd.bmp"), &w, &h);

@@ -125,7 +125,8 @@ TEST(ContourOffsets, TwoNodesOneNodeAndAReversal) {
   one->m_lstNodes.front()->m_dGradY = 8;
   CConsoleCapture console;
   one->UpdateNormals(1.1);
-  EXPECT_EQ(console.Text(), "CCntrCtrl::UpdateNormals() Error : dealing with a single-point curve\n");
+  EXPECT_EQ(console.Text(),
+            "CCntrCtrl::UpdateNormals() Error : dealing with a single-point curve\n");
   EXPECT_EQ(one->m_lstNodes.front()->m_dGradX, 0.0);
   EXPECT_EQ(one->m_lstNodes.front()->m_dGradY, 0.0);
 
@@ -133,7 +134,8 @@ TEST(ContourOffsets, TwoNodesOneNodeAndAReversal) {
   auto back = MakeCurve({{0, 0}, {10, 0}, {0, 0}});
   back->UpdateNormals(1.0);
   for (const auto& n : back->m_lstNodes)
-    for (const CVector2* v : {&n->m_vLeftCorner, &n->m_vRightCorner, &n->m_vLeftIn, &n->m_vRightOut})
+    for (const CVector2* v :
+         {&n->m_vLeftCorner, &n->m_vRightCorner, &n->m_vLeftIn, &n->m_vRightOut})
       EXPECT_TRUE(std::isfinite(v->x) && std::isfinite(v->y));
 }
 
@@ -176,8 +178,7 @@ TEST(ContourAutoBump, RightSideIsSilentAndSlopeIsOrientationOver45) {
   c->GenerateConstraints(list);
   EXPECT_EQ(console.Text(), "");
   ASSERT_GT(list.size(), 10u);
-  for (const auto& r : list)
-    EXPECT_NEAR(std::hypot(r->m_dGradX, r->m_dGradY), 30.0 / 45.0, 1e-12);
+  for (const auto& r : list) EXPECT_NEAR(std::hypot(r->m_dGradX, r->m_dGradY), 30.0 / 45.0, 1e-12);
   // On the first segment the right corners are (0, -1.1): a negative angle
   // makes the surface fall towards +n.
   const auto v = SortedByXY(list);
@@ -233,7 +234,7 @@ TEST(ContourAutoBump, ANonPositiveSpacingGeneratesNothing) {
 // --- thinning and node removal ---------------------------------------------------------
 
 class ContourGridTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     g_iMaxLevel = 4;  // N = 17: one grid step is 6.25 world units
     g_iBaseLevel = 2;
@@ -263,7 +264,8 @@ TEST_F(ContourGridTest, SimplifyKeepsOnlyNodesFartherThanHalfAStep) {
       {"straight run", {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}}, {{0, 0}, {40, 0}}},
       {"exactly 0.5 away", {{0, 0}, {50, 3.125}, {100, 0}}, {{0, 0}, {100, 0}}},
       {"just over 0.5", {{0, 0}, {50, 3.2}, {100, 0}}, {{0, 0}, {50, 3.2}, {100, 0}}},
-      {"corner", {{0, 0}, {25, 0}, {50, 0}, {50, 25}, {50, 50}},
+      {"corner",
+       {{0, 0}, {25, 0}, {50, 0}, {50, 25}, {50, 50}},
        {{0, 0}, {25, 0}, {50, 0}, {50, 50}}},
       {"two nodes", {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
   };
@@ -294,7 +296,8 @@ TEST(ContourRemoveBetween, StopsAtTheEndOrBackAtTheStart) {
     auto c = MakeCurve(pts);
     CConsoleCapture console;
     c->RemoveBetween(node(*c, 3), node(*c, 0));
-    EXPECT_EQ(console.Text(), "Error CCntrCtrl::RemoveBetween : The end of the curve has been reached\n");
+    EXPECT_EQ(console.Text(),
+              "Error CCntrCtrl::RemoveBetween : The end of the curve has been reached\n");
     EXPECT_EQ(c->NodeCount(), 4);
   }
   {
@@ -311,7 +314,8 @@ TEST(ContourRemoveBetween, StopsAtTheEndOrBackAtTheStart) {
     CConsoleCapture console;
     CCntrNode* a = node(*c, 2);
     c->RemoveBetween(a, nullptr);
-    EXPECT_EQ(console.Text(), "Error CCntrCtrl::RemoveBetween : the original node has been reached\n");
+    EXPECT_EQ(console.Text(),
+              "Error CCntrCtrl::RemoveBetween : the original node has been reached\n");
     EXPECT_EQ(c->NodeCount(), 1);
   }
 }
@@ -338,9 +342,10 @@ TEST_F(ContourGridTest, AddContourReversesNodesAndPostsTheNewCurve) {
   }
   // Offsets of length 5/7 of a finest step's diagonal.
   const double L = 5.0 / 7.0 * std::hypot(6.25, 6.25);
-  EXPECT_NEAR(std::hypot(c.m_lstNodes.front()->m_vLeftIn.x, c.m_lstNodes.front()->m_vLeftIn.y) +
-                  std::hypot(c.m_lstNodes.front()->m_vRightIn.x, c.m_lstNodes.front()->m_vRightIn.y),
-              L, 1e-9);
+  EXPECT_NEAR(
+      std::hypot(c.m_lstNodes.front()->m_vLeftIn.x, c.m_lstNodes.front()->m_vLeftIn.y) +
+          std::hypot(c.m_lstNodes.front()->m_vRightIn.x, c.m_lstNodes.front()->m_vRightIn.y),
+      L, 1e-9);
   EXPECT_EQ(grid->Next_Operation, OP_CONTOUR_ADDED);
   EXPECT_EQ(g_iSolverState, SOLVER_RUNNING);
   EXPECT_EQ(host.CountCalls("RedrawImageView"), 1);
@@ -459,7 +464,7 @@ TEST_F(ContourGridTest, GeneratedListIsMadeAnewFromTheCurves) {
 // Plays one user: toggles "Enable" boxes on the curve while open, edits the
 // values, and presses a button.
 class CScriptedDialog : public CContourAttributesDialog {
-public:
+ public:
   int Run(CCntrCtrl& curve, CContourAttributes& values) override {
     ++m_iRuns;
     m_Shown = values;
@@ -477,7 +482,7 @@ public:
 };
 
 class ContourAttributesTest : public ContourGridTest {
-protected:
+ protected:
   void SetUp() override {
     ContourGridTest::SetUp();
     curve = &AddCurve({{20, 20}, {50, 20}, {80, 20}, {80, 60}});
@@ -584,7 +589,8 @@ TEST_F(ContourAttributesTest, ExportMakesTheGeneratedConstraintsManual) {
   EXPECT_GT(generated, 0u);
   EXPECT_EQ(grid->m_lstPointCstr.size(), generated);
   for (const auto& r : grid->m_lstPointCstr) EXPECT_EQ(r->m_iFlags & CSTR_NORMAL, CSTR_NORMAL);
-  EXPECT_GT(grid->m_pSaveQuadT->CountLeaves(), leavesBefore) << "refined at the exported constraints";
+  EXPECT_GT(grid->m_pSaveQuadT->CountLeaves(), leavesBefore)
+      << "refined at the exported constraints";
   // The curve generates no more.
   CConsoleCapture quiet;
   grid->UpdateConstraintsFormCurves();
@@ -686,7 +692,8 @@ TEST(ContourText, RoundTripKeepsEveryValue) {
   EXPECT_EQ(back->m_dDistLeft, c->m_dDistLeft);
   EXPECT_EQ(back->m_dDistRight, c->m_dDistRight);
   ASSERT_EQ(back->NodeCount(), 3);
-  for (auto a = c->m_lstNodes.begin(), b = back->m_lstNodes.begin(); a != c->m_lstNodes.end(); ++a, ++b) {
+  for (auto a = c->m_lstNodes.begin(), b = back->m_lstNodes.begin(); a != c->m_lstNodes.end();
+       ++a, ++b) {
     const CCntrNode &x = **a, &y = **b;
     EXPECT_EQ(x.m_dX, y.m_dX);
     EXPECT_EQ(x.m_dY, y.m_dY);

@@ -28,7 +28,7 @@ const int kModes[] = {WAVE_NONE, WAVE_SIMPLE, WAVE_NEW};
 const double kTolerance = 1e-5;
 
 class CurveSurfaceTest : public ::testing::Test {
-protected:
+ protected:
   // A 17 x 17 grid over 0..100 (6.25 world units per step).
   void Build(int baseLevel, int mode) {
     g_iMaxLevel = 4;
@@ -65,7 +65,8 @@ protected:
     return false;
   }
   // Calls f(i, j, height) for every active point.
-  template <class F> void ForEachActive(F f) const {
+  template <class F>
+  void ForEachActive(F f) const {
     const int n = grid->m_iGridSize;
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i)
@@ -89,8 +90,10 @@ TEST_F(CurveSurfaceTest, APositionCurveSeparatesTwoFlatSides) {
   for (int mode : kModes) {
     SCOPED_TRACE(ModeName(mode));
     Build(2, mode);
-    for (auto xy : {std::make_pair(25.0, 25.0), {75.0, 25.0}, {50.0, 37.5}}) AddPosition(xy.first, xy.second, 0.0);
-    for (auto xy : {std::make_pair(25.0, 75.0), {75.0, 75.0}, {50.0, 62.5}}) AddPosition(xy.first, xy.second, 20.0);
+    for (auto xy : {std::make_pair(25.0, 25.0), {75.0, 25.0}, {50.0, 37.5}})
+      AddPosition(xy.first, xy.second, 0.0);
+    for (auto xy : {std::make_pair(25.0, 75.0), {75.0, 75.0}, {50.0, 62.5}})
+      AddPosition(xy.first, xy.second, 20.0);
     AddCurve(CURVE_POSITION, {{-10.0, 53.125}, {110.0, 53.125}});
     ASSERT_TRUE(Solve());
     double worst = 0.0;
@@ -100,7 +103,8 @@ TEST_F(CurveSurfaceTest, APositionCurveSeparatesTwoFlatSides) {
       worst = std::max(worst, std::fabs(h - target));
       rows8 += j == 8;
       rows9 += j == 9;
-      if (std::fabs(h - target) > kTolerance * 20.0) ADD_FAILURE() << "(" << i << ", " << j << ") at " << h;
+      if (std::fabs(h - target) > kTolerance * 20.0)
+        ADD_FAILURE() << "(" << i << ", " << j << ") at " << h;
     });
     EXPECT_EQ(rows8, 17);  // the row on either side of the gap is refined
     EXPECT_EQ(rows9, 17);
@@ -112,8 +116,10 @@ TEST_F(CurveSurfaceTest, APositionCurveSeparatesTwoFlatSides) {
 // rows next to the curve take heights between the two sides.
 TEST_F(CurveSurfaceTest, WithoutThePositionCurveTheSurfaceIsSmoothAcross) {
   Build(2, WAVE_NEW);
-  for (auto xy : {std::make_pair(25.0, 25.0), {75.0, 25.0}, {50.0, 37.5}}) AddPosition(xy.first, xy.second, 0.0);
-  for (auto xy : {std::make_pair(25.0, 75.0), {75.0, 75.0}, {50.0, 62.5}}) AddPosition(xy.first, xy.second, 20.0);
+  for (auto xy : {std::make_pair(25.0, 25.0), {75.0, 25.0}, {50.0, 37.5}})
+    AddPosition(xy.first, xy.second, 0.0);
+  for (auto xy : {std::make_pair(25.0, 75.0), {75.0, 75.0}, {50.0, 62.5}})
+    AddPosition(xy.first, xy.second, 20.0);
   ASSERT_TRUE(Solve());
   const double h = grid->GetHeight(8, 8);
   EXPECT_GT(h, 2.0);
@@ -126,7 +132,8 @@ TEST_F(CurveSurfaceTest, ANormalCurveLetsTheSurfaceCrease) {
   for (int mode : kModes) {
     SCOPED_TRACE(ModeName(mode));
     Build(2, mode);
-    for (auto xy : {std::make_pair(12.5, 12.5), {37.5, 12.5}, {25.0, 75.0}}) AddPosition(xy.first, xy.second, xy.first);
+    for (auto xy : {std::make_pair(12.5, 12.5), {37.5, 12.5}, {25.0, 75.0}})
+      AddPosition(xy.first, xy.second, xy.first);
     for (auto xy : {std::make_pair(62.5, 12.5), {87.5, 12.5}, {75.0, 75.0}})
       AddPosition(xy.first, xy.second, 100.0 - xy.first);
     AddCurve(CURVE_NORMAL, {{50.0, 0.0}, {50.0, 100.0}});
@@ -136,7 +143,8 @@ TEST_F(CurveSurfaceTest, ANormalCurveLetsTheSurfaceCrease) {
       const double x = grid->UToWorld(i);
       const double target = x <= 50.0 ? x : 100.0 - x;
       worst = std::max(worst, std::fabs(h - target));
-      if (std::fabs(h - target) > kTolerance * 50.0) ADD_FAILURE() << "(" << i << ", " << j << ") at " << h << " for " << target;
+      if (std::fabs(h - target) > kTolerance * 50.0)
+        ADD_FAILURE() << "(" << i << ", " << j << ") at " << h << " for " << target;
     });
     EXPECT_LT(worst, kTolerance * 50.0);
     for (int j = 0; j < grid->m_iGridSize; ++j) EXPECT_TRUE(grid->GetGridPointMask(8, j, 1)) << j;

@@ -39,7 +39,7 @@
 namespace {
 
 class DialogTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
     Fl::visual(FL_RGB);
@@ -58,7 +58,7 @@ protected:
 
 // A host whose grid-parameters question is the real dialog.
 class CDialogHost : public CRecordingHost {
-public:
+ public:
   int AskGridParameters(int& level, double& dx, double& dy) override {
     CRecordingHost::AskGridParameters(level, dx, dy);
     return ::AskGridParameters(m_pDialog, *m_pGrid, level, dx, dy);
@@ -69,7 +69,7 @@ public:
 };
 
 class GridParamTest : public DialogTest {
-protected:
+ protected:
   void SetUp() override {
     DialogTest::SetUp();
     if (IsSkipped()) return;
@@ -93,7 +93,8 @@ protected:
 TEST_F(GridParamTest, WindowAndWidgetsAtTheirGeometry) {
   CGridParamDlg d(0, 0, 100, 50);
   ExpectGeometry({
-      {"window", d.m_pWindow, d.m_pWindow->x(), d.m_pWindow->y(), 350, 150, "Grid Initial Parameters"},
+      {"window", d.m_pWindow, d.m_pWindow->x(), d.m_pWindow->y(), 350, 150,
+       "Grid Initial Parameters"},
       {"OK", d.m_pbtnOK, 66, 120, 95, 25, "OK"},
       {"Cancel", d.m_pbtnCancel, 201, 120, 95, 25, "Cancel"},
       {"keep-old group", d.m_pchkKeepOld->parent(), 340, 42, 120, 40, nullptr},
@@ -208,7 +209,7 @@ std::unique_ptr<CCntrCtrl> Curve(const std::vector<std::pair<double, double>>& p
 }
 
 class ContourDialogTest : public DialogTest {
-protected:
+ protected:
   void SetUp() override {
     DialogTest::SetUp();
     if (IsSkipped()) return;
@@ -219,9 +220,7 @@ protected:
     dialog = std::make_unique<CContourAttributesUI>(*grid);
     host.m_pContourDialog = dialog.get();
   }
-  void TearDown() override {
-    host.m_pContourDialog = nullptr;
-  }
+  void TearDown() override { host.m_pContourDialog = nullptr; }
   // Right-click edit of the curve at (x, y) with a user who does `act`.
   void Edit(std::function<void(CContourAttributesUI&)> act, double x = 50, double y = 20,
             int type = CURVE_NORMAL) {

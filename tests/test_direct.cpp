@@ -26,10 +26,14 @@ const int kIterativeModes[] = {WAVE_NONE, WAVE_SIMPLE, WAVE_NEW};
 
 std::string ModeName(int mode) {
   switch (mode) {
-    case WAVE_NONE: return "WAVE_NONE";
-    case WAVE_SIMPLE: return "WAVE_SIMPLE";
-    case WAVE_NEW: return "WAVE_NEW";
-    default: return "WAVE_DIRECT";
+    case WAVE_NONE:
+      return "WAVE_NONE";
+    case WAVE_SIMPLE:
+      return "WAVE_SIMPLE";
+    case WAVE_NEW:
+      return "WAVE_NEW";
+    default:
+      return "WAVE_DIRECT";
   }
 }
 
@@ -41,7 +45,7 @@ struct CScene {
 };
 
 class DirectTest : public ::testing::Test {
-public:
+ public:
   void Build(int baseLevel, int mode, double width = 100.0) {
     g_iMaxLevel = 4;
     g_iBaseLevel = baseLevel;
@@ -91,7 +95,8 @@ public:
     return grid->m_bRunSolver == 0;
   }
   std::vector<double> Heights() const {
-    return std::vector<double>(grid->m_pfHeights.begin(), grid->m_pfHeights.begin() + grid->m_iNbAPoints);
+    return std::vector<double>(grid->m_pfHeights.begin(),
+                               grid->m_pfHeights.begin() + grid->m_iNbAPoints);
   }
   // The exact nodal heights of the system as it stands, by a fresh solver.
   std::vector<double> Exact() const {
@@ -135,17 +140,21 @@ std::vector<CScene> Scenes() {
       {"tent",
        [](DirectTest& t) {
          t.AddPosition(0.5, 0.5, 20.0);
-         for (auto xy : {std::make_pair(0.1, 0.1), {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}) t.AddPosition(xy.first, xy.second, 0.0);
+         for (auto xy : {std::make_pair(0.1, 0.1), {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}})
+           t.AddPosition(xy.first, xy.second, 0.0);
        }},
       {"[p] step",
        [](DirectTest& t) {
-         for (auto xy : {std::make_pair(0.25, 0.25), {0.75, 0.25}, {0.5, 0.375}}) t.AddPosition(xy.first, xy.second, 0.0);
-         for (auto xy : {std::make_pair(0.25, 0.75), {0.75, 0.75}, {0.5, 0.625}}) t.AddPosition(xy.first, xy.second, 20.0);
+         for (auto xy : {std::make_pair(0.25, 0.25), {0.75, 0.25}, {0.5, 0.375}})
+           t.AddPosition(xy.first, xy.second, 0.0);
+         for (auto xy : {std::make_pair(0.25, 0.75), {0.75, 0.75}, {0.5, 0.625}})
+           t.AddPosition(xy.first, xy.second, 20.0);
          t.AddCurve(CURVE_POSITION, {{-0.1, 0.53125}, {1.1, 0.53125}});
        }},
       {"[n] roof",
        [](DirectTest& t) {
-         for (auto xy : {std::make_pair(0.125, 0.125), {0.375, 0.125}, {0.25, 0.75}}) t.AddPosition(xy.first, xy.second, 50 * xy.first);
+         for (auto xy : {std::make_pair(0.125, 0.125), {0.375, 0.125}, {0.25, 0.75}})
+           t.AddPosition(xy.first, xy.second, 50 * xy.first);
          for (auto xy : {std::make_pair(0.625, 0.125), {0.875, 0.125}, {0.75, 0.75}})
            t.AddPosition(xy.first, xy.second, 50 * (1 - xy.first));
          t.AddCurve(CURVE_NORMAL, {{0.5, 0.0}, {0.5, 1.0}});
@@ -153,7 +162,9 @@ std::vector<CScene> Scenes() {
       {"[f] fairness",
        [](DirectTest& t) {
          t.AddPosition(0.5, 0.5, 20.0);
-         for (auto xy : {std::make_pair(0.125, 0.125), {0.875, 0.125}, {0.125, 0.875}, {0.875, 0.875}}) t.AddPosition(xy.first, xy.second, 0.0);
+         for (auto xy :
+              {std::make_pair(0.125, 0.125), {0.875, 0.125}, {0.125, 0.875}, {0.875, 0.875}})
+           t.AddPosition(xy.first, xy.second, 0.0);
          CCntrCtrl& c = t.AddCurve(CURVE_FAIRNESS, {{0.0625, 0.5}, {0.9375, 0.5}});
          for (auto& n : c.m_lstNodes) n->m_dCurvLeft = n->m_dCurvRight = 1000.0;
        }},
@@ -190,7 +201,8 @@ TEST_F(DirectTest, TheDirectSurfaceIsTheIterativeModesConvergedSurface) {
       const std::vector<double> direct = Heights();
       const double scale = std::max(Range(direct), 1.0);
       for (int mode : kIterativeModes) {
-        SCOPED_TRACE(scenes[s].name + ", base level " + std::to_string(baseLevel) + ", " + ModeName(mode));
+        SCOPED_TRACE(scenes[s].name + ", base level " + std::to_string(baseLevel) + ", " +
+                     ModeName(mode));
         Build(baseLevel, mode);
         scenes[s].make(*this);
         Assemble();
@@ -257,9 +269,10 @@ TEST_F(DirectTest, ReSolvesReuseTheFactorisation) {
     std::string name;
     std::function<void()> apply;
   };
-  const std::vector<Edit> edits = {{"height", [&] { grid->SetSelectedHeight(9.0); }},
-                                   {"move", [&] { grid->MoveSelectedPointCstr(7.3, -4.1); }},
-                                   {"move again", [&] { grid->MoveSelectedPointCstr(-2.0, 11.0); }}};
+  const std::vector<Edit> edits = {
+      {"height", [&] { grid->SetSelectedHeight(9.0); }},
+      {"move", [&] { grid->MoveSelectedPointCstr(7.3, -4.1); }},
+      {"move again", [&] { grid->MoveSelectedPointCstr(-2.0, 11.0); }}};
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.name);
     e.apply();
@@ -313,7 +326,8 @@ TEST_F(DirectTest, AnOverflowStopsTheSolverAndKeepsAFiniteSurface) {
     EXPECT_EQ(grid->m_bRunSolver, 0);
     EXPECT_NE(g_iSolverState, SOLVER_CONVERGED) << log;
     EXPECT_NE(log.find("finite"), std::string::npos) << log;
-    for (int k = 0; k < grid->m_iNbAPoints; ++k) ASSERT_TRUE(std::isfinite(grid->m_pfHeights[k])) << k;
+    for (int k = 0; k < grid->m_iNbAPoints; ++k)
+      ASSERT_TRUE(std::isfinite(grid->m_pfHeights[k])) << k;
     for (double l : grid->m_pfLambda) ASSERT_TRUE(std::isfinite(l));
   }
 }

@@ -26,7 +26,7 @@ using CellMarks = std::map<std::pair<int, int>, int>;
 using Points = std::set<std::pair<int, int>>;
 
 class DiscMapTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     g_iMaxLevel = 4;
     g_iBaseLevel = 2;
@@ -99,13 +99,15 @@ protected:
 std::string Show(const CellMarks& m) {
   std::string s;
   for (const auto& [ij, bits] : m)
-    s += "(" + std::to_string(ij.first) + "," + std::to_string(ij.second) + ")=" + std::to_string(bits) + " ";
+    s += "(" + std::to_string(ij.first) + "," + std::to_string(ij.second) +
+         ")=" + std::to_string(bits) + " ";
   return s;
 }
 
 std::string Show(const Points& p) {
   std::string s;
-  for (const auto& ij : p) s += "(" + std::to_string(ij.first) + "," + std::to_string(ij.second) + ") ";
+  for (const auto& ij : p)
+    s += "(" + std::to_string(ij.first) + "," + std::to_string(ij.second) + ") ";
   return s;
 }
 
@@ -121,36 +123,114 @@ struct GapCase {
 const GapCase kGapCases[] = {
     // Through the middle of a row: the first and last cells only between the
     // end point and the side the line leaves or enters by.
-    {"horizontal", 2.7, 5.5, 7.3, 5.5,
+    {"horizontal",
+     2.7,
+     5.5,
+     7.3,
+     5.5,
      {{{2, 5}, 2}, {{3, 5}, 15}, {{4, 5}, 15}, {{5, 5}, 15}, {{6, 5}, 15}, {{7, 5}, 8}}},
-    {"vertical", 5.5, 2.7, 5.5, 7.3,
+    {"vertical",
+     5.5,
+     2.7,
+     5.5,
+     7.3,
      {{{5, 2}, 4}, {{5, 3}, 15}, {{5, 4}, 15}, {{5, 5}, 15}, {{5, 6}, 15}, {{5, 7}, 1}}},
-    {"horizontal, ends in the near halves", 2.3, 5.5, 7.6, 5.5,
+    {"horizontal, ends in the near halves",
+     2.3,
+     5.5,
+     7.6,
+     5.5,
      {{{2, 5}, 15}, {{3, 5}, 15}, {{4, 5}, 15}, {{5, 5}, 15}, {{6, 5}, 15}, {{7, 5}, 15}}},
     {"one cell, left to right", 3.2, 4.5, 3.8, 4.6, {{{3, 4}, 15}}},
     {"one column, two rows", 3.2, 4.8, 3.8, 5.3, {{{3, 4}, 12}, {{3, 5}, 3}}},
     // Slope 1/2 through the lattice corners (3, 2) and (5, 3): going up, a
     // line through a corner takes the row step.
-    {"x walk up, through corners", 1.5, 1.25, 5.5, 3.25,
-     {{{1, 1}, 3}, {{2, 1}, 12}, {{2, 2}, 3}, {{3, 2}, 15}, {{4, 2}, 12}, {{4, 3}, 3}, {{5, 3}, 9}}},
-    {"x walk up, 1e-7 above the corners", 1.5, 1.25 + e, 5.5, 3.25 + e,
-     {{{1, 1}, 3}, {{2, 1}, 12}, {{2, 2}, 3}, {{3, 2}, 15}, {{4, 2}, 12}, {{4, 3}, 3}, {{5, 3}, 9}}},
-    {"x walk up, 1e-7 below the corners", 1.5, 1.25 - e, 5.5, 3.25 - e,
-     {{{1, 1}, 3}, {{2, 1}, 15}, {{3, 1}, 12}, {{3, 2}, 3}, {{4, 2}, 15}, {{5, 2}, 12}, {{5, 3}, 1}}},
+    {"x walk up, through corners",
+     1.5,
+     1.25,
+     5.5,
+     3.25,
+     {{{1, 1}, 3},
+      {{2, 1}, 12},
+      {{2, 2}, 3},
+      {{3, 2}, 15},
+      {{4, 2}, 12},
+      {{4, 3}, 3},
+      {{5, 3}, 9}}},
+    {"x walk up, 1e-7 above the corners",
+     1.5,
+     1.25 + e,
+     5.5,
+     3.25 + e,
+     {{{1, 1}, 3},
+      {{2, 1}, 12},
+      {{2, 2}, 3},
+      {{3, 2}, 15},
+      {{4, 2}, 12},
+      {{4, 3}, 3},
+      {{5, 3}, 9}}},
+    {"x walk up, 1e-7 below the corners",
+     1.5,
+     1.25 - e,
+     5.5,
+     3.25 - e,
+     {{{1, 1}, 3},
+      {{2, 1}, 15},
+      {{3, 1}, 12},
+      {{3, 2}, 3},
+      {{4, 2}, 15},
+      {{5, 2}, 12},
+      {{5, 3}, 1}}},
     // Going down, a line through a corner goes on into the cell on the right.
-    {"x walk down, through corners", 1.5, 6.75, 5.5, 4.75,
+    {"x walk down, through corners",
+     1.5,
+     6.75,
+     5.5,
+     4.75,
      {{{1, 6}, 6}, {{2, 6}, 15}, {{3, 6}, 9}, {{3, 5}, 6}, {{4, 5}, 15}, {{5, 5}, 9}, {{5, 4}, 4}}},
-    {"x walk down, 1e-7 below the corners", 1.5, 6.75 - e, 5.5, 4.75 - e,
+    {"x walk down, 1e-7 below the corners",
+     1.5,
+     6.75 - e,
+     5.5,
+     4.75 - e,
      {{{1, 6}, 6}, {{2, 6}, 9}, {{2, 5}, 6}, {{3, 5}, 15}, {{4, 5}, 9}, {{4, 4}, 6}, {{5, 4}, 12}}},
     // Going right, a line through a corner goes on into the cell above.
-    {"y walk right, through corners", 1.25, 1.5, 3.25, 5.5,
-     {{{1, 1}, 12}, {{1, 2}, 15}, {{1, 3}, 3}, {{2, 3}, 12}, {{2, 4}, 15}, {{2, 5}, 3}, {{3, 5}, 8}}},
-    {"y walk right, 1e-7 right of the corners", 1.25 + e, 1.5, 3.25 + e, 5.5,
-     {{{1, 1}, 12}, {{1, 2}, 3}, {{2, 2}, 12}, {{2, 3}, 15}, {{2, 4}, 3}, {{3, 4}, 12}, {{3, 5}, 9}}},
+    {"y walk right, through corners",
+     1.25,
+     1.5,
+     3.25,
+     5.5,
+     {{{1, 1}, 12},
+      {{1, 2}, 15},
+      {{1, 3}, 3},
+      {{2, 3}, 12},
+      {{2, 4}, 15},
+      {{2, 5}, 3},
+      {{3, 5}, 8}}},
+    {"y walk right, 1e-7 right of the corners",
+     1.25 + e,
+     1.5,
+     3.25 + e,
+     5.5,
+     {{{1, 1}, 12},
+      {{1, 2}, 3},
+      {{2, 2}, 12},
+      {{2, 3}, 15},
+      {{2, 4}, 3},
+      {{3, 4}, 12},
+      {{3, 5}, 9}}},
     // Going left, a line through a corner takes the column step.
-    {"y walk left, through corners", 6.75, 1.5, 4.75, 5.5,
+    {"y walk left, through corners",
+     6.75,
+     1.5,
+     4.75,
+     5.5,
      {{{6, 1}, 6}, {{6, 2}, 9}, {{5, 2}, 6}, {{5, 3}, 15}, {{5, 4}, 9}, {{4, 4}, 6}, {{4, 5}, 3}}},
-    {"y walk left, 1e-7 right of the corners", 6.75 + e, 1.5, 4.75 + e, 5.5,
+    {"y walk left, 1e-7 right of the corners",
+     6.75 + e,
+     1.5,
+     4.75 + e,
+     5.5,
      {{{6, 1}, 6}, {{6, 2}, 15}, {{6, 3}, 9}, {{5, 3}, 6}, {{5, 4}, 15}, {{5, 5}, 9}, {{4, 5}, 2}}},
 };
 
@@ -189,7 +269,7 @@ TEST_F(DiscMapTest, MarkingSkipsCellsOutsideTheWindowAndCompletesThreeTriangles)
   CQuadT* root = grid->m_pQuadTree;
   EXPECT_EQ(MarkGridCell(root, 16, 3, 1, 16, 16), nullptr);
   EXPECT_EQ(MarkGridCell(root, -1, 3, 1, 16, 16), nullptr);
-  EXPECT_EQ(MarkGridCell(root, 3, 3, 1, 2, 16), nullptr);  // beyond the window
+  EXPECT_EQ(MarkGridCell(root, 3, 3, 1, 2, 16), nullptr);    // beyond the window
   EXPECT_EQ(MarkGridCell(root, 16, 3, 0, 17, 17), nullptr);  // beyond the root
   EXPECT_EQ(root->CountLeaves(), leaves);
 
@@ -212,15 +292,27 @@ struct CreaseCase {
 };
 
 const CreaseCase kCreaseCases[] = {
-    {"x walk up", 2, 3, 10, 6,
+    {"x walk up",
+     2,
+     3,
+     10,
+     6,
      {{2, 3}, {3, 3}, {4, 4}, {5, 4}, {6, 4}, {7, 5}, {8, 5}, {9, 6}, {10, 6}},
      {{{3, 3}, 16}, {{6, 4}, 16}, {{8, 5}, 16}},
      {}},
-    {"x walk down", 2, 6, 10, 3,
+    {"x walk down",
+     2,
+     6,
+     10,
+     3,
      {{2, 6}, {3, 6}, {4, 5}, {5, 5}, {6, 5}, {7, 4}, {8, 4}, {9, 3}, {10, 3}},
      {},
      {{{3, 5}, 32}, {{6, 4}, 32}, {{8, 3}, 32}}},
-    {"y walk right", 3, 2, 6, 10,
+    {"y walk right",
+     3,
+     2,
+     6,
+     10,
      {{3, 2}, {3, 3}, {4, 4}, {4, 5}, {4, 6}, {5, 7}, {5, 8}, {6, 9}, {6, 10}},
      {{{3, 3}, 16}, {{4, 6}, 16}, {{5, 8}, 16}},
      {}},
@@ -243,7 +335,8 @@ TEST_F(DiscMapTest, NormalSegmentsMarkTheRoundedPointsAndTheirDiagonals) {
       EXPECT_TRUE(Marks().empty()) << where;
       // The walk refined the tree so that every crease point is a grid point.
       for (const auto& ij : CreasePoints())
-        EXPECT_TRUE(grid->GetGridPointMask(ij.first, ij.second, 8)) << where << " " << ij.first << "," << ij.second;
+        EXPECT_TRUE(grid->GetGridPointMask(ij.first, ij.second, 8))
+            << where << " " << ij.first << "," << ij.second;
     }
   }
 }
@@ -283,8 +376,9 @@ TEST_F(DiscMapTest, SetDiscMapRasterisesCurvesByType) {
   // Fairness curves leave no mark.
   AddCurve(CURVE_FAIRNESS, {{1, 12}, {12, 12}});
   Rebuild();
-  EXPECT_EQ(Show(Marks()), Show(CellMarks{{{2, 5}, 2}, {{3, 5}, 15}, {{4, 5}, 15}, {{5, 5}, 15},
-                                          {{6, 5}, 15}, {{7, 5}, 8}}));
+  EXPECT_EQ(Show(Marks()),
+            Show(CellMarks{
+                {{2, 5}, 2}, {{3, 5}, 15}, {{4, 5}, 15}, {{5, 5}, 15}, {{6, 5}, 15}, {{7, 5}, 8}}));
   EXPECT_TRUE(CreasePoints().empty());
   EXPECT_EQ(Finest(5, 12)->IsLeaf(), 0);  // the fairness line refined nothing
 }
@@ -410,7 +504,8 @@ TEST_F(DiscMapTest, GeneratedConstraintsUseThePreviousOffsetsAndRefineTheTree) {
 // the system: one in the gap gives no row.
 TEST_F(DiscMapTest, AConstraintInTheGapIsInvalidAndGivesNoRow) {
   AddCurve(CURVE_POSITION, {{-1, 8.5}, {17, 8.5}});
-  for (double v : {8.5, 4.0}) AddPositionConstraint(*grid, grid->UToWorld(6.5), grid->VToWorld(v), 0.0);
+  for (double v : {8.5, 4.0})
+    AddPositionConstraint(*grid, grid->UToWorld(6.5), grid->VToWorld(v), 0.0);
   Rebuild();
   EXPECT_EQ(grid->m_lstPointCstr.front()->m_iFlags & CSTR_INVALID, CSTR_INVALID);
   EXPECT_EQ(grid->m_lstPointCstr.back()->m_iFlags & CSTR_INVALID, 0);
@@ -426,7 +521,8 @@ TEST_F(DiscMapTest, SetGridCellMask2ChangesOnlyALeafOfTheFinestLevel) {
   grid->m_pQuadTree->BuildFromSaveQuadT();
   CConsoleCapture console;
   grid->SetGridCellMask2(3, 3, 16, 1, grid->m_pQuadTree);  // inside a 4-wide leaf
-  EXPECT_EQ(console.Text(), "Error SetGridCellMask2 : trying to mark a cell that is not currently subdivided\n");
+  EXPECT_EQ(console.Text(),
+            "Error SetGridCellMask2 : trying to mark a cell that is not currently subdivided\n");
   EXPECT_TRUE(Diagonals(16).empty());
   console.Clear();
   MarkGridCell(grid->m_pQuadTree, 3, 3, 0, 16, 16);

@@ -40,7 +40,7 @@ namespace {
 
 // Every drawing option and colour the dialog edits, saved and restored.
 class CDrawingOptionsGuard {
-public:
+ public:
   CDrawingOptionsGuard() : m_iGrey(g_bGreyGridActive) {
     for (float* f : Floats()) m_vFloats.push_back(*f);
     for (double* c : Colors()) m_vColors.insert(m_vColors.end(), c, c + 3);
@@ -62,17 +62,20 @@ public:
     g_bGreyGridActive = m_iGrey;
   }
 
-private:
+ private:
   static std::vector<float*> Floats() {
-    return {&g_fGridWidth2D, &g_fGridWidth3D, &g_fPosSize2D, &g_fPosSize3D, &g_fPosWidth2D,
-            &g_fPosWidthHighlighted2D, &g_fPosWidth3D, &g_fPosWidthHighlighted3D,
-            &g_fNormalRadius2D, &g_fNormalRadius3D, &g_fNormalThickness2D,
-            &g_fNormalThicknessSel2D, &g_fNormalThickness3D, &g_fNormalThicknessSel3D,
-            &g_fNormalLineWidth2D, &g_fNormalLineWidthHighlighted2D, &g_fNormalLineWidth3D,
-            &g_fNormalLineWidthHighlighted3D};
+    return {&g_fGridWidth2D,       &g_fGridWidth3D,
+            &g_fPosSize2D,         &g_fPosSize3D,
+            &g_fPosWidth2D,        &g_fPosWidthHighlighted2D,
+            &g_fPosWidth3D,        &g_fPosWidthHighlighted3D,
+            &g_fNormalRadius2D,    &g_fNormalRadius3D,
+            &g_fNormalThickness2D, &g_fNormalThicknessSel2D,
+            &g_fNormalThickness3D, &g_fNormalThicknessSel3D,
+            &g_fNormalLineWidth2D, &g_fNormalLineWidthHighlighted2D,
+            &g_fNormalLineWidth3D, &g_fNormalLineWidthHighlighted3D};
   }
   static std::vector<double*> Colors() {
-    return {g_adColorPosUnselected,    g_adColorPosHighlighted,   g_adColorPosSelected,
+    return {g_adColorPosUnselected,    g_adColorPosHighlighted,    g_adColorPosSelected,
             g_adColorNormalUnselected, g_adColorNormalHighlighted, g_adColorNormalSelected};
   }
   std::vector<float> m_vFloats;
@@ -96,7 +99,7 @@ void CaptureInto(Frame& frame, int w, int h) {
 
 // The real 3D view, keeping each frame it draws.
 class CCapturing3DView : public CGridView {
-public:
+ public:
   CCapturing3DView(int x, int y, int w, int h) : CGridView(x, y, w, h) {}
   void draw() override {
     CGridView::draw();
@@ -109,7 +112,7 @@ public:
 
 // The real 2D view, keeping each frame it draws.
 class CCapturing2DView : public CImageView {
-public:
+ public:
   CCapturing2DView(int x, int y, int w, int h) : CImageView(x, y, w, h, nullptr, nullptr) {}
   void draw() override {
     CImageView::draw();
@@ -121,7 +124,7 @@ public:
 };
 
 class DrawingOptionsTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
     g_iMaxLevel = 4;
@@ -187,7 +190,8 @@ TEST_F(DrawingOptionsTest, WindowGroupsSwatchesAndButtonsAtTheirGeometry) {
   CDrawingOptionsDlg& d = *dialog;
   auto swatch = [&d](int k) { return static_cast<Fl_Widget*>(d.m_vSwatches[k].m_pBox); };
   ExpectGeometry({
-      {"window", d.m_pWindow, d.m_pWindow->x(), d.m_pWindow->y(), 570, 730, "Advanced drawing options"},
+      {"window", d.m_pWindow, d.m_pWindow->x(), d.m_pWindow->y(), 570, 730,
+       "Advanced drawing options"},
       {"3D side", d.m_p3DGroup, 260, 20, 259, 460, "3D view (right)"},
       {"2D side", d.m_p2DGroup, 2, 20, 259, 460, "2D view (left)"},
       {"3D normal", d.m_pNormal3D, 263, 40, 253, 170, "Normal Constraints"},
@@ -269,7 +273,8 @@ TEST_F(DrawingOptionsTest, EachSliderChangesItsSettingAndItsViewLive) {
        &g_fNormalThicknessSel2D, false, "RedrawImageView RedrawGridView"},
       {"Adjust the radius of a normal constraint", 0.5, 5.0, &g_fNormalRadius2D, false,
        "RedrawImageView"},
-      {"Adjust the size of a position constraint", 0.5, 8.0, &g_fPosSize2D, false, "RedrawImageView"},
+      {"Adjust the size of a position constraint", 0.5, 8.0, &g_fPosSize2D, false,
+       "RedrawImageView"},
       {"Adjust the thickness of an unselected position constraint", 8.0, 1.0, &g_fPosWidth2D, false,
        "RedrawImageView"},
       {"Adjust the thickness of a highlighted position constraint", 8.0, 1.0,
@@ -313,7 +318,8 @@ TEST_F(DrawingOptionsTest, EachSliderChangesItsSettingAndItsViewLive) {
     // Each change of the value (the press and the drag) redraws the same.
     std::string calls, expected;
     for (const std::string& c : host.m_vCalls) calls += (calls.empty() ? "" : " ") + c;
-    while (expected.size() < calls.size()) expected += (expected.empty() ? "" : " ") + std::string(row.redraws);
+    while (expected.size() < calls.size())
+      expected += (expected.empty() ? "" : " ") + std::string(row.redraws);
     EXPECT_FALSE(calls.empty());
     EXPECT_EQ(calls, expected);
     Render();

@@ -14,7 +14,7 @@
 namespace {
 
 class EdgeTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     g_iMaxLevel = 3;  // N = 9
     g_iBaseLevel = 1;
@@ -151,7 +151,8 @@ TEST_F(EdgeTest, TransformStepsAtTheMidpoint) {
     const char* name;
     int half0Gap, half1Gap;
     double expected;  // midpoint after synthesis of v = {2, 6, ., ., 1}
-  } cases[] = {{"both halves usable", 0, 0, 1 + 4}, {"second half a gap", 0, 1, 1 + 2},
+  } cases[] = {{"both halves usable", 0, 0, 1 + 4},
+               {"second half a gap", 0, 1, 1 + 2},
                {"no usable half", 1, 1, 1}};
   grid->m_iWaveMode = WAVE_NEW;
   for (const auto& c : cases) {
@@ -228,7 +229,7 @@ TEST_F(EdgeTest, FindCurrentAtReturnsTheSubEdgeHoldingThePoint) {
   struct {
     double v;
     int found, y0, y1;
-  } cases[] = {{0.0, 1, 0, 4}, {3.9, 1, 0, 4}, {4.0, 1, 4, 6}, {6.0, 1, 6, 8},
+  } cases[] = {{0.0, 1, 0, 4}, {3.9, 1, 0, 4},  {4.0, 1, 4, 6}, {6.0, 1, 6, 8},
                {8.0, 1, 6, 8}, {-0.1, 0, 0, 0}, {8.5, 0, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE("v " + std::to_string(c.v));

@@ -38,7 +38,9 @@ std::string Shell(const std::string& cmd, int* rc = nullptr) {
   return text;
 }
 
-bool Have(const std::string& program) { return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0; }
+bool Have(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // The number after "label" in a reader's report (NaN when absent).
 double Field(const std::string& text, const std::string& label) {
@@ -70,10 +72,10 @@ std::string WritePhoto(const CTempDir& dir) {
 // A scene over the photograph (0 ... 133.3 x 0 ... 100): a pinned dome with
 // a [p] cut and an [n] crease, so that the mesh has holes and split sides.
 std::vector<std::string> Scene(const std::string& photo) {
-  return {"--seed", "1",  "--image", photo, "--level", "3",  "--pin", "66", "50", "20", "--pin", "10",
-          "10",     "0",  "--pin",   "120", "90",      "0",  "--pin", "10", "90", "0",  "--curve",
-          "p",      "30", "0",       "30",  "100",     "--curve", "n", "40", "70", "120", "70",
-          "--converge", "3000"};
+  return {"--seed", "1",       "--image", photo, "--level", "3",     "--pin", "66",         "50",
+          "20",     "--pin",   "10",      "10",  "0",       "--pin", "120",   "90",         "0",
+          "--pin",  "10",      "90",      "0",   "--curve", "p",     "30",    "0",          "30",
+          "100",    "--curve", "n",       "40",  "70",      "120",   "70",    "--converge", "3000"};
 }
 
 // Distinct vertices used by the faces of a VRML export and its face count.
@@ -115,9 +117,9 @@ TEST(ExportsTest, StlIsAClosedSolidOfTheAskedSizeForAdmesh) {
     const CBatchRun r = Batch(args);
     ASSERT_EQ(r.rc, 0) << r.err;
     const std::string report = Shell("admesh '" + stl + "'");
-    for (const char* zero : {"Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
-                             "Facets reversed", "Backwards edges", "Normals fixed",
-                             "Total disconnected facets"})
+    for (const char* zero :
+         {"Degenerate facets", "Edges fixed", "Facets removed", "Facets added", "Facets reversed",
+          "Backwards edges", "Normals fixed", "Total disconnected facets"})
       EXPECT_EQ(Field(report, zero), 0) << zero << "\n" << report;
     EXPECT_EQ(Field(report, "Number of parts"), 1) << report;
     EXPECT_NE(report.find("No holes need to be filled."), std::string::npos) << report;
@@ -156,14 +158,14 @@ TEST(ExportsTest, RealJpegPhotographToAPrintableStl) {
     args.push_back(std::to_string(73 + 30.5 * std::cos(t)));
     args.push_back(std::to_string(69.5 + 27 * std::sin(t)));
   }
-  args.insert(args.end(), {"--converge", "3000", "--probe", "73", "72.5", "--probe", "10", "50", "--stl", stl,
-                           "--vrml", wrl, "--texture"});
+  args.insert(args.end(), {"--converge", "3000", "--probe", "73", "72.5", "--probe", "10", "50",
+                           "--stl", stl, "--vrml", wrl, "--texture"});
   const CBatchRun r = Batch(args);
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_NEAR(Field(r.out, "probe 73 72.5 "), 22, 1e-3) << r.out;
   const std::string report = Shell("admesh '" + stl + "'");
-  for (const char* zero : {"Degenerate facets", "Edges fixed", "Facets removed", "Facets added", "Facets reversed",
-                           "Backwards edges", "Normals fixed"})
+  for (const char* zero : {"Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
+                           "Facets reversed", "Backwards edges", "Normals fixed"})
     EXPECT_EQ(Field(report, zero), 0) << zero << "\n" << report;
   EXPECT_EQ(Field(report, "Number of parts"), 1) << report;
   EXPECT_NEAR(Field(report, "Max X ="), 100, 1e-4);
@@ -178,7 +180,8 @@ TEST(ExportsTest, RealJpegPhotographToAPrintableStl) {
 }
 
 TEST(ExportsTest, ObjHasTheVrmlMeshAndItsTextureForAssimp) {
-  if (!Have("assimp")) GTEST_SKIP() << "assimp (assimp-utils) is not installed: the OBJ reader check is skipped";
+  if (!Have("assimp"))
+    GTEST_SKIP() << "assimp (assimp-utils) is not installed: the OBJ reader check is skipped";
   CTempDir dir;
   const std::string photo = WritePhoto(dir);
   const std::string obj = dir.File("relief.obj"), wrl = dir.File("relief.wrl");
@@ -245,8 +248,9 @@ TEST(ExportsTest, HeightPngHasDepth16TheRasterAndThePlanesGreys) {
   CTempDir dir;
   const std::string png = dir.File("heights.png"), raw = dir.File("heights.gray");
   const int w = 5, h = 3;
-  const CBatchRun r = Batch({"--seed", "1", "--level", "4", "--pin-slope", "50", "50", "0", "0.1", "0.2",
-                        "--converge", "3000", "--png16", png, std::to_string(w), std::to_string(h)});
+  const CBatchRun r =
+      Batch({"--seed", "1", "--level", "4", "--pin-slope", "50", "50", "0", "0.1", "0.2",
+             "--converge", "3000", "--png16", png, std::to_string(w), std::to_string(h)});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(Shell("identify -format '%w %h %z %[colorspace]' '" + png + "'"), "5 3 16 Gray");
   const std::string props = Shell("identify -verbose '" + png + "'");
@@ -272,8 +276,10 @@ TEST(ExportsTest, HeightPngHasDepth16TheRasterAndThePlanesGreys) {
 // keeps an existing one unless --force is given.
 TEST(ExportsTest, VrmlTextureIsThePhotographAsPictureJpg) {
   CTempDir dir;
-  const std::string photo = WritePhoto(dir), wrl = dir.File("scene.wrl"), jpg = dir.File("picture.jpg");
-  const std::vector<std::string> args = {"--seed", "1", "--image", photo, "--level", "2", "--vrml", wrl, "--texture"};
+  const std::string photo = WritePhoto(dir), wrl = dir.File("scene.wrl"),
+                    jpg = dir.File("picture.jpg");
+  const std::vector<std::string> args = {"--seed", "1",      "--image", photo,      "--level",
+                                         "2",      "--vrml", wrl,       "--texture"};
   CBatchRun r = Batch(args);
   ASSERT_EQ(r.rc, 0) << r.err;
   Global::CPhoto written, original;
@@ -292,7 +298,8 @@ TEST(ExportsTest, VrmlTextureIsThePhotographAsPictureJpg) {
   std::remove(wrl.c_str());
   r = Batch(args);
   EXPECT_EQ(r.rc, 2);
-  EXPECT_NE(r.err.find("picture.jpg exists (give --force to replace it)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("picture.jpg exists (give --force to replace it)"), std::string::npos)
+      << r.err;
   EXPECT_EQ(ReadFile(jpg), "mine");
   EXPECT_FALSE(std::ifstream(wrl).good());
   std::vector<std::string> forced = args;
@@ -362,7 +369,8 @@ TEST(ExportsTest, MenuCommandsAskThroughTheHostAndWriteWithTheGridsPhotograph) {
   ExportHeightPNGCommand(grid);
   for (const char* f : {"m.obj", "m.mtl", "m_texture.png", "m.glb", "m.png"})
     EXPECT_TRUE(std::filesystem::exists(dir.File(f))) << f;
-  for (const char* call : {"ChooseFile please input OBJ file name *.obj", "ChooseFile please input glTF file name *.glb",
+  for (const char* call : {"ChooseFile please input OBJ file name *.obj",
+                           "ChooseFile please input glTF file name *.glb",
                            "ChooseFile please input height map file name *.png"})
     EXPECT_EQ(host.CountCalls(call), 1) << call;
   Global::CPhoto heights;
@@ -404,7 +412,8 @@ TEST(ExportsTest, BadExportOptionsAreRefusedWithStatusTwo) {
       {{"--png16", f, "0", "5"}, "bad value for --png16: 0"},
       {{"--png16", f, "16384", "1025"}, "samples exceed"},
       {{"--texture", "--vrml", f}, "--texture needs --vrml and --image"},
-      {{"--level", "1", "--stl", dir.File("no/dir/x.stl")}, "cannot write " + dir.File("no/dir/x.stl")},
+      {{"--level", "1", "--stl", dir.File("no/dir/x.stl")},
+       "cannot write " + dir.File("no/dir/x.stl")},
       {{"--level", "1", "--obj", dir.File("x.mtl")}, "would have the OBJ file's name"},
   };
   for (const Case& c : cases) {

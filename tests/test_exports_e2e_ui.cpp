@@ -31,7 +31,8 @@ std::string Shell(const std::string& cmd) {
 }
 
 TEST(ExportsEndToEnd, AJpegPhotographExportedAsStlFromTheFileMenu) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xdotool is not installed";
   CPrivateDisplay display;
   if (!display.Ok()) GTEST_SKIP() << "Xvfb could not start";
   CTempDir dir;
@@ -40,18 +41,22 @@ TEST(ExportsEndToEnd, AJpegPhotographExportedAsStlFromTheFileMenu) {
   CProgram program(PHOTORELIEF_GUI_EXE, display, dir, {"--seed", "1", photo});
   ASSERT_TRUE(program.Started());
   auto xdo = [&](const std::string& args) { return Xdo(display, args); };
-  EXPECT_TRUE(WaitFor([&] { return program.Console().find("New texture generated") != std::string::npos; }, 20))
+  EXPECT_TRUE(WaitFor(
+      [&] { return program.Console().find("New texture generated") != std::string::npos; }, 20))
       << program.Console().substr(0, 2000);
-  EXPECT_NE(program.Console().find("Global::LoadJPEG\t\twidth = 150; height = 100"), std::string::npos);
+  EXPECT_NE(program.Console().find("Global::LoadJPEG\t\twidth = 150; height = 100"),
+            std::string::npos);
 
   // A window with this title is mapped (bounded: a lost key must fail the
   // test, not hang it).
   auto shown = [&](const char* title, double seconds) {
-    return WaitFor([&] { return xdo(std::string("search --onlyvisible --name '") + title + "'") == 0; }, seconds);
+    return WaitFor(
+        [&] { return xdo(std::string("search --onlyvisible --name '") + title + "'") == 0; },
+        seconds);
   };
   auto pointAt = [&](const char* title, int x, int y) {
-    xdo(std::string("search --onlyvisible --name '") + title + "' mousemove --window %1 " + std::to_string(x) +
-        " " + std::to_string(y));
+    xdo(std::string("search --onlyvisible --name '") + title + "' mousemove --window %1 " +
+        std::to_string(x) + " " + std::to_string(y));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   };
   ASSERT_TRUE(shown("Image View", 20));
@@ -71,7 +76,8 @@ TEST(ExportsEndToEnd, AJpegPhotographExportedAsStlFromTheFileMenu) {
   xdo("key Return");
   ASSERT_TRUE(shown("please input STL file name", 10));
   auto exported = [&] { return program.Console().find("ExportSTL\t\t") != std::string::npos; };
-  for (int attempt = 0; attempt < 3 && !exported() && shown("please input STL file name", 1); ++attempt) {
+  for (int attempt = 0; attempt < 3 && !exported() && shown("please input STL file name", 1);
+       ++attempt) {
     pointAt("please input STL file name", 30, 30);
     xdo("key ctrl+a");
     xdo("type --delay 10 '" + stl + "'");
@@ -80,7 +86,8 @@ TEST(ExportsEndToEnd, AJpegPhotographExportedAsStlFromTheFileMenu) {
   }
   EXPECT_TRUE(exported()) << program.Console().substr(0, 3000);
   ASSERT_TRUE(std::filesystem::exists(stl));
-  if (std::system("command -v admesh >/dev/null 2>&1") != 0) GTEST_SKIP() << "admesh is not installed";
+  if (std::system("command -v admesh >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "admesh is not installed";
   const std::string report = Shell("admesh '" + stl + "'");
   EXPECT_NE(report.find("Number of parts       :     1"), std::string::npos) << report;
   EXPECT_NE(report.find("No holes need to be filled."), std::string::npos) << report;

@@ -35,7 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs the event loop until the condition holds or `seconds` have passed.
-template <class F> bool WaitFor(F condition, double seconds) {
+template <class F>
+bool WaitFor(F condition, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -66,7 +67,7 @@ std::vector<unsigned char> ReadBmp(const std::string& file, int& w, int& h) {
 }
 
 class FramesTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     m_Grid.SetHost(&m_Host);
     m_pWindow = std::make_unique<Fl_Window>(400, 400, "frames");
@@ -154,12 +155,14 @@ TEST_F(FramesTest, ThePanelHasItsButtonsAndOutputsAtTheirPlaces) {
       {ui.m_pbtnPlay, "@>", 50, 50, true, false, 8, FL_WHEN_CHANGED, "Play the recorded animation"},
       {ui.m_pbtnStop, "@square", 5, 50, false, true, 8, FL_WHEN_CHANGED, "Stop the animation"},
       {ui.m_pbtnReset, "@|<", 95, 5, false, true, 8, FL_WHEN_CHANGED, "Reset the animation"},
-      {ui.m_pbtnExport, "@returnarrow", 95, 50, false, true, 8, FL_WHEN_RELEASE, "Export the animation"},
+      {ui.m_pbtnExport, "@returnarrow", 95, 50, false, true, 8, FL_WHEN_RELEASE,
+       "Export the animation"},
   };
   for (const Case& c : cases) {
     const Fl_Button& b = *c.button;
     EXPECT_STREQ(b.label(), c.label);
-    EXPECT_EQ((std::vector<int>{b.x(), b.y(), b.w(), b.h()}), (std::vector<int>{c.x, c.y, 40, 40})) << c.label;
+    EXPECT_EQ((std::vector<int>{b.x(), b.y(), b.w(), b.h()}), (std::vector<int>{c.x, c.y, 40, 40}))
+        << c.label;
     EXPECT_EQ(b.type() == FL_TOGGLE_BUTTON, c.toggle) << c.label;
     EXPECT_EQ(b.active() != 0, c.active) << c.label;
     EXPECT_EQ(static_cast<int>(b.labelcolor()), c.colour) << c.label;
@@ -171,7 +174,9 @@ TEST_F(FramesTest, ThePanelHasItsButtonsAndOutputsAtTheirPlaces) {
   for (int k = 0; k < 2; ++k) {
     const Fl_Value_Output& o = *outputs[k];
     EXPECT_STREQ(o.label(), labels[k]);
-    EXPECT_EQ((std::vector<int>{o.x(), o.y(), o.w(), o.h()}), (std::vector<int>{225, 10 + 25 * k, 60, 20})) << labels[k];
+    EXPECT_EQ((std::vector<int>{o.x(), o.y(), o.w(), o.h()}),
+              (std::vector<int>{225, 10 + 25 * k, 60, 20}))
+        << labels[k];
     EXPECT_EQ(o.labelsize(), 10) << labels[k];
     EXPECT_EQ(o.textsize(), 10) << labels[k];
   }
@@ -195,7 +200,8 @@ TEST_F(FramesTest, AShotOfThe3DViewIsABmpOfWhatTheViewShows) {
   EXPECT_TRUE(shot == screen);
   // Not a blank picture: the grid lines are in it.
   std::set<int> colours;
-  for (size_t p = 0; p < shot.size(); p += 3) colours.insert(shot[p] << 16 | shot[p + 1] << 8 | shot[p + 2]);
+  for (size_t p = 0; p < shot.size(); p += 3)
+    colours.insert(shot[p] << 16 | shot[p + 1] << 8 | shot[p + 2]);
   EXPECT_GT(colours.size(), 1u);
   // A third-party reader agrees on the size.
   const std::string cmd = "identify -format '%w %h' '" + file + "' 2>/dev/null";
@@ -289,7 +295,8 @@ TEST_F(FramesTest, ExportWritesNumberedFramesPaddedToFourCharacters) {
   m_Host.m_qFiles.push_back(m_Dir.File("take"));
   m_pRecorder->m_pbtnExport->do_callback();
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(m_Dir.Path())) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(m_Dir.Path()))
+    names.insert(entry.path().filename().string());
   std::set<std::string> expected;
   for (int k = 0; k < 25; ++k) expected.insert(AnimationFrameName("take", k));
   EXPECT_EQ(names, expected);
@@ -301,7 +308,8 @@ TEST_F(FramesTest, ExportWritesNumberedFramesPaddedToFourCharacters) {
   EXPECT_EQ(h, 400);
   // The frames differ as the cameras do.
   int w0, h0;
-  EXPECT_FALSE(ReadBmp(m_Dir.File("take   0.bmp"), w0, h0) == ReadBmp(m_Dir.File("take  24.bmp"), w, h));
+  EXPECT_FALSE(ReadBmp(m_Dir.File("take   0.bmp"), w0, h0) ==
+               ReadBmp(m_Dir.File("take  24.bmp"), w, h));
   EXPECT_EQ(m_Host.m_vMessages, (std::vector<std::string>{"Export finished"}));
   // Exporting did not record the frames it drew.
   EXPECT_EQ(m_pRecorder->m_pvoFrameNumber->value(), 25);

@@ -13,7 +13,7 @@
 namespace {
 
 class GridTickTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     g_iMaxLevel = 4;  // N = 17 keeps every tick small
     g_iBaseLevel = 2;

@@ -23,7 +23,9 @@
 
 namespace {
 
-std::string Data(const char* name) { return ReadFile(std::string(PHOTORELIEF_TEST_DATA) + "/" + name); }
+std::string Data(const char* name) {
+  return ReadFile(std::string(PHOTORELIEF_TEST_DATA) + "/" + name);
+}
 
 // Replaces the one occurrence of `from` (the test fails if it is not unique).
 std::string ReplaceOnce(const std::string& text, const std::string& from, const std::string& to) {
@@ -36,7 +38,7 @@ std::string ReplaceOnce(const std::string& text, const std::string& from, const 
 
 // A grid at max level 2 (5 x 5 points) made after the levels are set.
 class GridFileTest : public ::testing::Test {
-protected:
+ protected:
   GridFileTest() {
     g_iBaseLevel = 2;
     g_iMaxLevel = 2;
@@ -166,15 +168,18 @@ TEST_F(GridFileTest, GoldenFileLoadsToTheExpectedModel) {
   // Heights at every active point: the file holds i + 10 j + 0.5.
   EXPECT_EQ(g.m_iNbAPoints, 14);
   for (int k = 0; k < g.m_iNbAPoints; ++k) {
-    const int i = static_cast<int>(g.m_pfHPoints[2 * k]), j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
+    const int i = static_cast<int>(g.m_pfHPoints[2 * k]),
+              j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
     EXPECT_DOUBLE_EQ(g.GetHeight(i, j), i + 10 * j + 0.5) << i << ", " << j;
   }
   EXPECT_EQ(g.m_iWaveMode, WAVE_NEW);
   EXPECT_EQ(g.m_iNbIter, 0);
 
   // Lights: record k of the file has active k % 2 and 0.k in three places.
-  ExpectLight(g.m_pRemovedLights[0], 1, 0, {0.6, 0.1, 0.8, 0}, {0.9, 0.8, 0.1}, {1, 0.5, 0.1, 0.25});
-  ExpectLight(g.m_pRemovedLights[1], 0, 1, {0.6, 0.2, 0.8, 0}, {0.9, 0.8, 0.2}, {1, 0.5, 0.2, 0.25});
+  ExpectLight(g.m_pRemovedLights[0], 1, 0, {0.6, 0.1, 0.8, 0}, {0.9, 0.8, 0.1},
+              {1, 0.5, 0.1, 0.25});
+  ExpectLight(g.m_pRemovedLights[1], 0, 1, {0.6, 0.2, 0.8, 0}, {0.9, 0.8, 0.2},
+              {1, 0.5, 0.2, 0.25});
   ExpectLight(g.m_pAddedLights[4], 0, 1, {0.6, 0.1, 0.8, 0}, {0.9, 0.8, 0.1}, {1, 0.5, 0.1, 0.25});
 
   EXPECT_EQ(m_Console.Count("c = I\n"), 1);
@@ -294,14 +299,16 @@ TEST_F(GridFileTest, HeightsKeepSixSignificantDigits) {
   ASSERT_TRUE(LoadText(Data("golden_nolights.grid")));
   CGrid& g = G();
   for (int k = 0; k < g.m_iNbAPoints; ++k) {
-    const int i = static_cast<int>(g.m_pfHPoints[2 * k]), j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
+    const int i = static_cast<int>(g.m_pfHPoints[2 * k]),
+              j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
     g.m_pfHeightGrid[g.Index(i, j)] = (k + 1) / 3.0 * 1000.0;
   }
   const std::string text = SaveText(0);
   EXPECT_NE(text.find("\n333.333\n666.667\n1000\n"), std::string::npos);
   ASSERT_TRUE(LoadText(text));
   for (int k = 0; k < g.m_iNbAPoints; ++k) {
-    const int i = static_cast<int>(g.m_pfHPoints[2 * k]), j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
+    const int i = static_cast<int>(g.m_pfHPoints[2 * k]),
+              j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
     const double exact = (k + 1) / 3.0 * 1000.0;
     EXPECT_NEAR(g.GetHeight(i, j), exact, 5e-6 * exact) << k;
   }
@@ -372,7 +379,8 @@ TEST_F(GridFileTest, DamagedFilesAreRefusedAndLeaveTheModelAsItWas) {
        "more than the remaining"},
       {"negative curve count", ReplaceOnce(good, "0\t3\n0\t2\n", "0\t-1\n0\t2\n"), "(curves)",
        "negative"},
-      {"curve node not a number", ReplaceOnce(good, "60\t10\t0", "60\t?\t0"), "(curves)", "curve 1"},
+      {"curve node not a number", ReplaceOnce(good, "60\t10\t0", "60\t?\t0"), "(curves)",
+       "curve 1"},
       {"negative region count", ReplaceOnce(good, "3\t1\n1\t3\n", "3\t-1\n1\t3\n"), "(regions)",
        "negative"},
       {"no level marker", ReplaceOnce(good, "\nL\n", "\nK\n"), "(levels)",
@@ -385,17 +393,15 @@ TEST_F(GridFileTest, DamagedFilesAreRefusedAndLeaveTheModelAsItWas) {
        "above the max level"},
       {"no tree marker", ReplaceOnce(good, "\nT\n", "\nX\n"), "(levels)",
        "Invalid format: attempting 'T' after levels"},
-      {"tree deeper than the max level",
-       ReplaceOnce(good, tree, "bNvbbNvNvNvNevNvNvNevNvNevNvNe"), "(subdivision record)",
-       "deeper than the max level 2"},
+      {"tree deeper than the max level", ReplaceOnce(good, tree, "bNvbbNvNvNvNevNvNvNevNvNevNvNe"),
+       "(subdivision record)", "deeper than the max level 2"},
       {"tree with a missing child", ReplaceOnce(good, tree, "bNvbNvNvNevNvNe"),
        "(subdivision record)", "where 'v' was expected"},
       {"tree with a bad character", ReplaceOnce(good, tree, "bNvbNvNvNvNevNvXe"),
        "(subdivision record)", "found 'X' where 'N' or 'b' was expected"},
       {"tree with a node too many", ReplaceOnce(good, tree, tree + "vN"), "(end)",
        "found 'v' where"},
-      {"height not a number", ReplaceOnce(good, "\n24.5\n", "\n-x\n"), "(heights)",
-       "not a number"},
+      {"height not a number", ReplaceOnce(good, "\n24.5\n", "\n-x\n"), "(heights)", "not a number"},
       {"a height missing", ReplaceOnce(ReplaceOnce(good, "\n24.5\n", "\n"), "(3, 1)\n", ""),
        "(heights)", "13 heights for the 14 active points"},
       {"point order shorter than the heights", ReplaceOnce(good, "(3, 1)\n", ""), "(point order)",
@@ -497,7 +503,8 @@ TEST_F(GridFileTest, AFailedSaveIsReportedAndKeepsTheFileThatWasThere) {
   EXPECT_EQ(ReadFile(target), "the good file\n");
   // No temporary file is left beside it.
   int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(m_Dir.Path())) files += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(m_Dir.Path()))
+    files += e.is_regular_file();
   EXPECT_EQ(files, 1);
 
   // A target that cannot be created is reported too.

@@ -23,7 +23,8 @@ struct CGridRows {
   int first = -1, last = -1, count = 0;  // rows with grey, and grey pixels
 };
 
-bool ReadGridRows(const CPrivateDisplay& display, const CTempDir& dir, int wx, int wy, CGridRows* rows) {
+bool ReadGridRows(const CPrivateDisplay& display, const CTempDir& dir, int wx, int wy,
+                  CGridRows* rows) {
   const std::string png = dir.File("shot.png");
   if (!display.Screenshot(png)) return false;
   const int w = 430, h = 430;
@@ -42,8 +43,7 @@ bool ReadGridRows(const CPrivateDisplay& display, const CTempDir& dir, int wx, i
 }
 
 TEST(GridViewEndToEnd, TheProgramShowsTheStartupSurfaceAndALeftDragTurnsIt) {
-  if (!HaveDesktopTools())
-    GTEST_SKIP() << "xdotool or ImageMagick missing";
+  if (!HaveDesktopTools()) GTEST_SKIP() << "xdotool or ImageMagick missing";
   CPrivateDisplay display;
   if (!display.Ok()) GTEST_SKIP() << "Xvfb could not be started";
   CTempDir dir;
@@ -52,9 +52,13 @@ TEST(GridViewEndToEnd, TheProgramShowsTheStartupSurfaceAndALeftDragTurnsIt) {
 
   // The window's place on the screen.
   int wx = -1, wy = -1;
-  WaitFor([&] {
-    return ParseGeometry(Output(display, "xdotool search --name '^Image View$' getwindowgeometry --shell"), &wx, &wy);
-  }, 5);
+  WaitFor(
+      [&] {
+        return ParseGeometry(
+            Output(display, "xdotool search --name '^Image View$' getwindowgeometry --shell"), &wx,
+            &wy);
+      },
+      5);
   ASSERT_GE(wx, 0) << "the window did not appear";
   program.WaitForConsole("CImageViewUI::SetNumberIter(", 5);
 
@@ -72,8 +76,8 @@ TEST(GridViewEndToEnd, TheProgramShowsTheStartupSurfaceAndALeftDragTurnsIt) {
   const int cx = wx + 438 + 215, cy = wy + 65 + 215;
   // One xdotool call per step: the toolkit then sees each motion with the
   // button held.
-  ASSERT_EQ(display.Run("xdotool mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy) +
-                        " mousedown 1"),
+  ASSERT_EQ(display.Run("xdotool mousemove --sync " + std::to_string(cx) + " " +
+                        std::to_string(cy) + " mousedown 1"),
             0);
   for (int k = 0; k < 30; ++k) ASSERT_EQ(display.Run("xdotool mousemove_relative --sync 0 5"), 0);
   ASSERT_EQ(display.Run("xdotool mouseup 1"), 0);

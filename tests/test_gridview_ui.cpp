@@ -22,7 +22,7 @@ double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] 
 double Len(const double* a) { return std::sqrt(Dot(a, a)); }
 
 class GridViewTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     g_iMaxLevel = 3;
     g_iBaseLevel = 2;
@@ -89,12 +89,10 @@ TEST_F(GridViewTest, RollAndZoomFollowTheDragDistance) {
     int button, dx, dy;  // dy in window pixels (downwards)
     double zeta, distFactor;
   } cases[] = {
-      {3, 30, 0, 10.0, 1.0},     // 30 pixels right: 10 degrees of roll
-      {3, 0, -30, 10.0, 1.0},    // up counts like right
-      {3, -15, 0, -5.0, 1.0},
-      {2, 0, -100, 0.0, 1.1},    // 100 pixels up: r times 1.1
-      {2, 50, 0, 0.0, 1.05},
-      {2, -20, 0, 0.0, 0.98},
+      {3, 30, 0, 10.0, 1.0},                           // 30 pixels right: 10 degrees of roll
+      {3, 0, -30, 10.0, 1.0},                          // up counts like right
+      {3, -15, 0, -5.0, 1.0}, {2, 0, -100, 0.0, 1.1},  // 100 pixels up: r times 1.1
+      {2, 50, 0, 0.0, 1.05},  {2, -20, 0, 0.0, 0.98},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "button " << c.button << " dx " << c.dx << " dy " << c.dy);
@@ -108,7 +106,7 @@ TEST_F(GridViewTest, RollAndZoomFollowTheDragDistance) {
 }
 
 TEST_F(GridViewTest, UpdateAnglesInvertsUpdateEye) {
-  const double angles[][3] = {{90, 0, 0},   {45, 30, 0},  {120, 200, 15}, {10, 350, 300},
+  const double angles[][3] = {{90, 0, 0},    {45, 30, 0},    {120, 200, 15}, {10, 350, 300},
                               {170, 90, 90}, {60, 270, 180}, {30, 0, 45}};
   for (const auto& a : angles) {
     SCOPED_TRACE(testing::Message() << a[0] << ", " << a[1] << ", " << a[2]);
@@ -204,7 +202,7 @@ TEST_F(GridViewTest, ALightTurnsOnlyWhenItsDigitIsHeld) {
   view->m_iStartY = 100;
   view->TurnLights(130, 100, 1, 0, -1);  // no digit held
   EXPECT_EQ(host.CountCalls("ReloadLightPanel"), 0);
-  view->TurnLights(130, 100, 1, 0, 1);   // Alt and '2': removed light 2 only
+  view->TurnLights(130, 100, 1, 0, 1);  // Alt and '2': removed light 2 only
   EXPECT_EQ(host.CountCalls("ReloadLightPanel"), 1);
   for (int k = 0; k < 4; ++k) {
     const double* d = grid->m_pRemovedLights[k].m_adDir;

@@ -16,7 +16,7 @@
 namespace {
 
 class IlluminationTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     grid = MakeGrid(kGridCases[0]);  // N = 9, level 1
     g_pTexelGrid = nullptr;
@@ -54,7 +54,7 @@ TEST_F(IlluminationTest, AnglesAndDirectionsConvertBothWays) {
   };
   const double s = std::sqrt(0.5);
   const Case cases[] = {
-      {0, 0, 0, 0, 1},    {180, 0, 0, 0, -1},  {90, 0, 1, 0, 0},     {90, 90, 0, 1, 0},
+      {0, 0, 0, 0, 1},     {180, 0, 0, 0, -1},  {90, 0, 1, 0, 0},      {90, 90, 0, 1, 0},
       {90, 180, -1, 0, 0}, {90, 270, 0, -1, 0}, {45, 45, 0.5, 0.5, s}, {135, 315, 0.5, -0.5, -s},
   };
   for (const Case& c : cases) {
@@ -193,19 +193,42 @@ TEST_F(IlluminationTest, KdDividesByRemovedLightAndRelitMultipliesByAdded) {
   const double p = 200 / 255.0;
   const double tilt = 1 / std::sqrt(2.0);  // n.z on the plane of slope 1
   const Case cases[] = {
-      {"ambient removed only", 0, {{LIGHT_REMOVED, AMBIENT_LIGHT, 0, 0, {0.5, 0.5, 0.5}}},
-       {2 * p, 2 * p, 2 * p}, {255, 255, 255}, {0, 0, 0}},
-      {"a light facing the texel", 0, {{LIGHT_REMOVED, 0, 0, 0, {1, 1, 1}}, {LIGHT_ADDED, 0, 0, 0, {0.5, 0.5, 0.5}}},
-       {p, p, p}, {200, 200, 200}, {100, 100, 100}},
-      {"a light facing away", 0, {{LIGHT_REMOVED, 0, 180, 0, {1, 1, 1}}}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
-      {"coloured intensities", 0,
+      {"ambient removed only",
+       0,
+       {{LIGHT_REMOVED, AMBIENT_LIGHT, 0, 0, {0.5, 0.5, 0.5}}},
+       {2 * p, 2 * p, 2 * p},
+       {255, 255, 255},
+       {0, 0, 0}},
+      {"a light facing the texel",
+       0,
+       {{LIGHT_REMOVED, 0, 0, 0, {1, 1, 1}}, {LIGHT_ADDED, 0, 0, 0, {0.5, 0.5, 0.5}}},
+       {p, p, p},
+       {200, 200, 200},
+       {100, 100, 100}},
+      {"a light facing away",
+       0,
+       {{LIGHT_REMOVED, 0, 180, 0, {1, 1, 1}}},
+       {0, 0, 0},
+       {0, 0, 0},
+       {0, 0, 0}},
+      {"coloured intensities",
+       0,
        {{LIGHT_REMOVED, 1, 0, 0, {1, 0.5, 0}}, {LIGHT_ADDED, AMBIENT_LIGHT, 0, 0, {0.25, 1, 1}}},
-       {p, 2 * p, 0}, {200, 255, 0}, {50, 255, 0}},
-      {"a tilted surface sees the light at an angle", 1, {{LIGHT_REMOVED, 0, 0, 0, {1, 1, 1}}},
-       {p / tilt, p / tilt, p / tilt}, {255, 255, 255}, {0, 0, 0}},
-      {"a grazing light adds nothing", 1,
+       {p, 2 * p, 0},
+       {200, 255, 0},
+       {50, 255, 0}},
+      {"a tilted surface sees the light at an angle",
+       1,
+       {{LIGHT_REMOVED, 0, 0, 0, {1, 1, 1}}},
+       {p / tilt, p / tilt, p / tilt},
+       {255, 255, 255},
+       {0, 0, 0}},
+      {"a grazing light adds nothing",
+       1,
        {{LIGHT_REMOVED, AMBIENT_LIGHT, 0, 0, {1, 1, 1}}, {LIGHT_REMOVED, 0, 90, 0, {1, 1, 1}}},
-       {p, p, p}, {200, 200, 200}, {0, 0, 0}},
+       {p, p, p},
+       {200, 200, 200},
+       {0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,12 +276,13 @@ TEST_F(IlluminationTest, WithoutARemovedLightNothingChanges) {
 }
 
 TEST_F(IlluminationTest, ThePaddedTextureIsWhiteOutsideThePhotograph) {
-  std::vector<unsigned char> rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,  // row 0, padded to 12 bytes
-                                     10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
+  std::vector<unsigned char> rows = {
+      1,  2,  3,  4,  5,  6,  7,  8,  9,  0, 0, 0,  // row 0, padded to 12 bytes
+      10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
   ASSERT_TRUE(grid->SetPhotograph(rows.data(), 3, 2, 12));
   EXPECT_EQ(grid->m_iTexWidth, 4);
   EXPECT_EQ(grid->m_iTexHeight, 2);
-  const std::vector<unsigned char> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 255, 255, 255,
+  const std::vector<unsigned char> expected = {1,  2,  3,  4,  5,  6,  7,  8,  9,  255, 255, 255,
                                                10, 11, 12, 13, 14, 15, 16, 17, 18, 255, 255, 255};
   EXPECT_EQ(grid->m_pucTexOriginal, expected);
   EXPECT_EQ(grid->m_pucTexKd, expected);

@@ -106,7 +106,8 @@ Bytes MakePng(const CPngCase& c, const Bytes& rgb, Bytes& expected) {
   std::vector<png_color> colours;
   if (palette)
     for (int k = 0; k <= maxv; ++k)
-      colours.push_back({static_cast<png_byte>(255 * k / maxv), static_cast<png_byte>(128 * k / maxv), 40});
+      colours.push_back(
+          {static_cast<png_byte>(255 * k / maxv), static_cast<png_byte>(128 * k / maxv), 40});
   std::vector<std::vector<unsigned> > samples(h);  // top row first
   for (int y = 0; y < h; ++y) {
     const int r = h - 1 - y;
@@ -138,7 +139,8 @@ Bytes MakePng(const CPngCase& c, const Bytes& rgb, Bytes& expected) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, AppendToBytes, nullptr);
-  png_set_IHDR(png, info, w, h, c.depth, c.type, c.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, w, h, c.depth, c.type,
+               c.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette) png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
   png_write_info(png, info);
@@ -151,7 +153,8 @@ Bytes MakePng(const CPngCase& c, const Bytes& rgb, Bytes& expected) {
     if (c.depth < 8) {
       row.assign((count * c.depth + 7) / 8, 0);
       for (size_t k = 0; k < count; ++k)
-        row[k * c.depth / 8] |= static_cast<unsigned char>(samples[y][k] << (8 - c.depth - (k * c.depth) % 8));
+        row[k * c.depth / 8] |=
+            static_cast<unsigned char>(samples[y][k] << (8 - c.depth - (k * c.depth) % 8));
     } else {
       for (size_t k = 0; k < count; ++k) {
         if (c.depth == 16) row.push_back(static_cast<unsigned char>(samples[y][k] >> 8));
@@ -217,12 +220,38 @@ struct CJpegCase {
 
 // A little-endian EXIF block holding only the orientation tag.
 Bytes ExifOrientationMarker(int orientation) {
-  const unsigned char block[] = {'E', 'x', 'i', 'f', 0, 0,                 // header
-                                 'I', 'I', 42, 0, 8, 0, 0, 0,              // TIFF, IFD0 at 8
-                                 1, 0,                                     // one entry
-                                 0x12, 0x01, 3, 0, 1, 0, 0, 0,             // orientation, SHORT, 1
-                                 static_cast<unsigned char>(orientation), 0, 0, 0,
-                                 0, 0, 0, 0};                              // no next IFD
+  const unsigned char block[] = {'E',
+                                 'x',
+                                 'i',
+                                 'f',
+                                 0,
+                                 0,  // header
+                                 'I',
+                                 'I',
+                                 42,
+                                 0,
+                                 8,
+                                 0,
+                                 0,
+                                 0,  // TIFF, IFD0 at 8
+                                 1,
+                                 0,  // one entry
+                                 0x12,
+                                 0x01,
+                                 3,
+                                 0,
+                                 1,
+                                 0,
+                                 0,
+                                 0,  // orientation, SHORT, 1
+                                 static_cast<unsigned char>(orientation),
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0};  // no next IFD
   return Bytes(block, block + sizeof block);
 }
 
@@ -242,7 +271,8 @@ Bytes MakeJpeg(const CJpegCase& c, const Bytes& rgb, int quality = 95) {
   cinfo.in_color_space = c.grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
-  for (int k = 0; k < cinfo.num_components; ++k) cinfo.comp_info[k].h_samp_factor = cinfo.comp_info[k].v_samp_factor = 1;
+  for (int k = 0; k < cinfo.num_components; ++k)
+    cinfo.comp_info[k].h_samp_factor = cinfo.comp_info[k].v_samp_factor = 1;
   if (c.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   if (c.orientation) {
@@ -275,9 +305,12 @@ int MaxDifference(const Bytes& a, const Bytes& b) {
 
 TEST(ImageFormatsTest, JpegsDecodeToTheBmpReadersPixelsWithinTheirLoss) {
   const CJpegCase cases[] = {
-      {"baseline colour", 24, 16, false, false, 0}, {"progressive colour", 33, 17, false, true, 0},
-      {"baseline grey", 9, 7, true, false, 0},      {"progressive grey", 15, 31, true, true, 0},
-      {"1 x 1", 1, 1, false, false, 0},             {"odd width", 7, 3, false, false, 0},
+      {"baseline colour", 24, 16, false, false, 0},
+      {"progressive colour", 33, 17, false, true, 0},
+      {"baseline grey", 9, 7, true, false, 0},
+      {"progressive grey", 15, 31, true, true, 0},
+      {"1 x 1", 1, 1, false, false, 0},
+      {"odd width", 7, 3, false, false, 0},
       {"EXIF upright", 12, 8, false, false, 1},
   };
   CTempDir dir;
@@ -286,7 +319,8 @@ TEST(ImageFormatsTest, JpegsDecodeToTheBmpReadersPixelsWithinTheirLoss) {
     Bytes expected = picture;
     if (c.grey)
       for (size_t k = 0; k < expected.size(); k += 3)
-        expected[k] = expected[k + 1] = expected[k + 2] = static_cast<unsigned char>(GreyOf(&picture[k]));
+        expected[k] = expected[k + 1] = expected[k + 2] =
+            static_cast<unsigned char>(GreyOf(&picture[k]));
     const std::string path = dir.File("photo.png");  // the name lies
     WriteBytes(path, MakeJpeg(c, picture));
     const CImage jpg = Load(path);
@@ -309,15 +343,18 @@ TEST(ImageFormatsTest, ExifOrientationTurnsTheJpegAsImageMagickDoes) {
   // Four flat quadrants of different colours, so the turn is unmistakable.
   const int w = 32, h = 16;
   Bytes quadrants(3 * w * h);
-  const unsigned char colours[4][3] = {{220, 30, 30}, {30, 200, 30}, {30, 30, 220}, {230, 230, 230}};
+  const unsigned char colours[4][3] = {
+      {220, 30, 30}, {30, 200, 30}, {30, 30, 220}, {230, 230, 230}};
   for (int r = 0; r < h; ++r)
     for (int c = 0; c < w; ++c)
-      std::memcpy(&quadrants[3 * (r * w + c)], colours[(r < h / 2 ? 0 : 2) + (c < w / 2 ? 0 : 1)], 3);
+      std::memcpy(&quadrants[3 * (r * w + c)], colours[(r < h / 2 ? 0 : 2) + (c < w / 2 ? 0 : 1)],
+                  3);
   for (int orientation = 1; orientation <= 8; ++orientation) {
     const CJpegCase c = {"EXIF", w, h, false, false, orientation};
     const std::string jpg = dir.File("turned.jpg"), bmp = dir.File("reference.bmp");
     WriteBytes(jpg, MakeJpeg(c, quadrants, 100));
-    ASSERT_EQ(std::system(("convert " + jpg + " -auto-orient -type TrueColor BMP3:" + bmp).c_str()), 0);
+    ASSERT_EQ(std::system(("convert " + jpg + " -auto-orient -type TrueColor BMP3:" + bmp).c_str()),
+              0);
     const CImage ours = Load(jpg), reference = Load(bmp);
     ASSERT_TRUE(ours.ok) << orientation << ": " << ours.error;
     ASSERT_TRUE(reference.ok) << orientation;
@@ -337,7 +374,8 @@ void PutU32BE(Bytes& b, size_t at, uint32_t v) {
 
 // Rewrites the CRC of the PNG chunk starting at `at` (its length field).
 void FixCrc(Bytes& b, size_t at) {
-  const uint32_t len = uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+  const uint32_t len =
+      uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
   PutU32BE(b, at + 8 + len, static_cast<uint32_t>(crc32(0, &b[at + 4], 4 + len)));
 }
 
@@ -349,8 +387,8 @@ Bytes BlackPng(int w, int h, int depth) {
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_set_write_fn(png, &out, AppendToBytes, nullptr);
   png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, w, h, depth, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, depth, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   Bytes row((size_t(w) * depth + 7) / 8, 0);
   for (int y = 0; y < h; ++y) png_write_row(png, row.data());
@@ -368,7 +406,8 @@ long MaxRssKiB() {
 TEST(ImageFormatsTest, DamagedAndHostileFilesAreRefusedWithTheOutputsUntouched) {
   CTempDir dir;
   Bytes expected;
-  const Bytes png = MakePng({"rgb", PNG_COLOR_TYPE_RGB, 8, 40, 30, false}, Picture(40, 30), expected);
+  const Bytes png =
+      MakePng({"rgb", PNG_COLOR_TYPE_RGB, 8, 40, 30, false}, Picture(40, 30), expected);
   const Bytes jpg = MakeJpeg({"jpg", 40, 30, false, false, 0}, Picture(40, 30));
   const Bytes progressive = MakeJpeg({"jpg", 40, 30, false, true, 0}, Picture(40, 30));
   // Byte 16 of a PNG is IHDR's width, byte 20 its height (the IHDR chunk starts at 8).
@@ -404,13 +443,17 @@ TEST(ImageFormatsTest, DamagedAndHostileFilesAreRefusedWithTheOutputsUntouched) 
       {"PNG truncated", Bytes(png.begin(), png.begin() + png.size() / 2), "at byte"},
       {"PNG signature only", Bytes(png.begin(), png.begin() + 8), "ends early"},
       {"PNG with damaged IDAT data", badCrc, "IDAT"},
-      {"PNG declaring 8000 x 8000 in a small file", pngSized(8000, 8000), "larger than the file can hold"},
+      {"PNG declaring 8000 x 8000 in a small file", pngSized(8000, 8000),
+       "larger than the file can hold"},
       {"PNG declaring 16384 x 16384", pngSized(16384, 16384), "more than 67108864 pixels"},
       {"PNG declaring 100000 x 10", pngSized(100000, 10), "at byte"},
       {"PNG declaring 0 x 5", pngSized(0, 5), "at byte"},
-      {"PNG bomb: a valid black 16384 x 4097", BlackPng(16384, 4097, 1), "more than 67108864 pixels"},
-      {"JPEG truncated", Bytes(jpg.begin(), jpg.begin() + jpg.size() / 2), "Premature end of JPEG file"},
-      {"progressive JPEG truncated", Bytes(progressive.begin(), progressive.begin() + progressive.size() * 2 / 3),
+      {"PNG bomb: a valid black 16384 x 4097", BlackPng(16384, 4097, 1),
+       "more than 67108864 pixels"},
+      {"JPEG truncated", Bytes(jpg.begin(), jpg.begin() + jpg.size() / 2),
+       "Premature end of JPEG file"},
+      {"progressive JPEG truncated",
+       Bytes(progressive.begin(), progressive.begin() + progressive.size() * 2 / 3),
        "Premature end"},
       {"JPEG with a corrupt scan", corruptScan, "at byte"},
       {"JPEG declaring 16000 x 16000", jpegSized(16000, 16000), "more than 67108864 pixels"},
@@ -430,7 +473,8 @@ TEST(ImageFormatsTest, DamagedAndHostileFilesAreRefusedWithTheOutputsUntouched) 
     EXPECT_EQ(w, -7) << c.name;
     EXPECT_EQ(h, -9) << c.name;
     EXPECT_NE(error.find(c.why), std::string::npos) << c.name << ": " << error;
-    EXPECT_NE(console.Text().find("Error Global::Load"), std::string::npos) << c.name << console.Text();
+    EXPECT_NE(console.Text().find("Error Global::Load"), std::string::npos)
+        << c.name << console.Text();
     EXPECT_NE(console.Text().find(path), std::string::npos) << c.name;
     // Refused before the picture is allocated.
     EXPECT_LT(MaxRssKiB() - rssBefore, 64 * 1024) << c.name;

@@ -46,16 +46,21 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   WritePhotograph(photo);
   CProgram program(PHOTORELIEF_GUI_EXE, display, dir, {"--seed", "1"});
   ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(WaitFor([&] { return program.Console().find("CImageViewUI::SetNumberIter(") != std::string::npos; }, 20));
+  ASSERT_TRUE(WaitFor(
+      [&] { return program.Console().find("CImageViewUI::SetNumberIter(") != std::string::npos; },
+      20));
 
   // Where the window and its two views are.
   CScreenRect window;
   std::vector<CScreenRect> views;
   // (The views may be mapped a moment after the first tick.)
-  ASSERT_TRUE(WaitFor([&] {
-    views.clear();
-    return FindWindows(display.Name(), "Image View", &window, &views) && views.size() == 2;
-  }, 10)) << views.size() << " views";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        views.clear();
+        return FindWindows(display.Name(), "Image View", &window, &views) && views.size() == 2;
+      },
+      10))
+      << views.size() << " views";
   const CScreenRect view2D = views[0], view3D = views[1];
   const int wx = window.x, wy = window.y;
   // Screen pixel of an image-plane point of the 2D view (zoom 1, no pan).
@@ -75,11 +80,13 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
 
   // The photograph.
   choose("shift+alt+o", "please input image file name", photo);
-  ASSERT_TRUE(WaitFor([&] { return program.Console().find("New texture generated") != std::string::npos; }, 10))
+  ASSERT_TRUE(WaitFor(
+      [&] { return program.Console().find("New texture generated") != std::string::npos; }, 10))
       << program.Console().substr(0, 2000);
 
   // Three position constraints; the one on the right is raised by 20.
-  click(std::to_string(wx + kPositionToolX) + " " + std::to_string(wy + kPositionToolY));  // "Position constraint"
+  click(std::to_string(wx + kPositionToolX) + " " +
+        std::to_string(wy + kPositionToolY));  // "Position constraint"
   click(screen(25, 30));
   click(screen(25, 70));
   std::vector<std::string> raise;
@@ -91,7 +98,8 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   // Enter with the pointer at the other end.
   EXPECT_EQ(program.Console().find("Creation d'une nouvelle contrainte"), std::string::npos)
       << "the normal tool made the constraints";
-  click(std::to_string(wx + kCurveToolX) + " " + std::to_string(wy + kCurveToolY));  // "Curve constraint"
+  click(std::to_string(wx + kCurveToolX) + " " +
+        std::to_string(wy + kCurveToolY));  // "Curve constraint"
   moveTo(screen(50, 99.8));
   Xdo(display, "key p");
   click(screen(50, 99.8));
@@ -99,13 +107,17 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   Xdo(display, "key Return");
 
   // The surface settles: the solver converges and stops reporting.
-  ASSERT_TRUE(WaitFor([&] { return Occurrences(program.Console(), "contour with 2 nodes added ") == 1; }, 10))
+  ASSERT_TRUE(WaitFor(
+      [&] { return Occurrences(program.Console(), "contour with 2 nodes added ") == 1; }, 10))
       << program.Console().substr(0, 3000);
   const size_t added = program.Console().find("contour with 2 nodes added ");
-  EXPECT_TRUE(WaitFor([&] { const std::string& c = program.Console();
-    return c.find("is too small", added) != std::string::npos ||
-           c.find("of the height range after", added) != std::string::npos;
-  }, 60))
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string& c = program.Console();
+        return c.find("is too small", added) != std::string::npos ||
+               c.find("of the height range after", added) != std::string::npos;
+      },
+      60))
       << "the solver did not converge";
 
   // The 3D view, tilted by a drag so that the step shows.
@@ -131,12 +143,16 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   // An Escape that reached the chooser would cancel the save: none is
   // pressed while a slow machine still shows it.
   int tick = 0;
-  const bool written = WaitFor([&] {
-    const bool chooserOpen = Xdo(display, "search --onlyvisible --name '^please input grid file name$'") == 0;
-    if (!chooserOpen && ++tick % 10 == 0) Xdo(display, "key Escape");
-    return !ReadFile(saved).empty();
-  }, 30);
-  if (!written) display.Screenshot(std::string(PHOTORELIEF_BUILD_DIR) + "/imageview_edit_e2e_save.png");
+  const bool written = WaitFor(
+      [&] {
+        const bool chooserOpen =
+            Xdo(display, "search --onlyvisible --name '^please input grid file name$'") == 0;
+        if (!chooserOpen && ++tick % 10 == 0) Xdo(display, "key Escape");
+        return !ReadFile(saved).empty();
+      },
+      30);
+  if (!written)
+    display.Screenshot(std::string(PHOTORELIEF_BUILD_DIR) + "/imageview_edit_e2e_save.png");
   ASSERT_TRUE(written) << "see imageview_edit_e2e_save.png in the build folder";
   Sleep(300);
 
@@ -162,7 +178,8 @@ TEST(ImageViewEditEndToEnd, ConstraintsAndACurveMakeAStepThatIsSaved) {
   // as a plane (the solver's start decides how), so across the row of the
   // raised constraint only the jump at the curve is certain: far larger
   // than the change over the same distance on either side.
-  for (const CPointCstr* p : r) EXPECT_NEAR(grid.SurfaceHeightAt(p->m_dX, p->m_dY), p->m_dHeight, 0.01);
+  for (const CPointCstr* p : r)
+    EXPECT_NEAR(grid.SurfaceHeightAt(p->m_dX, p->m_dY), p->m_dHeight, 0.01);
   const double jump = std::fabs(grid.SurfaceHeightAt(51.5, 50) - grid.SurfaceHeightAt(49, 50));
   const double before = std::fabs(grid.SurfaceHeightAt(46.5, 50) - grid.SurfaceHeightAt(44, 50));
   const double after = std::fabs(grid.SurfaceHeightAt(56.5, 50) - grid.SurfaceHeightAt(54, 50));

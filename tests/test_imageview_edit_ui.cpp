@@ -46,7 +46,7 @@ namespace {
 CPrivateDisplay* g_pDisplay = nullptr;
 
 class COwnDisplay : public ::testing::Environment {
-public:
+ public:
   void SetUp() override {
     g_pDisplay = new CPrivateDisplay(1280, 1024);
     if (g_pDisplay->Ok()) setenv("DISPLAY", g_pDisplay->Name().c_str(), 1);
@@ -61,7 +61,7 @@ const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new COwnD
 
 // Holds a key down on the suite's display while alive (xdotool).
 class CHeldKey {
-public:
+ public:
   explicit CHeldKey(const char* key) : m_Key(key) {
     m_bOk = g_pDisplay && g_pDisplay->Ok() && g_pDisplay->Run("xdotool keydown " + m_Key) == 0;
   }
@@ -70,14 +70,14 @@ public:
   }
   bool Ok() const { return m_bOk; }
 
-private:
+ private:
   std::string m_Key;
   bool m_bOk;
 };
 
 // A "Contour Attributes" dialog that records its runs and cancels.
 class CFakeContourDialog : public CContourAttributesDialog {
-public:
+ public:
   int Run(CCntrCtrl&, CContourAttributes& values) override {
     ++m_iRuns;
     m_iType = values.m_iType;
@@ -89,7 +89,7 @@ public:
 };
 
 class ImageViewEditTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
     m_pApp = StartApplication(1);
@@ -125,7 +125,8 @@ protected:
   void Pixel(double x, double y, int* px, int* py) const {
     const double left = m_pView->CenterX() - m_pView->HalfWidth();
     const double bottom = m_pView->CenterY() - m_pView->HalfHeight();
-    *px = static_cast<int>(std::lround((x - left) / (2 * m_pView->HalfWidth()) * m_pView->w() - 0.5));
+    *px =
+        static_cast<int>(std::lround((x - left) / (2 * m_pView->HalfWidth()) * m_pView->w() - 0.5));
     *py = static_cast<int>(
         std::lround((1 - (y - bottom) / (2 * m_pView->HalfHeight())) * m_pView->h() - 0.5));
   }
@@ -146,7 +147,8 @@ protected:
   void Drag(int px, int py, int dx, int dy, int button, int steps = 1) {
     Mouse(FL_MOVE, px, py);
     Mouse(FL_PUSH, px, py, button);
-    for (int k = 1; k <= steps; ++k) Mouse(FL_DRAG, px + dx * k / steps, py + dy * k / steps, button);
+    for (int k = 1; k <= steps; ++k)
+      Mouse(FL_DRAG, px + dx * k / steps, py + dy * k / steps, button);
     Mouse(FL_RELEASE, px + dx, py + dy, button);
   }
   void Click(int px, int py, int button = FL_LEFT_MOUSE) { Drag(px, py, 0, 0, button, 0); }
@@ -323,7 +325,7 @@ TEST_F(ImageViewEditTest, KeysAndTheWheelWalkDeleteAndDeselectPositionConstraint
   struct Case {
     const char* name;
     int before;
-    int key;    // 0: wheel
+    int key;  // 0: wheel
     int wheel;
     int after;
     size_t count;
@@ -531,7 +533,9 @@ TEST_F(ImageViewEditTest, AReleaseBeyondTheLastDragEndsTheDragWhereItHappens) {
          EXPECT_NEAR(record->m_dGradY, 4 / 2.5, 1e-9);
        }},
       {"a left drag moves a curve node", TOOL_CURVE, 0, FL_LEFT_MOUSE, 0,
-       [&] { curve = &AddCurve({{x, y}, {x + 20, y}}, CURVE_FAIRNESS); },
+       [&] {
+         curve = &AddCurve({{x, y}, {x + 20, y}}, CURVE_FAIRNESS);
+       },
        [&] {
          EXPECT_NEAR(curve->m_lstNodes.front()->m_dX, x + 6, 1e-9);
          EXPECT_NEAR(curve->m_lstNodes.front()->m_dY, y - 4, 1e-9);
@@ -588,8 +592,9 @@ TEST_F(ImageViewEditTest, ClicksTraceACurveWhoseNodesRunInClickOrder) {
   for (int k = 0; k < 3; ++k) Click(pts[k][0], pts[k][1]);
   EXPECT_EQ(console.Count("CImageView::HandleCurveCstr\t\t\tFL_PUSH\n"), 3);
   EXPECT_EQ(m_pView->m_bTraceIdle, 0);
-  EXPECT_EQ(StatusText(), "Left-Click on the left window to go on creating a piece-wise linear "
-                          "curve. Press Enter to validate it, or Escape to cancel it");
+  EXPECT_EQ(StatusText(),
+            "Left-Click on the left window to go on creating a piece-wise linear "
+            "curve. Press Enter to validate it, or Escape to cancel it");
   ASSERT_EQ(m_pView->m_lstTrace.size(), 3u);
   double x, y;
   World(pts[2][0], pts[2][1], &x, &y);
@@ -618,8 +623,9 @@ TEST_F(ImageViewEditTest, ClicksTraceACurveWhoseNodesRunInClickOrder) {
   EXPECT_EQ(m_pGrid->Next_Operation, OP_REBUILD_DISCMAP);
   EXPECT_EQ(m_pView->m_bTraceIdle, 1);
   EXPECT_TRUE(m_pView->m_lstTrace.empty());
-  EXPECT_EQ(StatusText(), "Left-click on the left window to start creating a curve. Right click on "
-                          "an existing curve do modify its parameters.");
+  EXPECT_EQ(StatusText(),
+            "Left-click on the left window to start creating a curve. Right click on "
+            "an existing curve do modify its parameters.");
 }
 
 TEST_F(ImageViewEditTest, EndingATrace) {
@@ -627,8 +633,8 @@ TEST_F(ImageViewEditTest, EndingATrace) {
   Key('n');
   struct Case {
     const char* name;
-    int clicks;       // of the three corners below
-    int endX, endY;   // the pointer when the key is pressed
+    int clicks;      // of the three corners below
+    int endX, endY;  // the pointer when the key is pressed
     int key, state;
     size_t curves, nodes;
     int closed;
@@ -769,8 +775,8 @@ TEST_F(ImageViewEditTest, PressesOnACurveNode) {
 
 TEST_F(ImageViewEditTest, CurveTypeKeysAndDeletion) {
   m_pView->m_iTool = TOOL_CURVE;
-  for (auto [key, type] : {std::pair<int, int>{'f', CURVE_FAIRNESS}, {'n', CURVE_NORMAL},
-                           {'p', CURVE_POSITION}}) {
+  for (auto [key, type] :
+       {std::pair<int, int>{'f', CURVE_FAIRNESS}, {'n', CURVE_NORMAL}, {'p', CURVE_POSITION}}) {
     EXPECT_EQ(Key(key), 0);
     EXPECT_EQ(m_pView->m_iCurveType, type);
   }
@@ -797,7 +803,9 @@ TEST_F(ImageViewEditTest, SelectModeDragsSelectCellsAndKeysSubdivideMergeAndClea
   m_pView->m_uInterfaceFlags = IF_SELECT;
   m_pView->m_iTool = TOOL_POSITION;
   const double s = 100.0 / 32;  // leaf size at level 5
-  auto centre = [&](int i, int j, int* px, int* py) { Pixel((i + 0.5) * s, (j + 0.5) * s, px, py); };
+  auto centre = [&](int i, int j, int* px, int* py) {
+    Pixel((i + 0.5) * s, (j + 0.5) * s, px, py);
+  };
   auto dragCells = [&](int i0, int j0, int i1, int j1) {
     int ax, ay, bx, by;
     centre(i0, j0, &ax, &ay);

@@ -57,7 +57,7 @@ std::string WriteBmp(const std::string& path, int w, int h) {
 
 // The main window, shown, over a fresh grid whose host answers from a script.
 class ImageViewTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
     m_bStarted = true;
@@ -113,11 +113,12 @@ TEST_F(ImageViewTest, APhotographBecomesAPaddedTextureOfPowerOfTwoSides) {
     m_Console.Clear();
     ASSERT_TRUE(m_pView->LoadImage(file.c_str()));
     const std::string text = m_Console.Text();
-    EXPECT_NE(text.find("CImageView::LoadImage\tNew texture generated. new_width : " + std::to_string(c.tw) +
-                        ", new_height : " + std::to_string(c.th) + "\n"),
+    EXPECT_NE(text.find("CImageView::LoadImage\tNew texture generated. new_width : " +
+                        std::to_string(c.tw) + ", new_height : " + std::to_string(c.th) + "\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("CImageView::LoadImage\tglTexImage2D : no error\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("CImageView::LoadImage\tglTexImage2D : no error\n"), std::string::npos)
+        << text;
     EXPECT_EQ(m_pGrid->m_iTexWidth, c.tw);
     EXPECT_EQ(m_pGrid->m_iTexHeight, c.th);
     EXPECT_EQ(m_pView->ImageFile(), file);
@@ -191,7 +192,8 @@ TEST_F(ImageViewTest, LoadImageCommandShowsThePhotographInBothViews) {
   m_Host.m_qFiles.push_back(file);
   g_bSolverTimerArmed = 0;
   m_pUI->PickMenuItem(MENU_LOAD_IMAGE);
-  EXPECT_EQ(m_Host.CountCalls("ChooseFile please input image file name *.{bmp,png,jpg,jpeg}"), 1) << m_Host.m_vCalls.size();
+  EXPECT_EQ(m_Host.CountCalls("ChooseFile please input image file name *.{bmp,png,jpg,jpeg}"), 1)
+      << m_Host.m_vCalls.size();
   EXPECT_TRUE(m_pUI->MenuItem(MENU_2D_SHOW_IMAGE).active());
   EXPECT_TRUE(m_pUI->MenuItem(MENU_2D_SHOW_IMAGE).value());
   EXPECT_TRUE(m_pUI->MenuItem(MENU_3D_SHOW_TEXTURED).value());
@@ -241,7 +243,8 @@ TEST_F(ImageViewTest, DamagedFilesLeaveTheModelAndTheViewsAsTheyWere) {
   m_pView->LoadGrid();
   ASSERT_EQ(m_Host.m_vMessages.size(), 3u);
   EXPECT_NE(m_Host.m_vMessages[0].find("cut.bmp"), std::string::npos) << m_Host.m_vMessages[0];
-  EXPECT_NE(m_Host.m_vMessages[1].find("empty.bmp has no pixels"), std::string::npos) << m_Host.m_vMessages[1];
+  EXPECT_NE(m_Host.m_vMessages[1].find("empty.bmp has no pixels"), std::string::npos)
+      << m_Host.m_vMessages[1];
   EXPECT_NE(m_Host.m_vMessages[2].find("bad.grid"), std::string::npos) << m_Host.m_vMessages[2];
 
   EXPECT_EQ(m_pView->ImageFile(), good);
@@ -305,7 +308,8 @@ TEST(FileChooserTest, ANameTypedKeyByKeyIsTakenInTheFolderShown) {
   chooser.SetDirectory(dir.Path().string());
   // The list shows the folder and the files of the pattern only.
   std::vector<std::string> listed;
-  for (int k = 1; k <= chooser.m_pBrowser->size(); ++k) listed.push_back(chooser.m_pBrowser->text(k));
+  for (int k = 1; k <= chooser.m_pBrowser->size(); ++k)
+    listed.push_back(chooser.m_pBrowser->text(k));
   EXPECT_NE(std::find(listed.begin(), listed.end(), "a.grid"), listed.end());
   EXPECT_NE(std::find(listed.begin(), listed.end(), "scenes/"), listed.end());
   EXPECT_EQ(std::find(listed.begin(), listed.end(), "b.bmp"), listed.end());

@@ -20,13 +20,13 @@
 
 namespace {
 
-
 // Grid coordinates of a point number.
 double NumU(const CGrid& g, int n) { return g.m_pfHPoints[2 * n]; }
 double NumV(const CGrid& g, int n) { return g.m_pfHPoints[2 * n + 1]; }
 
 // Heights of f(u, v) at every active point.
-template <class F> void SetHeights(CGrid& g, F f) {
+template <class F>
+void SetHeights(CGrid& g, F f) {
   for (int j = 0; j < g.m_iGridSize; ++j)
     for (int i = 0; i < g.m_iGridSize; ++i)
       if (g.GetGridPointMask(i, j, 8)) g.m_pfHeightGrid[g.Index(i, j)] = f(i, j);
@@ -41,17 +41,25 @@ std::vector<std::array<double, 2>> SamplePoints(int n, unsigned seed) {
   std::vector<std::array<double, 2>> pts;
   for (int k = 0; k < n; ++k) {
     switch (k % 4) {
-      case 0: pts.push_back({any(rng), any(rng)}); break;
-      case 1: pts.push_back({half(rng) / 2.0, any(rng)}); break;
-      case 2: pts.push_back({any(rng), half(rng) / 2.0}); break;
-      default: pts.push_back({half(rng) / 2.0, half(rng) / 2.0}); break;
+      case 0:
+        pts.push_back({any(rng), any(rng)});
+        break;
+      case 1:
+        pts.push_back({half(rng) / 2.0, any(rng)});
+        break;
+      case 2:
+        pts.push_back({any(rng), half(rng) / 2.0});
+        break;
+      default:
+        pts.push_back({half(rng) / 2.0, half(rng) / 2.0});
+        break;
     }
   }
   return pts;
 }
 
 class InterpolationTest : public ::testing::Test {
-protected:
+ protected:
   CGlobalsGuard guard;
 };
 
@@ -69,7 +77,8 @@ TEST_F(InterpolationTest, StencilsAreConvexAndReproduceLinearFunctions) {
       SCOPED_TRACE("u " + std::to_string(p[0]) + " v " + std::to_string(p[1]));
       int nb[8];
       double w[8];
-      ASSERT_EQ(g->m_pQuadTree->GetInterpolationCoefs(g->UToWorld(p[0]), g->VToWorld(p[1]), nb, w, 0), 1);
+      ASSERT_EQ(
+          g->m_pQuadTree->GetInterpolationCoefs(g->UToWorld(p[0]), g->VToWorld(p[1]), nb, w, 0), 1);
       double sum = 0.0, value = 0.0;
       for (int k = 0; k < 8; ++k) {
         EXPECT_GE(w[k], 0.0);
@@ -137,17 +146,37 @@ struct CPointCase {
 
 TEST_F(InterpolationTest, SpecialPointsGetTheirExactWeights) {
   const std::vector<CPointCase> cases = {
-      {"centre of a whole cell: mean of the corners", 1, {}, 3, 3,
-       {{2, 2, 0.25}, {4, 2, 0.25}, {4, 4, 0.25}, {2, 4, 0.25}}, true},
+      {"centre of a whole cell: mean of the corners",
+       1,
+       {},
+       3,
+       3,
+       {{2, 2, 0.25}, {4, 2, 0.25}, {4, 4, 0.25}, {2, 4, 0.25}},
+       true},
       {"corner of a leaf", 1, {}, 4, 2, {{4, 2, 1.0}}, false},
       {"grid corner", 0, {}, 8, 8, {{8, 8, 1.0}}, false},
-      {"lower half of the right side, split by the finer neighbour", 3, {0, 2, 2, 4}, 2, 2.5,
-       {{2, 2, 0.5}, {2, 3, 0.5}}, false},
+      {"lower half of the right side, split by the finer neighbour",
+       3,
+       {0, 2, 2, 4},
+       2,
+       2.5,
+       {{2, 2, 0.5}, {2, 3, 0.5}},
+       false},
       {"the same point seen from the finer cell", 3, {}, 2, 2.5, {{2, 2, 0.5}, {2, 3, 0.5}}, false},
-      {"centre of a cell with one split side", 3, {}, 1, 3,
-       {{0, 2, 0.25}, {2, 2, 0.125}, {2, 3, 0.25}, {2, 4, 0.125}, {0, 4, 0.25}}, true},
-      {"middle of a one-step cell", 2, {}, 5.5, 6.5,
-       {{5, 6, 0.25}, {6, 6, 0.25}, {6, 7, 0.25}, {5, 7, 0.25}}, true},
+      {"centre of a cell with one split side",
+       3,
+       {},
+       1,
+       3,
+       {{0, 2, 0.25}, {2, 2, 0.125}, {2, 3, 0.25}, {2, 4, 0.125}, {0, 4, 0.25}},
+       true},
+      {"middle of a one-step cell",
+       2,
+       {},
+       5.5,
+       6.5,
+       {{5, 6, 0.25}, {6, 6, 0.25}, {6, 7, 0.25}, {5, 7, 0.25}},
+       true},
   };
   for (const CPointCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,7 +186,8 @@ TEST_F(InterpolationTest, SpecialPointsGetTheirExactWeights) {
     CQuadT* start = g->m_pQuadTree;
     if (!c.start.empty()) {
       start = start->FindCell(c.start[0], c.start[1], c.start[2], c.start[3]);
-      ASSERT_TRUE(start && start->IsLeaf() && start->IsCell(c.start[0], c.start[1], c.start[2], c.start[3]));
+      ASSERT_TRUE(start && start->IsLeaf() &&
+                  start->IsCell(c.start[0], c.start[1], c.start[2], c.start[3]));
     }
     CConsoleCapture console;
     ASSERT_EQ(start->GetInterpolationCoefs(g->UToWorld(c.u), g->VToWorld(c.v), nb, w, 0), 1);
@@ -179,15 +209,18 @@ TEST_F(InterpolationTest, SpecialPointsGetTheirExactWeights) {
 TEST_F(InterpolationTest, PointsOutsideTheGridHaveNoStencilAndHeightZero) {
   auto g = MakeGrid(kGridCases[1]);
   SetHeights(*g, [](int, int) { return 7.0; });
-  for (const auto& p : std::vector<std::array<double, 2>>{{-0.01, 4}, {8.01, 4}, {4, -1e-9}, {4, 9}, {NAN, 4}, {4, NAN}}) {
+  for (const auto& p : std::vector<std::array<double, 2>>{
+           {-0.01, 4}, {8.01, 4}, {4, -1e-9}, {4, 9}, {NAN, 4}, {4, NAN}}) {
     int nb[8];
     double w[8];
-    EXPECT_EQ(g->m_pQuadTree->GetInterpolationCoefs(g->UToWorld(p[0]), g->VToWorld(p[1]), nb, w, 0), 0);
+    EXPECT_EQ(g->m_pQuadTree->GetInterpolationCoefs(g->UToWorld(p[0]), g->VToWorld(p[1]), nb, w, 0),
+              0);
     for (int k = 0; k < 8; ++k) EXPECT_EQ(nb[k], -1);
     EXPECT_EQ(g->GetHeightAt(p[0], p[1]), 0.0);
     int nA, nB;
     double wA, wB, wC;
-    EXPECT_EQ(g->m_pQuadTree->GetBilinearInterpolation2(p[0], p[1], &nA, &nB, &wA, &wB, &wC), nullptr);
+    EXPECT_EQ(g->m_pQuadTree->GetBilinearInterpolation2(p[0], p[1], &nA, &nB, &wA, &wB, &wC),
+              nullptr);
   }
   // Inside, the constant comes back.
   EXPECT_NEAR(g->GetHeightAt(8, 8), 7.0, 1e-12);
@@ -309,7 +342,8 @@ TEST_F(InterpolationTest, NormalsOfAPlaneAreItsNormal) {
     SetHeights(*g, [&](int i, int j) { return 2.0 + b * g->UToWorld(i) + c * g->VToWorld(j); });
     g->m_pQuadTree->ComputeNormals();
     g->m_pQuadTree->ForEachLeaf([&](CQuadT* leaf) {
-      const std::string where = "leaf " + std::to_string(leaf->m_iI0) + "," + std::to_string(leaf->m_iJ0);
+      const std::string where =
+          "leaf " + std::to_string(leaf->m_iI0) + "," + std::to_string(leaf->m_iJ0);
       expectNormal(leaf->m_Normal, where);
       expectNormal(&g->m_pfCellNormalGrid[3 * (8 * leaf->m_iJ0 + leaf->m_iI0)], where + " grid");
       for (int k = 0; k < 4; ++k) {
@@ -323,7 +357,8 @@ TEST_F(InterpolationTest, NormalsOfAPlaneAreItsNormal) {
     for (int j = 0; j < 9; ++j)
       for (int i = 0; i < 9; ++i)
         if (g->GetGridPointMask(i, j, 8))
-          expectNormal(&g->m_pfNormalGrid[3 * g->Index(i, j)], "point " + std::to_string(i) + "," + std::to_string(j));
+          expectNormal(&g->m_pfNormalGrid[3 * g->Index(i, j)],
+                       "point " + std::to_string(i) + "," + std::to_string(j));
     for (const auto& p : SamplePoints(100, 5)) {
       double got[3];
       g->m_pQuadTree->GetNormal(p[0], p[1], &got[0], &got[1], &got[2]);
@@ -337,7 +372,9 @@ TEST_F(InterpolationTest, NormalsOfAPlaneAreItsNormal) {
 // Outside the grid GetNormal reports and answers (0, 0, 1).
 TEST_F(InterpolationTest, NormalsWithoutAnUnmarkedTriangleAreUp) {
   auto g = MakeGrid(kGridCases[1]);
-  SetHeights(*g, [&](int i, int j) { return 0.5 * g->UToWorld(i) + 0.1 * g->VToWorld(j) * g->VToWorld(j); });
+  SetHeights(*g, [&](int i, int j) {
+    return 0.5 * g->UToWorld(i) + 0.1 * g->VToWorld(j) * g->VToWorld(j);
+  });
   CQuadT* cell = g->m_pQuadTree->FindCell(0, 0, 2, 2);
   cell->m_iMask = 15;
   g->m_pQuadTree->ComputeNormals();

@@ -33,14 +33,16 @@ struct Rect {
 };
 
 std::string Show(const Rect& r) {
-  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
-         std::to_string(r.h) + ")";
+  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) +
+         ", " + std::to_string(r.h) + ")";
 }
 Rect Of(const Fl_Widget* w) { return {w->x(), w->y(), w->w(), w->h()}; }
-bool operator==(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool operator==(const Rect& a, const Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
 
 class LayoutTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
     m_Settings.Save();
@@ -82,10 +84,10 @@ TEST(Repartition, SplitsIntoThreePartsThatSumToTheWhole) {
     int a, b, c;
   };
   const Case cases[] = {
-      {421, 163.0 / 421, 168.0 / 421, 163, 168, 90},  // the design left panel
+      {421, 163.0 / 421, 168.0 / 421, 163, 168, 90},   // the design left panel
       {417, 155.0 / 417, 100.0 / 417, 155, 100, 162},  // the design right panel
-      {4, 0.125, 0.125, 0, 1, 3},     // sum too large, a tie: the first part gives
-      {10, 0.44, 0.44, 5, 4, 1},      // sum too small, a tie: the first part takes
+      {4, 0.125, 0.125, 0, 1, 3},                      // sum too large, a tie: the first part gives
+      {10, 0.44, 0.44, 5, 4, 1},                       // sum too small, a tie: the first part takes
       {786, 163.0 / 421, 168.0 / 421, 304, 314, 168},
   };
   for (const Case& k : cases) {
@@ -109,28 +111,149 @@ TEST_F(LayoutTest, TableOfSizesAndShownParts) {
     Rect left, right, status_bar, views, view2D, view3D;
   };
   const Case cases[] = {
-      {"design, compact", 870, 660, 0, 1, 100, 100, {0, 540, 435, 100}, {435, 540, 435, 100},
-       {0, 640, 870, 20}, {0, 20, 870, 520}, {2, 65, 430, 430}, {438, 65, 430, 430}},
-      {"design, debugging shown", 870, 660, 1, 1, 100, 100, {0, 460, 435, 180}, {435, 460, 435, 180},
-       {0, 640, 870, 20}, {0, 20, 870, 440}, {2, 25, 430, 430}, {438, 25, 430, 430}},
-      {"design, no status bar", 870, 660, 0, 0, 100, 100, {0, 560, 435, 100}, {435, 560, 435, 100},
-       {0, 640, 870, 20}, {0, 20, 870, 540}, {2, 75, 430, 430}, {438, 75, 430, 430}},
-      {"minimum", 800, 190, 0, 1, 100, 100, {0, 70, 400, 100}, {400, 70, 400, 100},
-       {0, 170, 800, 20}, {0, 20, 800, 50}, {176, 22, 46, 46}, {577, 22, 46, 46}},
-      {"minimum, debugging shown", 800, 190, 1, 1, 100, 100, {0, -10, 400, 180},
-       {400, -10, 400, 180}, {0, 170, 800, 20}, {0, 20, 800, 0}, {199, 22, 0, 0}, {600, 22, 0, 0}},
-      {"wide world", 870, 660, 0, 1, 200, 100, {0, 540, 435, 100}, {435, 540, 435, 100},
-       {0, 640, 870, 20}, {0, 20, 870, 520}, {2, 172, 430, 215}, {438, 65, 430, 430}},
-      {"tall world", 870, 660, 0, 1, 100, 250, {0, 540, 435, 100}, {435, 540, 435, 100},
-       {0, 640, 870, 20}, {0, 20, 870, 520}, {114, 22, 206, 516}, {438, 65, 430, 430}},
-      {"extremely wide world", 870, 660, 0, 1, 1e12, 1, {0, 540, 435, 100}, {435, 540, 435, 100},
-       {0, 640, 870, 20}, {0, 20, 870, 520}, {2, 280, 430, 0}, {438, 65, 430, 430}},
-      {"extremely tall world", 870, 660, 0, 1, 1, 1e12, {0, 540, 435, 100}, {435, 540, 435, 100},
-       {0, 640, 870, 20}, {0, 20, 870, 520}, {217, 22, 0, 516}, {438, 65, 430, 430}},
-      {"wide window", 1201, 700, 0, 1, 100, 100, {0, 580, 601, 100}, {601, 580, 600, 100},
-       {0, 680, 1201, 20}, {0, 20, 1201, 560}, {21, 22, 556, 556}, {624, 22, 556, 556}},
-      {"tall window", 800, 1000, 0, 1, 100, 100, {0, 880, 400, 100}, {400, 880, 400, 100},
-       {0, 980, 800, 20}, {0, 20, 800, 860}, {2, 252, 395, 395}, {403, 252, 395, 395}},
+      {"design, compact",
+       870,
+       660,
+       0,
+       1,
+       100,
+       100,
+       {0, 540, 435, 100},
+       {435, 540, 435, 100},
+       {0, 640, 870, 20},
+       {0, 20, 870, 520},
+       {2, 65, 430, 430},
+       {438, 65, 430, 430}},
+      {"design, debugging shown",
+       870,
+       660,
+       1,
+       1,
+       100,
+       100,
+       {0, 460, 435, 180},
+       {435, 460, 435, 180},
+       {0, 640, 870, 20},
+       {0, 20, 870, 440},
+       {2, 25, 430, 430},
+       {438, 25, 430, 430}},
+      {"design, no status bar",
+       870,
+       660,
+       0,
+       0,
+       100,
+       100,
+       {0, 560, 435, 100},
+       {435, 560, 435, 100},
+       {0, 640, 870, 20},
+       {0, 20, 870, 540},
+       {2, 75, 430, 430},
+       {438, 75, 430, 430}},
+      {"minimum",
+       800,
+       190,
+       0,
+       1,
+       100,
+       100,
+       {0, 70, 400, 100},
+       {400, 70, 400, 100},
+       {0, 170, 800, 20},
+       {0, 20, 800, 50},
+       {176, 22, 46, 46},
+       {577, 22, 46, 46}},
+      {"minimum, debugging shown",
+       800,
+       190,
+       1,
+       1,
+       100,
+       100,
+       {0, -10, 400, 180},
+       {400, -10, 400, 180},
+       {0, 170, 800, 20},
+       {0, 20, 800, 0},
+       {199, 22, 0, 0},
+       {600, 22, 0, 0}},
+      {"wide world",
+       870,
+       660,
+       0,
+       1,
+       200,
+       100,
+       {0, 540, 435, 100},
+       {435, 540, 435, 100},
+       {0, 640, 870, 20},
+       {0, 20, 870, 520},
+       {2, 172, 430, 215},
+       {438, 65, 430, 430}},
+      {"tall world",
+       870,
+       660,
+       0,
+       1,
+       100,
+       250,
+       {0, 540, 435, 100},
+       {435, 540, 435, 100},
+       {0, 640, 870, 20},
+       {0, 20, 870, 520},
+       {114, 22, 206, 516},
+       {438, 65, 430, 430}},
+      {"extremely wide world",
+       870,
+       660,
+       0,
+       1,
+       1e12,
+       1,
+       {0, 540, 435, 100},
+       {435, 540, 435, 100},
+       {0, 640, 870, 20},
+       {0, 20, 870, 520},
+       {2, 280, 430, 0},
+       {438, 65, 430, 430}},
+      {"extremely tall world",
+       870,
+       660,
+       0,
+       1,
+       1,
+       1e12,
+       {0, 540, 435, 100},
+       {435, 540, 435, 100},
+       {0, 640, 870, 20},
+       {0, 20, 870, 520},
+       {217, 22, 0, 516},
+       {438, 65, 430, 430}},
+      {"wide window",
+       1201,
+       700,
+       0,
+       1,
+       100,
+       100,
+       {0, 580, 601, 100},
+       {601, 580, 600, 100},
+       {0, 680, 1201, 20},
+       {0, 20, 1201, 560},
+       {21, 22, 556, 556},
+       {624, 22, 556, 556}},
+      {"tall window",
+       800,
+       1000,
+       0,
+       1,
+       100,
+       100,
+       {0, 880, 400, 100},
+       {400, 880, 400, 100},
+       {0, 980, 800, 20},
+       {0, 20, 800, 860},
+       {2, 252, 395, 395},
+       {403, 252, 395, 395}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -143,7 +266,8 @@ TEST_F(LayoutTest, TableOfSizesAndShownParts) {
         {"2D view", {Of(u.m_pImageView), k.view2D}},
         {"3D view", {Of(u.m_pGridView), k.view3D}},
     };
-    for (const auto& [name, rects] : parts) EXPECT_TRUE(rects.first == rects.second) << name << " " << Show(rects.first);
+    for (const auto& [name, rects] : parts)
+      EXPECT_TRUE(rects.first == rects.second) << name << " " << Show(rects.first);
     EXPECT_EQ(u.m_pMenuBar->h(), 20);
     EXPECT_EQ(u.m_pGridView->w(), u.m_pGridView->h()) << "the 3D view stays square";
     EXPECT_EQ(u.m_iLayoutW, k.W);
@@ -173,7 +297,8 @@ TEST_F(LayoutTest, CompactPanelsAtTheDesignSize) {
       {"Switch to HR", {u.m_pbtnSwitchHR_LR, {682, 544, 80, 44}}},
       {"solver group", {u.m_pSolverGroup, {600, 591, 162, 45}}},
   };
-  for (const auto& [name, row] : rows) EXPECT_TRUE(Of(row.first) == row.second) << name << " " << Show(Of(row.first));
+  for (const auto& [name, row] : rows)
+    EXPECT_TRUE(Of(row.first) == row.second) << name << " " << Show(Of(row.first));
   EXPECT_STREQ(u.m_pbtnReset2D->label(), "Reset\nthe\n2D view");
   // The two buttons that share a design rectangle are apart now.
   EXPECT_GE(u.m_pbtnScissors->y(), u.m_pbtnRecordAnim->y() + u.m_pbtnRecordAnim->h());
@@ -190,7 +315,8 @@ TEST_F(LayoutTest, DebuggingArrangementScalesTheDesignRectangles) {
   // sx = 1740 / 870 = 2: x and widths double.
   LayOut(1740, 660, 1, 1);
   EXPECT_TRUE(Of(u.m_pbtnPopup) == (Rect{300, 462, 76, 30})) << Show(Of(u.m_pbtnPopup));
-  EXPECT_TRUE(Of(u.m_pbtnSwitchHR_LR) == (Rect{1370, 464, 160, 49})) << Show(Of(u.m_pbtnSwitchHR_LR));
+  EXPECT_TRUE(Of(u.m_pbtnSwitchHR_LR) == (Rect{1370, 464, 160, 49}))
+      << Show(Of(u.m_pbtnSwitchHR_LR));
   // The constraint group (10, 480, 280, 66) stacks its buttons in thirds.
   EXPECT_TRUE(Of(u.m_pbtnNormalCstr) == (Rect{12, 503, 276, 20})) << Show(Of(u.m_pbtnNormalCstr));
 }

@@ -29,7 +29,7 @@
 namespace {
 
 class LightUITest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     grid = MakeGrid(kGridCases[0]);
     grid->SetHost(&host);
@@ -44,9 +44,12 @@ protected:
   }
   static void Press(Fl_Widget* b) {
     if (Fl_Button* button = dynamic_cast<Fl_Button*>(b)) {
-      if (button->type() == FL_RADIO_BUTTON) button->setonly();
-      else if (button->type() == FL_TOGGLE_BUTTON) button->value(!button->value());
-      else if (dynamic_cast<Fl_Check_Button*>(b)) button->value(!button->value());
+      if (button->type() == FL_RADIO_BUTTON)
+        button->setonly();
+      else if (button->type() == FL_TOGGLE_BUTTON)
+        button->value(!button->value());
+      else if (dynamic_cast<Fl_Check_Button*>(b))
+        button->value(!button->value());
     }
     b->do_callback();
   }
@@ -64,21 +67,34 @@ TEST_F(LightUITest, WidgetsSitAtTheirDesignRectangles) {
     int x, y, w, h;
   };
   const Expected table[] = {
-      {"Color (of the tube)", 247, 25, 25, 25},  {"Set the light active", 12, 25, 25, 25},
+      {"Color (of the tube)", 247, 25, 25, 25},
+      {"Set the light active", 12, 25, 25, 25},
       {"Draw the light in the 3D scene", 12, 45, 25, 25},
-      {"Light position", 17, 100, 211, 100},     {"Theta angle", 22, 110, 200, 20},
-      {"Phi angle", 22, 155, 200, 20},           {"Light intensity", 17, 235, 210, 190},
-      {"Red", 22, 245, 200, 20},                 {"Green", 22, 290, 200, 20},
-      {"Blue", 22, 335, 200, 20},                {"Fix color ratios", 55, 380, 60, 28},
-      {"Light #", 247, 100, 100, 100},           {"Light 1", 252, 105, 25, 20},
-      {"Light 2", 252, 120, 25, 20},             {"Light 3", 252, 135, 25, 20},
-      {"Light 4", 252, 150, 25, 20},             {"Ambient light", 252, 165, 25, 20},
-      {"Light category", 357, 100, 140, 100},    {"Removed Lights", 362, 105, 25, 25},
-      {"Added lights", 362, 125, 25, 25},        {"Texture Option", 247, 235, 150, 190},
+      {"Light position", 17, 100, 211, 100},
+      {"Theta angle", 22, 110, 200, 20},
+      {"Phi angle", 22, 155, 200, 20},
+      {"Light intensity", 17, 235, 210, 190},
+      {"Red", 22, 245, 200, 20},
+      {"Green", 22, 290, 200, 20},
+      {"Blue", 22, 335, 200, 20},
+      {"Fix color ratios", 55, 380, 60, 28},
+      {"Light #", 247, 100, 100, 100},
+      {"Light 1", 252, 105, 25, 20},
+      {"Light 2", 252, 120, 25, 20},
+      {"Light 3", 252, 135, 25, 20},
+      {"Light 4", 252, 150, 25, 20},
+      {"Ambient light", 252, 165, 25, 20},
+      {"Light category", 357, 100, 140, 100},
+      {"Removed Lights", 362, 105, 25, 25},
+      {"Added lights", 362, 125, 25, 25},
+      {"Texture Option", 247, 235, 150, 190},
       {"Show Kd texture\nwithout added lights", 257, 245, 130, 50},
-      {"Show Original texture", 257, 305, 130, 50}, {"Show New Illumination", 257, 365, 130, 50},
-      {"Updates", 407, 235, 90, 190},            {"Update\ntexels\nnormals", 417, 245, 70, 50},
-      {"Update\ntexels\nInterpolation", 417, 305, 70, 50}, {"Update\nKd", 417, 365, 70, 50},
+      {"Show Original texture", 257, 305, 130, 50},
+      {"Show New Illumination", 257, 365, 130, 50},
+      {"Updates", 407, 235, 90, 190},
+      {"Update\ntexels\nnormals", 417, 245, 70, 50},
+      {"Update\ntexels\nInterpolation", 417, 305, 70, 50},
+      {"Update\nKd", 417, 365, 70, 50},
   };
   EXPECT_EQ(panel->m_pWindow->w(), 512);
   EXPECT_EQ(panel->m_pWindow->h(), 439);
@@ -210,7 +226,8 @@ TEST_F(LightUITest, TheUpdateButtonsDriveTheTexels) {
   Press(panel->m_pActive);  // removed light 1, from +z
   CConsoleCapture console;
   Press(panel->m_pUpdateKd);
-  EXPECT_NE(console.Text().find("CGrid::GetKd\t\t\t\t...GetKd\tdone\n"), std::string::npos) << console.Text();
+  EXPECT_NE(console.Text().find("CGrid::GetKd\t\t\t\t...GetKd\tdone\n"), std::string::npos)
+      << console.Text();
   EXPECT_GT(grid->m_pfKd[0], 0.0);
   g_pTexelGrid = nullptr;
 }

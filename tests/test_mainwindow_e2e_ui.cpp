@@ -75,10 +75,9 @@ double ShareOfColour(const std::string& png, int x, int y, CRgb colour) {
 const CRgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kYellow{255, 255, 0};
 
 class MainWindowEndToEnd : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    if (!HaveDesktopTools())
-      GTEST_SKIP() << "xdotool or ImageMagick missing";
+    if (!HaveDesktopTools()) GTEST_SKIP() << "xdotool or ImageMagick missing";
     m_pDisplay = std::make_unique<CPrivateDisplay>();
     if (!m_pDisplay->Ok()) GTEST_SKIP() << "no Xvfb";
     WritePhoto(m_Dir.File("photo.bmp"));
@@ -88,8 +87,8 @@ protected:
 
   // Opens the chooser with the key, types the name key by key and presses
   // Enter in it.
-  void ChooseThroughChooser(const std::string& mainWindow, const std::string& keys, const std::string& title,
-                            const std::string& name) {
+  void ChooseThroughChooser(const std::string& mainWindow, const std::string& keys,
+                            const std::string& title, const std::string& name) {
     ASSERT_EQ(Xdo("mousemove --window " + mainWindow + " 400 200"), 0);
     ASSERT_EQ(Xdo("key " + keys), 0);
     const std::string chooser = FindWindow(*m_pDisplay, title);
@@ -105,7 +104,8 @@ protected:
   // screenshot; `photo2D` and `photo3D` say whether each should show it.
   // Screenshots are taken until they do (a loaded machine draws late); the
   // last one is kept in the build folder when they never do.
-  void ExpectPhotograph(const std::string& mainWindow, bool photo2D, bool photo3D, const std::string& when) {
+  void ExpectPhotograph(const std::string& mainWindow, bool photo2D, bool photo3D,
+                        const std::string& when) {
     // The quadrant centres of the 2D view (2, 23, 430, 430) and of the model
     // in the 3D view (438, 23, 430, 430), seen from above; the layout may
     // centre both views up to 43 pixels lower, which keeps each probe in
@@ -116,10 +116,10 @@ protected:
       bool in2D;
     };
     const std::vector<CProbe> probes = {
-        {2 + 107, 23 + 107, kGreen, true},    {2 + 322, 23 + 107, kYellow, true},
-        {2 + 107, 23 + 322, kRed, true},      {2 + 322, 23 + 322, kBlue, true},
-        {653 - 70, 238 - 70, kGreen, false},  {653 + 70, 238 - 70, kYellow, false},
-        {653 - 70, 238 + 70, kRed, false},    {653 + 70, 238 + 70, kBlue, false}};
+        {2 + 107, 23 + 107, kGreen, true},   {2 + 322, 23 + 107, kYellow, true},
+        {2 + 107, 23 + 322, kRed, true},     {2 + 322, 23 + 322, kBlue, true},
+        {653 - 70, 238 - 70, kGreen, false}, {653 + 70, 238 - 70, kYellow, false},
+        {653 - 70, 238 + 70, kRed, false},   {653 + 70, 238 + 70, kBlue, false}};
     const std::string shot = m_Dir.File("shot.png");
     std::vector<std::string> wrong;
     for (int attempt = 0; attempt < 40; ++attempt) {
@@ -132,14 +132,15 @@ protected:
         const double share = ShareOfColour(shot, ox + p.x, oy + p.y, p.colour);
         const bool want = p.in2D ? photo2D : photo3D;
         if (want ? share <= 0.4 : share >= 0.05)
-          wrong.push_back(std::string(p.in2D ? "2D" : "3D") + " view at " + std::to_string(p.x) + ", " +
-                          std::to_string(p.y) + ": share " + std::to_string(share));
+          wrong.push_back(std::string(p.in2D ? "2D" : "3D") + " view at " + std::to_string(p.x) +
+                          ", " + std::to_string(p.y) + ": share " + std::to_string(share));
       }
       if (wrong.empty()) return;
     }
     const std::string kept = std::string(PHOTORELIEF_BUILD_DIR) + "/e2e-main-window-failed.png";
     std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
-    for (const std::string& w : wrong) ADD_FAILURE() << when << ": " << w << " (screenshot kept as " << kept << ")";
+    for (const std::string& w : wrong)
+      ADD_FAILURE() << when << ": " << w << " (screenshot kept as " << kept << ")";
   }
 
   CTempDir m_Dir;
@@ -152,13 +153,16 @@ TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
   const std::string window = FindWindow(*m_pDisplay, "Image View");
   ASSERT_FALSE(window.empty());
 
-  ChooseThroughChooser(window, "shift+alt+o", "please input image file name", m_Dir.File("photo.bmp"));
-  ASSERT_TRUE(program.WaitForConsole("CImageView::LoadImage\tNew texture generated. new_width : 64, new_height : 64\n", 30))
+  ChooseThroughChooser(window, "shift+alt+o", "please input image file name",
+                       m_Dir.File("photo.bmp"));
+  ASSERT_TRUE(program.WaitForConsole(
+      "CImageView::LoadImage\tNew texture generated. new_width : 64, new_height : 64\n", 30))
       << program.Console();
   EXPECT_TRUE(program.WaitForConsole("CImageView::LoadImage\tglTexImage2D : no error\n", 10));
   // The image command reads no events after its texel test: a key pressed
   // from then on is not dropped with the command's tick.
-  ASSERT_TRUE(program.WaitForConsole("CGrid::TestTexelsInDiscontinuity()\t\t\t...done\n", 30)) << program.Console();
+  ASSERT_TRUE(program.WaitForConsole("CGrid::TestTexelsInDiscontinuity()\t\t\t...done\n", 30))
+      << program.Console();
 
   ChooseThroughChooser(window, "alt+o", "please input grid file name", m_Dir.File("scene.grid"));
   ASSERT_TRUE(program.WaitForConsole("CGrid::Load\t\tInitialize()...", 30)) << program.Console();
@@ -171,8 +175,7 @@ TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
   // An Escape that reached the chooser would cancel the save: wait until a
   // slow machine has taken the typed name and closed the chooser.
   ASSERT_TRUE(WaitFor(
-      [&] { return VisibleWindow(*m_pDisplay, "please input grid file name").empty(); },
-      30))
+      [&] { return VisibleWindow(*m_pDisplay, "please input grid file name").empty(); }, 30))
       << "the chooser stayed open";
   // The question box opens under the pointer; Escape answers it. Escape is
   // pressed again only if the file is still missing after a while.
@@ -206,12 +209,14 @@ TEST_F(MainWindowEndToEnd, LoadsAndSavesThroughTheFileChooser) {
 }
 
 TEST_F(MainWindowEndToEnd, OpensThePhotographAndTheGridNamedOnTheCommandLine) {
-  CProgram program(PHOTORELIEF_GUI_EXE, *m_pDisplay, m_Dir, {"--seed", "1", m_Dir.File("photo.bmp"), m_Dir.File("scene.grid")},
+  CProgram program(PHOTORELIEF_GUI_EXE, *m_pDisplay, m_Dir,
+                   {"--seed", "1", m_Dir.File("photo.bmp"), m_Dir.File("scene.grid")},
                    {true, true});
   ASSERT_TRUE(program.WaitForConsole("CImageViewUI::SetNumberIter(", 20)) << program.Console();
   ASSERT_TRUE(program.WaitForConsole("CGrid::Load\t\tInitialize()...", 30)) << program.Console();
   const std::string text = program.Console();
-  const size_t image = text.find("CImageView::LoadImage\tNew texture generated. new_width : 64, new_height : 64\n");
+  const size_t image =
+      text.find("CImageView::LoadImage\tNew texture generated. new_width : 64, new_height : 64\n");
   ASSERT_NE(image, std::string::npos);
   EXPECT_LT(image, text.find("CGrid::Load\t\t"));
   EXPECT_GT(image, text.find("Reset the grid\n"));

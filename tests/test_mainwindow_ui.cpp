@@ -36,7 +36,7 @@ namespace {
 // A main window over a small grid whose host answers from a script; the
 // process-wide settings come back as they were.
 class MainWindowTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
     m_bStarted = true;
@@ -52,9 +52,7 @@ protected:
     m_Settings.Restore();
   }
   // Start-up's steps on this window, without showing it.
-  void Attach() {
-    AttachToGrid(*m_pUI, *m_pGrid);
-  }
+  void Attach() { AttachToGrid(*m_pUI, *m_pGrid); }
 
   CGlobalsGuard m_Guard;
   CConsoleCapture m_Console;
@@ -155,7 +153,8 @@ TEST_F(MainWindowTest, EveryWidgetStandsAtItsDesignRectangle) {
   std::vector<Fl_Widget*> tree;
   CollectWidgets(u.m_pMainWindow, tree);
   for (Fl_Widget* w : tree)
-    EXPECT_TRUE(byWidget.count(w)) << "a widget not in the table: " << (w->label() ? w->label() : "(no label)");
+    EXPECT_TRUE(byWidget.count(w))
+        << "a widget not in the table: " << (w->label() ? w->label() : "(no label)");
   EXPECT_EQ(tree.size(), table.size());
 
   // Labels, help ids and the states the constructor leaves.
@@ -170,16 +169,17 @@ TEST_F(MainWindowTest, EveryWidgetStandsAtItsDesignRectangle) {
   EXPECT_STREQ(u.m_pP1->value(), "Center");
   EXPECT_EQ(u.m_pHNumerotation->value(), -1);
   const std::vector<std::pair<int, int>> helpIds = {
-      {u.m_pbtnReset2D->m_iHelpId, 1},        {u.m_pbtnPositionCstr->m_iHelpId, 2},
-      {u.m_pbtnNormalCstr->m_iHelpId, 3},     {u.m_pbtnCurveCstr->m_iHelpId, 4},
-      {u.m_pbtnCurveP->m_iHelpId, 5},         {u.m_pbtnCurveN->m_iHelpId, 6},
-      {u.m_pbtnCurveF->m_iHelpId, 7},         {u.m_pbtnFreeze->m_iHelpId, 9},
-      {u.m_pbtnSelect->m_iHelpId, 10},        {u.m_pbtnLightSources->m_iHelpId, 11},
-      {u.m_pbtnRecordAnim->m_iHelpId, 12},    {u.m_pbtnScissors->m_iHelpId, 13},
-      {u.m_pbtnReset3D->m_iHelpId, 14},       {u.m_pbtnResetSolver->m_iHelpId, 15},
-      {u.m_pbtnSwitchHR_LR->m_iHelpId, 16},   {u.m_pbtnStopSolver->m_iHelpId, 17},
+      {u.m_pbtnReset2D->m_iHelpId, 1},      {u.m_pbtnPositionCstr->m_iHelpId, 2},
+      {u.m_pbtnNormalCstr->m_iHelpId, 3},   {u.m_pbtnCurveCstr->m_iHelpId, 4},
+      {u.m_pbtnCurveP->m_iHelpId, 5},       {u.m_pbtnCurveN->m_iHelpId, 6},
+      {u.m_pbtnCurveF->m_iHelpId, 7},       {u.m_pbtnFreeze->m_iHelpId, 9},
+      {u.m_pbtnSelect->m_iHelpId, 10},      {u.m_pbtnLightSources->m_iHelpId, 11},
+      {u.m_pbtnRecordAnim->m_iHelpId, 12},  {u.m_pbtnScissors->m_iHelpId, 13},
+      {u.m_pbtnReset3D->m_iHelpId, 14},     {u.m_pbtnResetSolver->m_iHelpId, 15},
+      {u.m_pbtnSwitchHR_LR->m_iHelpId, 16}, {u.m_pbtnStopSolver->m_iHelpId, 17},
       {u.m_pbtnResumeSolver->m_iHelpId, 18}};
-  for (size_t k = 0; k < helpIds.size(); ++k) EXPECT_EQ(helpIds[k].first, helpIds[k].second) << "case " << k;
+  for (size_t k = 0; k < helpIds.size(); ++k)
+    EXPECT_EQ(helpIds[k].first, helpIds[k].second) << "case " << k;
   EXPECT_FALSE(u.m_pbtnFreeze->visible());
   EXPECT_FALSE(u.m_pbtnLightSources->visible());
   EXPECT_FALSE(u.m_pbtnScissors->active());
@@ -220,11 +220,14 @@ TEST_F(MainWindowTest, TheMenuTableHasEveryLabelShortcutAndKind) {
       {MENU_3D_VIEW, 16, "&3D View", 0, FL_SUBMENU},
       {MENU_3D_SHOW_GRID, 17, "Show &Grid", FL_CTRL + FL_ALT + 'g', FL_MENU_TOGGLE},
       {MENU_3D_SHOW_TEXTURED, 18, "Show &Textured Model", FL_CTRL + FL_ALT + 'i', FL_MENU_TOGGLE},
-      {MENU_3D_SHOW_POINT_CSTR, 19, "Show &Point Constraints", FL_CTRL + FL_ALT + 'p', FL_MENU_TOGGLE},
+      {MENU_3D_SHOW_POINT_CSTR, 19, "Show &Point Constraints", FL_CTRL + FL_ALT + 'p',
+       FL_MENU_TOGGLE},
       {MENU_3D_SHOW_CURVES, 20, "Show &Curve Constraints", FL_CTRL + FL_ALT + 'c', FL_MENU_TOGGLE},
       {MENU_3D_SHOW_CELL_NORMALS, 21, "Show Cell &Normals", FL_CTRL + FL_ALT + 'n', FL_MENU_TOGGLE},
-      {MENU_3D_SHOW_POINT_NORMALS, 22, "Show Point Normals", FL_SHIFT + FL_CTRL + FL_ALT + 'n', FL_MENU_TOGGLE},
-      {MENU_3D_SHOW_TEXEL_NORMALS, 23, "Show Texels Normals", FL_SHIFT + FL_ALT + 'n', FL_MENU_TOGGLE},
+      {MENU_3D_SHOW_POINT_NORMALS, 22, "Show Point Normals", FL_SHIFT + FL_CTRL + FL_ALT + 'n',
+       FL_MENU_TOGGLE},
+      {MENU_3D_SHOW_TEXEL_NORMALS, 23, "Show Texels Normals", FL_SHIFT + FL_ALT + 'n',
+       FL_MENU_TOGGLE},
       {MENU_SHOOT, 25, "&Shoot a frame", 0, FL_SUBMENU},
       {MENU_SHOOT_2D, 26, "&2D view", 0, 0},
       {MENU_SHOOT_3D, 27, "&3D view", 0, 0},
@@ -233,7 +236,8 @@ TEST_F(MainWindowTest, TheMenuTableHasEveryLabelShortcutAndKind) {
       {MENU_SHOW_STATUS_BAR, 31, "Show &status bar", 0, FL_MENU_TOGGLE},
       {MENU_SUBDIVISION_COLORS, 32, "Specific &colors for subdivision", 0, FL_MENU_TOGGLE},
       {MENU_SHOW_DISC_GAP, 33, "Show the position &discontinuity gap", 0, FL_MENU_TOGGLE},
-      {MENU_SHOW_DISC_EDGES, 34, "Show the &edges inside a position discontinuity", 0, FL_MENU_TOGGLE},
+      {MENU_SHOW_DISC_EDGES, 34, "Show the &edges inside a position discontinuity", 0,
+       FL_MENU_TOGGLE},
       {MENU_DRAWING_PARAMETERS, 35, "Adjust advanced drawing &parameters", 0, 0},
       {MENU_CONVERGENCE, 37, "&Way of convergence", 0, FL_SUBMENU},
       {MENU_WAVE_NEW, 38, "New &Wavelet Transformation - default mode", 0, FL_MENU_RADIO},
@@ -257,8 +261,8 @@ TEST_F(MainWindowTest, TheMenuTableHasEveryLabelShortcutAndKind) {
     EXPECT_EQ(item.labelsize(), 14) << c.label;
   }
   // Every submenu ends where its named end says, and the table ends there.
-  for (int end : {MENU_FILE_END, MENU_2D_VIEW_END, MENU_3D_VIEW_END, MENU_SHOOT_END, MENU_ADVANCED_END,
-                  MENU_CONVERGENCE_END, MENU_EXPORT_END, MENU_END})
+  for (int end : {MENU_FILE_END, MENU_2D_VIEW_END, MENU_3D_VIEW_END, MENU_SHOOT_END,
+                  MENU_ADVANCED_END, MENU_CONVERGENCE_END, MENU_EXPORT_END, MENU_END})
     EXPECT_EQ(m_pUI->MenuItem(end).label(), nullptr) << "index " << end;
   EXPECT_EQ(m_pUI->m_pMenuBar->size(), MENU_COUNT);
 }
@@ -276,16 +280,19 @@ TEST_F(MainWindowTest, InitMenusLeavesTheStartState) {
   EXPECT_TRUE(checked(MENU_3D_SHOW_CURVES));
   EXPECT_TRUE(checked(MENU_SHOW_STATUS_BAR));
   EXPECT_TRUE(checked(MENU_WAVE_NEW));
-  for (int off : {MENU_2D_SHOW_IMAGE, MENU_2D_SHOW_FREEZE_MAP, MENU_3D_SHOW_TEXTURED, MENU_SUBDIVISION_COLORS,
-                  MENU_SHOW_DEBUG, MENU_WAVE_SIMPLE, MENU_WAVE_NONE, MENU_WAVE_DIRECT})
+  for (int off :
+       {MENU_2D_SHOW_IMAGE, MENU_2D_SHOW_FREEZE_MAP, MENU_3D_SHOW_TEXTURED, MENU_SUBDIVISION_COLORS,
+        MENU_SHOW_DEBUG, MENU_WAVE_SIMPLE, MENU_WAVE_NONE, MENU_WAVE_DIRECT})
     EXPECT_FALSE(checked(off)) << "index " << off;
   EXPECT_FALSE(active(MENU_2D_SHOW_IMAGE));
   EXPECT_FALSE(active(MENU_3D_SHOW_TEXTURED));
   EXPECT_TRUE(active(MENU_2D_SHOW_GRID));
 
   // The views got the flags the checked items stand for.
-  EXPECT_EQ(u.m_pImageView->m_uShowFlags, DRAW_CURVE_SIDES | DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES);
-  EXPECT_EQ(u.m_pGridView->m_uShowFlags & 0xffu, unsigned{DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES});
+  EXPECT_EQ(u.m_pImageView->m_uShowFlags,
+            DRAW_CURVE_SIDES | DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES);
+  EXPECT_EQ(u.m_pGridView->m_uShowFlags & 0xffu,
+            unsigned{DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES});
   EXPECT_EQ(u.m_pGridView->m_uShowFlags & 0xe00u, unsigned{WAVE_NEW});
   EXPECT_EQ(m_pGrid->m_iWaveMode, WAVE_NEW);
   EXPECT_EQ(u.m_pGridView->m_bActive, 1);
@@ -305,18 +312,21 @@ TEST_F(MainWindowTest, InitMenusLeavesTheStartState) {
   EXPECT_TRUE(u.m_pbtnCurveF->value());
 
   // The debugging widgets are hidden, the others are not.
-  for (Fl_Widget* w : {static_cast<Fl_Widget*>(u.m_pbtnPopup), static_cast<Fl_Widget*>(u.m_pbtnNormalTest),
-                       static_cast<Fl_Widget*>(u.m_pbtnTestInterp), static_cast<Fl_Widget*>(u.m_pbtnTorsionCells),
-                       static_cast<Fl_Widget*>(u.m_pbtnVertCoefs), static_cast<Fl_Widget*>(u.m_pbtnHorizCoefs),
-                       static_cast<Fl_Widget*>(u.m_pbtnHLevel), static_cast<Fl_Widget*>(u.m_pNbActiveCells),
-                       static_cast<Fl_Widget*>(u.m_pNbActivePoints), static_cast<Fl_Widget*>(u.m_pNbActiveConstraints),
-                       static_cast<Fl_Widget*>(u.m_pDebugTitle), static_cast<Fl_Widget*>(u.m_pNbIterations),
-                       static_cast<Fl_Widget*>(u.m_pbtnFaster), static_cast<Fl_Widget*>(u.m_pbtnSlower),
-                       static_cast<Fl_Widget*>(u.m_pbtnTestWInvW), static_cast<Fl_Widget*>(u.m_pNormalTestResult),
-                       static_cast<Fl_Widget*>(u.m_pHNumerotation), static_cast<Fl_Widget*>(u.m_pInterpGroup)})
+  for (Fl_Widget* w :
+       {static_cast<Fl_Widget*>(u.m_pbtnPopup), static_cast<Fl_Widget*>(u.m_pbtnNormalTest),
+        static_cast<Fl_Widget*>(u.m_pbtnTestInterp), static_cast<Fl_Widget*>(u.m_pbtnTorsionCells),
+        static_cast<Fl_Widget*>(u.m_pbtnVertCoefs), static_cast<Fl_Widget*>(u.m_pbtnHorizCoefs),
+        static_cast<Fl_Widget*>(u.m_pbtnHLevel), static_cast<Fl_Widget*>(u.m_pNbActiveCells),
+        static_cast<Fl_Widget*>(u.m_pNbActivePoints),
+        static_cast<Fl_Widget*>(u.m_pNbActiveConstraints), static_cast<Fl_Widget*>(u.m_pDebugTitle),
+        static_cast<Fl_Widget*>(u.m_pNbIterations), static_cast<Fl_Widget*>(u.m_pbtnFaster),
+        static_cast<Fl_Widget*>(u.m_pbtnSlower), static_cast<Fl_Widget*>(u.m_pbtnTestWInvW),
+        static_cast<Fl_Widget*>(u.m_pNormalTestResult), static_cast<Fl_Widget*>(u.m_pHNumerotation),
+        static_cast<Fl_Widget*>(u.m_pInterpGroup)})
     EXPECT_FALSE(w->visible()) << (w->label() ? w->label() : "(no label)");
-  for (Fl_Widget* w : {static_cast<Fl_Widget*>(u.m_pbtnSelect), static_cast<Fl_Widget*>(u.m_pbtnReset2D),
-                       static_cast<Fl_Widget*>(u.m_pbtnSwitchHR_LR), static_cast<Fl_Widget*>(u.m_pSolverGroup)})
+  for (Fl_Widget* w :
+       {static_cast<Fl_Widget*>(u.m_pbtnSelect), static_cast<Fl_Widget*>(u.m_pbtnReset2D),
+        static_cast<Fl_Widget*>(u.m_pbtnSwitchHR_LR), static_cast<Fl_Widget*>(u.m_pSolverGroup)})
     EXPECT_TRUE(w->visible()) << w->label();
   // SetGrid showed the counts.
   EXPECT_EQ(u.m_pNbActiveCells->value(), 1024);
@@ -327,9 +337,10 @@ TEST_F(MainWindowTest, InitMenusLeavesTheStartState) {
 
 TEST_F(MainWindowTest, FileCommandsPostWhileThePumpIsArmedAndRunAtOnceOtherwise) {
   Attach();
-  const std::vector<std::pair<int, int>> commands = {
-      {MENU_NEW_GRID, OP_NEW_GRID}, {MENU_LOAD_GRID, OP_LOAD_GRID},
-      {MENU_LOAD_IMAGE, OP_LOAD_IMAGE}, {MENU_SAVE_GRID, OP_SAVE_GRID}};
+  const std::vector<std::pair<int, int>> commands = {{MENU_NEW_GRID, OP_NEW_GRID},
+                                                     {MENU_LOAD_GRID, OP_LOAD_GRID},
+                                                     {MENU_LOAD_IMAGE, OP_LOAD_IMAGE},
+                                                     {MENU_SAVE_GRID, OP_SAVE_GRID}};
   for (const auto& [index, code] : commands) {
     g_bSolverTimerArmed = 1;
     m_pGrid->Next_Operation = OP_NONE;
@@ -377,8 +388,9 @@ TEST_F(MainWindowTest, TheStatusBarShowsHoverHelpAndRestoresTheStandingMessage) 
   CStatusBar& bar = *u.m_pStatusBar;
   ASSERT_EQ(bar.m_iMessage, HELP_NORMAL);
   // Every kind of help button, entered and left; then after a frame message.
-  for (Fl_Widget* button : {static_cast<Fl_Widget*>(u.m_pbtnSelect), static_cast<Fl_Widget*>(u.m_pbtnCurveP),
-                            static_cast<Fl_Widget*>(u.m_pbtnPositionCstr)}) {
+  for (Fl_Widget* button :
+       {static_cast<Fl_Widget*>(u.m_pbtnSelect), static_cast<Fl_Widget*>(u.m_pbtnCurveP),
+        static_cast<Fl_Widget*>(u.m_pbtnPositionCstr)}) {
     EXPECT_EQ(button->handle(FL_ENTER), 1);
     EXPECT_NE(bar.m_iShownMessage, HELP_NORMAL);
     EXPECT_STREQ(bar.value(), g_apszHelpTexts[bar.m_iShownMessage]);
@@ -411,16 +423,20 @@ TEST_F(MainWindowTest, TheHelpTextsAreTheGivenOnes) {
   const char* const texts[HELP_COUNT] = {
       "",
       "Reset the left view",
-      "Left-click on the left window to create new position constraints. Left-click and drag to move them, Right "
+      "Left-click on the left window to create new position constraints. Left-click and drag to "
+      "move them, Right "
       "click and drag to change the height",
-      "Left-click on the left window to create new normal constraints. Left-click and drag to move them, Right click "
+      "Left-click on the left window to create new normal constraints. Left-click and drag to move "
+      "them, Right click "
       "and drag to change the orientation",
-      "Left-click on the left window to start creating a curve. Right click on an existing curve do modify its "
+      "Left-click on the left window to start creating a curve. Right click on an existing curve "
+      "do modify its "
       "parameters.",
       "Create Position Discontinuities to deal with depth gaps",
       "Create Normal Discontinuities to render sharp edges",
       "Create Fairing curves to smoothen the model along a line",
-      "Left-Click on the left window to go on creating a piece-wise linear curve. Press Enter to validate it, or "
+      "Left-Click on the left window to go on creating a piece-wise linear curve. Press Enter to "
+      "validate it, or "
       "Escape to cancel it",
       "This feature hasn't been fully implemented yet",
       "Use this tool to modify the grid resolution manually",
@@ -432,8 +448,10 @@ TEST_F(MainWindowTest, TheHelpTextsAreTheGivenOnes) {
       "Switch between normal grid resolution and highest grid resolution",
       "Manualy stop the solver",
       "Manualy resume the solver",
-      "Click and drag to change the 3D view : left-click and right-click to rotate, middle-click to zoom"};
-  for (int id = 0; id < HELP_COUNT; ++id) EXPECT_STREQ(g_apszHelpTexts[id], texts[id]) << "id " << id;
+      "Click and drag to change the 3D view : left-click and right-click to rotate, middle-click "
+      "to zoom"};
+  for (int id = 0; id < HELP_COUNT; ++id)
+    EXPECT_STREQ(g_apszHelpTexts[id], texts[id]) << "id " << id;
 }
 
 TEST_F(MainWindowTest, ToolAndCurveTypeControlsDriveTheImageView) {
@@ -552,16 +570,19 @@ TEST_F(MainWindowTest, RunControlButtonsAndWaveletMenu) {
   EXPECT_TRUE(u.m_pbtnResumeSolver->value());
   EXPECT_FALSE(u.m_pbtnStopSolver->value());
   // The wavelet menu follows the mode, the first bit found winning.
-  for (const auto& [mode, index] : std::vector<std::pair<int, int>>{
-           {WAVE_SIMPLE, MENU_WAVE_SIMPLE}, {WAVE_NONE | WAVE_NEW, MENU_WAVE_NONE}, {WAVE_DIRECT, MENU_WAVE_DIRECT},
-           {WAVE_NEW, MENU_WAVE_NEW}}) {
+  for (const auto& [mode, index] :
+       std::vector<std::pair<int, int>>{{WAVE_SIMPLE, MENU_WAVE_SIMPLE},
+                                        {WAVE_NONE | WAVE_NEW, MENU_WAVE_NONE},
+                                        {WAVE_DIRECT, MENU_WAVE_DIRECT},
+                                        {WAVE_NEW, MENU_WAVE_NEW}}) {
     u.SetWaveletModeMenu(mode);
     for (int radio : {MENU_WAVE_NEW, MENU_WAVE_SIMPLE, MENU_WAVE_NONE, MENU_WAVE_DIRECT})
       EXPECT_EQ(u.MenuItem(radio).value() != 0, radio == index) << "mode " << mode;
   }
   // "&Direct solve" puts the grid and the 3D view's option bits in the
   // direct mode and moves the mark; the default item brings them back.
-  for (const auto& [index, mode] : std::vector<std::pair<int, int>>{{MENU_WAVE_DIRECT, WAVE_DIRECT}, {MENU_WAVE_NEW, WAVE_NEW}}) {
+  for (const auto& [index, mode] : std::vector<std::pair<int, int>>{{MENU_WAVE_DIRECT, WAVE_DIRECT},
+                                                                    {MENU_WAVE_NEW, WAVE_NEW}}) {
     u.PickMenuItem(index);
     EXPECT_EQ(m_pGrid->m_iWaveMode, mode);
     EXPECT_EQ(u.m_pGridView->m_uShowFlags & 0x1e00u, static_cast<unsigned>(mode));

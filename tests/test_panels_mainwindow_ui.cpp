@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 // The application's host with its questions and choosers answered from a
 // script.
 class CScriptedAppHost : public CAppHost {
-public:
+ public:
   using CAppHost::CAppHost;
   int Ask(const char*) override { return 1; }
   std::string ChooseFile(const char*, const char*) override { return m_strFile; }
@@ -55,7 +55,7 @@ public:
 };
 
 class PanelsInMainWindowTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
     m_Settings.Save();
@@ -70,8 +70,9 @@ protected:
     AttachToGrid(*m_pUI, *m_pGrid);
     // The shots and the export draw into both GL views: wait on the clock
     // until the toolkit has created them, however loaded the machine is.
-    ASSERT_TRUE(ui::RunUntil([&] { return m_pUI->m_pGridView->shown() && m_pUI->m_pImageView->shown(); }))
-        << "the views were never created";
+    ASSERT_TRUE(ui::RunUntil([&] {
+      return m_pUI->m_pGridView->shown() && m_pUI->m_pImageView->shown();
+    })) << "the views were never created";
   }
   void TearDown() override {
     if (!m_pUI) return;
@@ -212,7 +213,8 @@ TEST_F(PanelsInMainWindowTest, ShootingThe2DViewWritesItAtItsSize) {
   EXPECT_EQ(w, ui.m_pImageView->w());
   EXPECT_EQ(h, ui.m_pImageView->h());
   std::set<int> colours;
-  for (size_t p = 0; p < static_cast<size_t>(w) * h * 3; p += 3) colours.insert(data[p] << 16 | data[p + 1] << 8 | data[p + 2]);
+  for (size_t p = 0; p < static_cast<size_t>(w) * h * 3; p += 3)
+    colours.insert(data[p] << 16 | data[p + 1] << 8 | data[p + 2]);
   free(data);
   EXPECT_GT(colours.size(), 1u) << "the grid lines are in the picture";
   // The 3D view, hidden for the shot, is back.

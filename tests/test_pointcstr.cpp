@@ -36,7 +36,7 @@ __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { 
 namespace {
 
 class PointCstrTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     g_iMaxLevel = 4;  // N = 17, grid step 6.25, base leaves 25 wide
     g_iBaseLevel = 2;
@@ -100,7 +100,7 @@ TEST_F(PointCstrTest, HighlightUsesManhattanToleranceScaledByZoomAndTheTypeBit) 
       {1.0, 10.5, 10.5, P, true, "101"},   // Manhattan 1.0: on the border, picked
       {1.0, 10.6, 10.6, P, false, "000"},  // Euclidean 0.85 but Manhattan 1.2
       {2.0, 10.6, 10.6, P, true, "101"},
-      {1.0, 10.0, 10.0, N, true, "011"},   // the record with both bits answers to either
+      {1.0, 10.0, 10.0, N, true, "011"},  // the record with both bits answers to either
       {1.0, 50.0, 50.0, P, false, "000"},
   };
   for (const Case& c : cases) {
@@ -189,13 +189,21 @@ TEST_F(PointCstrTest, TabWalksTheRecordsOfOneTypeAndLeavesOtherTypesAlone) {
     const char* expected;
   } cases[] = {
       {"none selected: first", {{P, 1, 1, 0}, {P, 2, 2, 0}, {P, 3, 3, 0}}, true, P, "100"},
-      {"none selected backwards: last", {{P, 1, 1, 0}, {P, 2, 2, 0}, {P, 3, 3, 0}}, false, P, "001"},
+      {"none selected backwards: last",
+       {{P, 1, 1, 0}, {P, 2, 2, 0}, {P, 3, 3, 0}},
+       false,
+       P,
+       "001"},
       {"steps forward", {{P, 1, 1, 1}, {P, 2, 2, 0}, {P, 3, 3, 0}}, true, P, "010"},
       {"steps backward", {{P, 1, 1, 0}, {P, 2, 2, 1}, {P, 3, 3, 0}}, false, P, "100"},
       {"wraps forward", {{P, 1, 1, 0}, {P, 2, 2, 0}, {P, 3, 3, 1}}, true, P, "100"},
       {"wraps backward", {{P, 1, 1, 1}, {P, 2, 2, 0}, {P, 3, 3, 0}}, false, P, "001"},
       {"skips the other type", {{P, 1, 1, 1}, {N, 2, 2, 0}, {P, 3, 3, 0}}, true, P, "001"},
-      {"other type keeps its selection", {{P, 1, 1, 0}, {N, 2, 2, 1}, {P, 3, 3, 0}}, true, P, "110"},
+      {"other type keeps its selection",
+       {{P, 1, 1, 0}, {N, 2, 2, 1}, {P, 3, 3, 0}},
+       true,
+       P,
+       "110"},
       {"normal walk keeps positions", {{P, 1, 1, 1}, {N, 2, 2, 0}, {N, 3, 3, 0}}, true, N, "110"},
       {"single record stays selected", {{P, 1, 1, 1}, {N, 2, 2, 0}}, true, P, "10"},
       {"single record, backwards", {{N, 1, 1, 0}, {P, 2, 2, 1}}, false, P, "01"},
@@ -307,11 +315,9 @@ TEST_F(PointCstrTest, AnEditDoesNotReplaceAPendingRebuild) {
   struct Case {
     int pending, after;
   } cases[] = {
-      {OP_NONE, OP_UPDATE_CONSTRAINTS},
-      {OP_UPDATE_CONSTRAINTS, OP_UPDATE_CONSTRAINTS},
+      {OP_NONE, OP_UPDATE_CONSTRAINTS},         {OP_UPDATE_CONSTRAINTS, OP_UPDATE_CONSTRAINTS},
       {OP_REBUILD_SYSTEM, OP_REBUILD_SYSTEM},  // a new record dragged before the tick
-      {OP_REBUILD_DISCMAP, OP_REBUILD_DISCMAP},
-      {OP_CONTOUR_ADDED, OP_CONTOUR_ADDED},
+      {OP_REBUILD_DISCMAP, OP_REBUILD_DISCMAP}, {OP_CONTOUR_ADDED, OP_CONTOUR_ADDED},
   };
   for (const Case& c : cases) {
     grid->Next_Operation = c.pending;
@@ -330,17 +336,13 @@ TEST_F(PointCstrTest, ValidityFollowsTheGapsUnderTheRecordsStencil) {
     double x, y;
     bool invalid;
   } cases[] = {
-      {P, 65, 65, true},
-      {N, 65, 65, true},
-      {B, 65, 65, true},
-      {P, 40, 60, false},   // outside the gap cell ...
-      {N, 40, 60, true},    // ... but (x + w/2, y) = (52.5, 60) is in it
-      {B, 40, 60, true},
-      {P, 30, 30, false},
-      {N, 30, 30, false},
-      {P, -5, 30, false},   // outside the grid: not in a gap
-      {N, -5, 30, true},    // outside the grid: no cell to measure slopes in
-      {0, 65, 65, false},   // no type bit: never invalid
+      {P, 65, 65, true},  {N, 65, 65, true},
+      {B, 65, 65, true},  {P, 40, 60, false},  // outside the gap cell ...
+      {N, 40, 60, true},                       // ... but (x + w/2, y) = (52.5, 60) is in it
+      {B, 40, 60, true},  {P, 30, 30, false},
+      {N, 30, 30, false}, {P, -5, 30, false},  // outside the grid: not in a gap
+      {N, -5, 30, true},                       // outside the grid: no cell to measure slopes in
+      {0, 65, 65, false},                      // no type bit: never invalid
   };
   for (const Case& c : cases) {
     CPointCstr r;
@@ -348,7 +350,8 @@ TEST_F(PointCstrTest, ValidityFollowsTheGapsUnderTheRecordsStencil) {
     r.m_dX = c.x;
     r.m_dY = c.y;
     grid->ValidatePointCstr(r);
-    EXPECT_EQ((r.m_iFlags & CSTR_INVALID) != 0, c.invalid) << c.flags << " at " << c.x << "," << c.y;
+    EXPECT_EQ((r.m_iFlags & CSTR_INVALID) != 0, c.invalid)
+        << c.flags << " at " << c.x << "," << c.y;
     EXPECT_EQ(r.m_iFlags & ~CSTR_INVALID, c.flags | 256);
   }
 }
@@ -407,7 +410,8 @@ TEST_F(PointCstrTest, NormalConstraintsFollowTheSurfaceAndPositionsKeepTheirTarg
     EXPECT_NEAR(n->m_dHeight, plane(37, 41), 1e-12);
   }
   EXPECT_EQ(n->m_dHeight, grid->GetHeightAt(grid->WorldToU(37), grid->WorldToV(41)));
-  if (!interpolating) std::cout << "[ note ] interpolation not in place: heights compared with GetHeightAt only\n";
+  if (!interpolating)
+    std::cout << "[ note ] interpolation not in place: heights compared with GetHeightAt only\n";
 }
 
 TEST_F(PointCstrTest, FreezeBrushMarksActivePointsWithinTheZoomedRadius) {
@@ -559,12 +563,12 @@ TEST(PointCstrText, RecordsListsAndRegionsReadBackWithEveryFlagBitAndValue) {
 
 // A stream that cannot seek: the readers cannot know how much input is left.
 class CForwardOnlyBuf : public std::streambuf {
-public:
+ public:
   explicit CForwardOnlyBuf(std::string text) : m_Text(std::move(text)) {
     setg(&m_Text[0], &m_Text[0], &m_Text[0] + m_Text.size());
   }
 
-private:
+ private:
   std::string m_Text;
 };
 
@@ -590,15 +594,15 @@ TEST(PointCstrText, DamagedFormsAreRefusedWithAMessageAndLeaveTheOutputAlone) {
       {LIST, "0\t2000000000\n1 2 3 4 5 6\n", "count 2000000000 is more than the remaining"},
       {LIST, "0\t99999999999\n", "count is missing or not a number"},
       {LIST, "0\t3\n1 2 3 4 5 6\n1 2 3 4 5 6", "count 3 is more than the remaining"},
-      {LIST, "0\t2\n" + longRecord + "1.000000 2.000000", "point constraint 2 of 2: point constraint: the height"},
+      {LIST, "0\t2\n" + longRecord + "1.000000 2.000000",
+       "point constraint 2 of 2: point constraint: the height"},
       {REGION, "1\t-2\n", "the corner count -2 is negative"},
       {REGION, "1\t1000\n" + longRecord, "corner count 1000 is more than the remaining"},
       {REGION, "1\t1\n1 2 3 4 5 x 1 2 3", "region corner 1 of 1: point constraint: the flags"},
       {REGION, "1\t1\n" + longRecord + "q 1 2", "region: the flags"},
       {REGION, "1\t1\n" + longRecord + "7 0.5", "region: a value is missing"},
       {REGION_LIST, "0\t5\n0 0 0 0 0", "the region count 5 is more than the remaining"},
-      {REGION_LIST, "0\t2\n0 0 0 0 0\n0 1 1 2 3 4 5 6 z 0 0",
-       "region 2 of 2: region: the flags"},
+      {REGION_LIST, "0\t2\n0 0 0 0 0\n0 1 1 2 3 4 5 6 z 0 0", "region 2 of 2: region: the flags"},
   };
   for (const Case& c : cases) {
     std::istringstream is(c.text);
@@ -614,14 +618,23 @@ TEST(PointCstrText, DamagedFormsAreRefusedWithAMessageAndLeaveTheOutputAlone) {
     g_nAllocatedBytes = 0;
     g_bCountAllocations = true;
     switch (c.kind) {
-      case RECORD: ok = ReadPointCstr(is, rec, error); break;
-      case LIST: ok = ReadPointCstrList(is, leading, list, error); break;
-      case REGION: ok = ReadRegionCstr(is, region, error); break;
-      case REGION_LIST: ok = ReadRegionList(is, leading, regions, error); break;
+      case RECORD:
+        ok = ReadPointCstr(is, rec, error);
+        break;
+      case LIST:
+        ok = ReadPointCstrList(is, leading, list, error);
+        break;
+      case REGION:
+        ok = ReadRegionCstr(is, region, error);
+        break;
+      case REGION_LIST:
+        ok = ReadRegionList(is, leading, regions, error);
+        break;
     }
     g_bCountAllocations = false;
     EXPECT_FALSE(ok) << c.text;
-    EXPECT_NE(error.find(c.message), std::string::npos) << "input \"" << c.text << "\" gave \"" << error << "\"";
+    EXPECT_NE(error.find(c.message), std::string::npos)
+        << "input \"" << c.text << "\" gave \"" << error << "\"";
     EXPECT_LT(g_nAllocatedBytes, 16384u) << c.text;
     EXPECT_EQ(leading, 55) << c.text;
     EXPECT_EQ(list.size(), 1u) << c.text;
@@ -645,7 +658,8 @@ TEST(PointCstrText, AnAbsurdCountOnAStreamThatCannotSeekMakesOnlyTheRecordsItHol
   const bool ok = ReadPointCstrList(is, leading, list, error);
   g_bCountAllocations = false;
   EXPECT_FALSE(ok);
-  EXPECT_EQ(error, "point constraint 4 of 2000000000: point constraint: the x is missing or not a number");
+  EXPECT_EQ(error,
+            "point constraint 4 of 2000000000: point constraint: the x is missing or not a number");
   EXPECT_LT(g_nAllocatedBytes, 16384u);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(leading, 7);

@@ -22,7 +22,7 @@ namespace {
 // A grid of the default shape (M = 7, base level 5) built with the console
 // silenced.
 class QuadTreeTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     CConsoleCapture quiet;
     grid = std::make_unique<CGrid>();
@@ -47,8 +47,8 @@ void ExpectOneLeafPerPath(CQuadT* c, int above) {
 
 // Compares the frontier of the cell tree with the record's, node by node.
 void ExpectSameFrontier(CQuadT* c, CSaveQuadT* s) {
-  ASSERT_EQ(c->IsLeaf(), s->m_bLeaf) << "cell " << c->m_iI0 << "," << c->m_iJ0 << " level "
-                                     << c->m_iLevel;
+  ASSERT_EQ(c->IsLeaf(), s->m_bLeaf)
+      << "cell " << c->m_iI0 << "," << c->m_iJ0 << " level " << c->m_iLevel;
   if (!c->HasChildren()) return;
   for (int k = 0; k < 4; ++k) ExpectSameFrontier(c->m_pChild[k], s->m_pChild[k]);
 }
@@ -152,7 +152,8 @@ TEST_F(QuadTreeTest, LookupsOutsideTheTreeAnswerNull) {
 
   CSaveQuadT* node = nullptr;
   EXPECT_EQ(Root()->getManualSetCell(-1, 2, &node), nullptr);
-  EXPECT_EQ(console.Text(), "Error CQuadT::getManualSetCell : The specified point -1, 2is not in the tree\n");
+  EXPECT_EQ(console.Text(),
+            "Error CQuadT::getManualSetCell : The specified point -1, 2is not in the tree\n");
 
   console.Clear();
   CQuadT* leaf = Root()->FindCell(4, 4, 8, 8);
@@ -286,11 +287,11 @@ struct MarkedTriangleCase {
 TEST_F(QuadTreeTest, MarkedTriangleOfAPoint) {
   CQuadT* c = Root()->FindCell(0, 0, 4, 4);
   const MarkedTriangleCase cases[] = {
-      {2, 0.5, 1}, {3.5, 2, 2}, {2, 3.5, 4}, {0.5, 2, 8},
-      {1, 1, 1},    // on the main diagonal: the i1/j0 side
-      {3, 1, 1},    // on the other diagonal: the j0/i0 side
-      {2, 2, 1},    // the centre
-      {3, 3, 2},    // main diagonal, upper half: d1 = 0, d2 > 0
+      {2, 0.5, 1}, {3.5, 2, 2}, {2, 3.5, 4},
+      {0.5, 2, 8}, {1, 1, 1},  // on the main diagonal: the i1/j0 side
+      {3, 1, 1},               // on the other diagonal: the j0/i0 side
+      {2, 2, 1},               // the centre
+      {3, 3, 2},               // main diagonal, upper half: d1 = 0, d2 > 0
   };
   for (const MarkedTriangleCase& tc : cases) {
     const double x = tc.u * 100.0 / 128, y = tc.v * 100.0 / 128;
@@ -417,7 +418,9 @@ struct CLoadCountCase {
 };
 
 // The text of a record split along child 0 down to `depth`.
-std::string CornerTree(int depth) { return depth == 0 ? "N" : "b" + CornerTree(depth - 1) + "vNvNvNe"; }
+std::string CornerTree(int depth) {
+  return depth == 0 ? "N" : "b" + CornerTree(depth - 1) + "vNvNvNe";
+}
 
 // A file with base level 1 asks for no cell below what the load starts
 // from (its uniform subdivision at level 5, or the max level below that)
@@ -527,8 +530,8 @@ TEST(LazyTreeTest, ARefinedThenMergedGridBehavesLikeOneMadeWithTheFinalSubdivisi
 
 struct CSeamCase {
   const char* side;
-  double u, v;     // the middle cell is split to the finest level here
-  bool alongY;     // the seam is the line u = at (else v = at)
+  double u, v;  // the middle cell is split to the finest level here
+  bool alongY;  // the seam is the line u = at (else v = at)
   double at;
 };
 
@@ -580,8 +583,8 @@ TEST(LazyTreeTest, HalvesMadeOnTheBorderAfterARebuildCarryItsGapBit) {
       }
     }
     std::function<void(const CEdge*, int)> check = [&](const CEdge* e, int bit) {
-      EXPECT_EQ(e->m_iFlags & bit, bit) << e->m_iX0 << "," << e->m_iY0 << " - " << e->m_iX1 << ","
-                                        << e->m_iY1;
+      EXPECT_EQ(e->m_iFlags & bit, bit)
+          << e->m_iX0 << "," << e->m_iY0 << " - " << e->m_iX1 << "," << e->m_iY1;
       if (e->m_pChild[0]) {
         check(e->m_pChild[0], bit);
         check(e->m_pChild[1], bit);
@@ -598,7 +601,8 @@ TEST(LazyTreeTest, ComputedNormalsBelongToTheLeavesTheyWereComputedFor) {
   CGlobalsGuard guard;
   std::unique_ptr<CGrid> tilted = MakeLevels(4, 2), other = MakeLevels(4, 2);
   for (int j = 0; j < tilted->m_iGridSize; ++j)
-    for (int i = 0; i < tilted->m_iGridSize; ++i) tilted->m_pfHeightGrid[tilted->Index(i, j)] = 3.0 * i;
+    for (int i = 0; i < tilted->m_iGridSize; ++i)
+      tilted->m_pfHeightGrid[tilted->Index(i, j)] = 3.0 * i;
   {
     CConsoleCapture quiet;
     tilted->m_pQuadTree->ComputeNormals();

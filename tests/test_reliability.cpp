@@ -45,7 +45,7 @@ std::vector<std::string> Listing(const fs::path& dir) {
 
 // Lowers the file-size limit of the process while alive.
 class CFileSizeLimit {
-public:
+ public:
   explicit CFileSizeLimit(rlim_t bytes) {
     ::getrlimit(RLIMIT_FSIZE, &m_Old);
     struct rlimit lim = m_Old;
@@ -54,7 +54,7 @@ public:
   }
   ~CFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_Old); }
 
-private:
+ private:
   struct rlimit m_Old;
 };
 
@@ -66,7 +66,8 @@ const std::string kHugeScene =
 
 // A scene whose solve runs past the height bound of a load.
 const std::string kSteepScene =
-    "0\t0\t1e-6\t1e-6\n0\t1\n0.5e-6\t0.5e-6\t1e30\t1e30\t-1e30\t3\n0\t0\n0\t0\n\n\nL\n5\n7\n\nT\nN\n\nE\n";
+    "0\t0\t1e-6\t1e-6\n0\t1\n0.5e-6\t0.5e-6\t1e30\t1e30\t-"
+    "1e30\t3\n0\t0\n0\t0\n\n\nL\n5\n7\n\nT\nN\n\nE\n";
 
 // A grid file of max level 1 with its heights and point order.
 const std::string kLevel1 =
@@ -109,7 +110,8 @@ std::string Zigzag(const std::string& rect, int segments) {
   std::ostringstream os;
   os << rect << "\n0\t0\n0\t1\n0\t" << segments + 1 << "\n";
   for (int k = 0; k <= segments; ++k)
-    os << x0 + (x1 - x0) * k / segments << '\t' << (k % 2 ? y1 : y0) << "\t0\t0\t0\t0\t1\t1\t1\t1\n";
+    os << x0 + (x1 - x0) * k / segments << '\t' << (k % 2 ? y1 : y0)
+       << "\t0\t0\t0\t0\t1\t1\t1\t1\n";
   os << "\n4\n0\n0\n0\n5\n5\n0\t0\n\nL\n5\n7\nT\nN\nE\n";
   return os.str();
 }
@@ -149,8 +151,10 @@ TEST(ReliabilityTest, EachFaultIsMended) {
        },
        2, "Is a directory", nullptr},
       {"/dev/zero given as the grid file is refused at once",
-       [](CTempDir&) { return std::vector<std::string>{"--load", "/dev/zero"}; }, 2,
-       "not a regular file", nullptr},
+       [](CTempDir&) {
+         return std::vector<std::string>{"--load", "/dev/zero"};
+       },
+       2, "not a regular file", nullptr},
       {"a FIFO given as the grid file is refused without waiting for a writer",
        [](CTempDir& d) {
          ::mkfifo(d.File("pipe.grid").c_str(), 0600);
@@ -176,8 +180,8 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          WriteFile(d.File("victim.txt"), kVictim);
          fs::create_symlink(d.File("victim.txt"),
                             d.File("out.grid.tmp" + std::to_string(::getpid())));
-         return std::vector<std::string>{"--level", "1", "--ticks", "1", "--save",
-                                         d.File("out.grid")};
+         return std::vector<std::string>{"--level", "1",      "--ticks",
+                                         "1",       "--save", d.File("out.grid")};
        },
        0, "",
        [](CTempDir& d, const CBatchRun&) {
@@ -217,7 +221,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
        [](CTempDir& d) {
          WriteFile(d.File("ro.txt"), "old");
          ::chmod(d.File("ro.txt").c_str(), 0444);
-         return std::vector<std::string>{"--level", "1", "--force", "--heightfield",
+         return std::vector<std::string>{"--level",        "1", "--force", "--heightfield",
                                          d.File("ro.txt"), "2", "2"};
        },
        0, "",
@@ -248,8 +252,8 @@ TEST(ReliabilityTest, EachFaultIsMended) {
       {"a finite but huge constraint height is refused at load, so no NaN reaches a save",
        [](CTempDir& d) {
          WriteFile(d.File("s.grid"), kHugeScene);
-         return std::vector<std::string>{"--load", d.File("s.grid"), "--converge", "200",
-                                         "--save", d.File("s.grid")};
+         return std::vector<std::string>{"--load", d.File("s.grid"), "--converge",
+                                         "200",    "--save",         d.File("s.grid")};
        },
        2, "the height 1e+307 is beyond the bound",
        [](CTempDir& d, const CBatchRun&) { EXPECT_EQ(ReadFile(d.File("s.grid")), kHugeScene); }},
@@ -273,7 +277,8 @@ TEST(ReliabilityTest, EachFaultIsMended) {
        2, "the slope dh/dx 1e+308 is beyond the bound", nullptr},
       {"a curve weight of 1e308 is refused at load",
        [](CTempDir& d) {
-         WriteFile(d.File("s.grid"), Replace(kLevel1, "0\t0\n0\t0\n", "0\t0\n0\t1\n" + Curve(4, "1e308")));
+         WriteFile(d.File("s.grid"),
+                   Replace(kLevel1, "0\t0\n0\t0\n", "0\t0\n0\t1\n" + Curve(4, "1e308")));
          return std::vector<std::string>{"--load", d.File("s.grid")};
        },
        2, "curve 1: node 1: the weight 1e+308 is beyond the bound", nullptr},
@@ -335,16 +340,18 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          // 16384 x 4097 pixels in a sparse file: each would cost a texel record.
          WriteFile(d.File("big.bmp"), BmpHeader(16384, 4097));
          fs::resize_file(d.File("big.bmp"), 54 + 3ull * 16384 * 4097);
-         return std::vector<std::string>{"--level", "1", "--image", d.File("big.bmp"), "--kd",
-                                         d.File("kd.bmp")};
+         return std::vector<std::string>{"--level",         "1",    "--image",
+                                         d.File("big.bmp"), "--kd", d.File("kd.bmp")};
        },
        2, "a 16384 x 4097 photograph has more than the 67108864 pixels the model takes",
        [](CTempDir& d, const CBatchRun&) {
          EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{"big.bmp"});
        }},
       {"an empty file name for a save is refused, not taken as no save",
-       [](CTempDir&) { return std::vector<std::string>{"--level", "1", "--save", ""}; }, 2,
-       "empty value for --save", nullptr},
+       [](CTempDir&) {
+         return std::vector<std::string>{"--level", "1", "--save", ""};
+       },
+       2, "empty value for --save", nullptr},
       {"a target whose name is as long as the folder takes is saved",
        [](CTempDir& d) {
          return std::vector<std::string>{"--level", "1", "--save",
@@ -379,8 +386,8 @@ TEST(ReliabilityTest, EachFaultIsMended) {
        [](CTempDir& d) {
          std::vector<unsigned char> px(3 * 16 * 16, 7);
          Global::SaveBMP(d.File("p.bmp").c_str(), px.data(), 16, 16, 1);
-         return std::vector<std::string>{"--level", "6", "--image", d.File("p.bmp"), "--obj",
-                                         d.File("out.obj")};
+         return std::vector<std::string>{"--level",       "6",     "--image",
+                                         d.File("p.bmp"), "--obj", d.File("out.obj")};
        },
        2, "File too large",
        [](CTempDir& d, const CBatchRun&) {
@@ -390,15 +397,16 @@ TEST(ReliabilityTest, EachFaultIsMended) {
        [](CTempDir& d) {
          // Slopes of 1e30 on a rectangle of 1e-6 drive the heights past 1e30.
          WriteFile(d.File("s.grid"), kSteepScene);
-         return std::vector<std::string>{"--seed", "1", "--load", d.File("s.grid"), "--converge",
-                                         "100", "--save", d.File("s.grid")};
+         return std::vector<std::string>{"--seed",     "1",   "--load", d.File("s.grid"),
+                                         "--converge", "100", "--save", d.File("s.grid")};
        },
        -1, "",
        [](CTempDir& d, const CBatchRun& r) {
          // Whatever the solve reaches, what is on disk loads.
          if (r.rc != 0) {
            EXPECT_NE(r.err.find("is beyond the bound 1e+30, and the file could not be read back"),
-                     std::string::npos) << r.err;
+                     std::string::npos)
+               << r.err;
            EXPECT_EQ(ReadFile(d.File("s.grid")), kSteepScene);
          }
          const CBatchRun again = Batch({"--load", d.File("s.grid")});
@@ -419,8 +427,10 @@ TEST(ReliabilityTest, EachFaultIsMended) {
     }
     if (f.rc >= 0) {  // -1: the check judges the outcome
       EXPECT_EQ(r.rc, f.rc) << r.err;
-      if (*f.err) EXPECT_NE(r.err.find(f.err), std::string::npos) << r.err;
-      else EXPECT_EQ(r.err, "");
+      if (*f.err)
+        EXPECT_NE(r.err.find(f.err), std::string::npos) << r.err;
+      else
+        EXPECT_EQ(r.err, "");
     }
     if (f.check) f.check(dir, r);
   }
@@ -477,7 +487,8 @@ TEST(ReliabilityTest, NoWriterWritesANonFiniteNumber) {
   const Writer writers[] = {
       {"grid file", [&](const std::string& f) { return grid.Save(f.c_str()); }},
       {"VRML", [&](const std::string& f) { return grid.SaveVRML(f.c_str(), ""); }},
-      {"height field", [&](const std::string& f) { return grid.WriteHeightField(f.c_str(), 3, 3); }},
+      {"height field",
+       [&](const std::string& f) { return grid.WriteHeightField(f.c_str(), 3, 3); }},
   };
   for (const double bad : {std::nan(""), HUGE_VAL}) {
     const int k = 0;  // point number 0 is the corner (0, 0), written by every writer
@@ -512,7 +523,8 @@ TEST(ReliabilityTest, NoGridFileIsSavedThatCannotBeLoadedBack) {
   CRecordingHost host;
   CGrid grid;
   grid.SetHost(&host);
-  const int at = grid.Index(static_cast<int>(grid.m_pfHPoints[0]), static_cast<int>(grid.m_pfHPoints[1]));
+  const int at =
+      grid.Index(static_cast<int>(grid.m_pfHPoints[0]), static_cast<int>(grid.m_pfHPoints[1]));
   struct Case {
     const char* name;
     std::function<void(bool)> set;  // puts the value in (true) or takes it out (false)
@@ -633,8 +645,10 @@ TEST(ReliabilityTest, OnlyRegularFilesOfBoundedSizeAreRead) {
     std::string data, error;
     const bool ok = ReadRegularFile(c.path.c_str(), c.max, data, error);
     EXPECT_EQ(ok, !*c.error);
-    if (ok) EXPECT_EQ(data, "12345");
-    else EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    if (ok)
+      EXPECT_EQ(data, "12345");
+    else
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
 }
 

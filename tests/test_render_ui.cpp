@@ -42,11 +42,12 @@ bool Near(const RGB& a, const RGB& b, int tol = 2) {
 }
 
 std::string Show(const RGB& c) {
-  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) +
+         ")";
 }
 
 class RenderTest : public ::testing::Test {
-protected:
+ protected:
   static constexpr int kSize = 240;
 
   void SetUp() override {
@@ -136,7 +137,8 @@ protected:
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     gluLookAt(view->m_adEye[0], view->m_adEye[1], view->m_adEye[2], view->m_adTarget[0],
-              view->m_adTarget[1], view->m_adTarget[2], view->m_adUp[0], view->m_adUp[1], view->m_adUp[2]);
+              view->m_adTarget[1], view->m_adTarget[2], view->m_adUp[0], view->m_adUp[1],
+              view->m_adUp[2]);
     GLdouble mv[16], pr[16], wx, wy, wz;
     GLint vp[4];
     glGetDoublev(GL_MODELVIEW_MATRIX, mv);
@@ -181,12 +183,12 @@ TEST_F(RenderTest, AFlatGridShowsItsLinesInTheLevelColours) {
     RGB want;
     bool lit = false;  // a light on and the textured model asked for, without textures
   } cases[] = {
-      {50, 75, false, depth1},   // the vertical centre line, upper half
-      {75, 50, false, depth1},   // the horizontal centre line
-      {100, 75, false, depth1},  // the border
-      {37.5, 25, false, depth2}, // the lines inside the split cell
+      {50, 75, false, depth1},    // the vertical centre line, upper half
+      {75, 50, false, depth1},    // the horizontal centre line
+      {100, 75, false, depth1},   // the border
+      {37.5, 25, false, depth2},  // the lines inside the split cell
       {25, 12.5, false, depth2},
-      {75, 75, false, black},    // inside a cell
+      {75, 75, false, black},  // inside a cell
       {37.5, 37.5, false, black},
       {50, 75, true, {179, 179, 179}},
       {25, 12.5, true, {179, 179, 179}},
@@ -198,8 +200,8 @@ TEST_F(RenderTest, AFlatGridShowsItsLinesInTheLevelColours) {
     grid->m_pRemovedLights[0].m_bActive = c.lit;
     Render(c.lit ? DRAW_GRID | DRAW_TEXTURE : DRAW_GRID);
     const RGB got = PixelAt(c.x, c.y, 0);
-    EXPECT_TRUE(Near(got, c.want)) << "at (" << c.x << ", " << c.y << ") grey " << c.grey << ": got "
-                                   << Show(got) << ", want " << Show(c.want);
+    EXPECT_TRUE(Near(got, c.want)) << "at (" << c.x << ", " << c.y << ") grey " << c.grey
+                                   << ": got " << Show(got) << ", want " << Show(c.want);
   }
 }
 
@@ -284,8 +286,8 @@ TEST_F(RenderTest, PointConstraintsAppearAtTheirPlacesInTheirColours) {
   };
   for (const Case& c : cases) {
     const RGB got = PixelAt(c.x, c.y, c.z);
-    EXPECT_TRUE(Near(got, c.want)) << c.what << " at (" << c.x << ", " << c.y << "): got " << Show(got)
-                                   << ", want " << Show(c.want);
+    EXPECT_TRUE(Near(got, c.want)) << c.what << " at (" << c.x << ", " << c.y << "): got "
+                                   << Show(got) << ", want " << Show(c.want);
   }
 }
 
@@ -336,7 +338,8 @@ TEST_F(RenderTest, AMarkedTriangleLeavesAHoleInTheTexturedModel) {
   for (int t = 0; t < TEX_COUNT; ++t) {
     glBindTexture(GL_TEXTURE_2D, names[t]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, t == TEX_ORIGINAL ? color : texel);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 t == TEX_ORIGINAL ? color : texel);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
@@ -442,8 +445,8 @@ TEST_F(RenderTest, AFrameWithEveryItemRaisesNoGLError) {
   while (glGetError() != GL_NO_ERROR) {
   }
 
-  const unsigned all3D = DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES | DRAW_TEXTURE | DRAW_CELL_NORMALS |
-                         DRAW_POINT_NORMALS | DRAW_TEXEL_NORMALS;
+  const unsigned all3D = DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES | DRAW_TEXTURE |
+                         DRAW_CELL_NORMALS | DRAW_POINT_NORMALS | DRAW_TEXEL_NORMALS;
   const unsigned all2D = DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES | DRAW_TEXTURE | DRAW_DISC_GAP |
                          DRAW_DISC_EDGES | DRAW_FREEZE_MAP | DRAW_TEXELS_DISC | DRAW_CURVE_SIDES;
   for (bool b3D : {true, false}) {
@@ -474,8 +477,13 @@ TEST(SegmentPiecesTest, OnePiecePerStepWithinTheCap) {
     double length, step;
     int pieces;
   } cases[] = {
-      {10, 1, 10}, {10.5, 1, 11}, {0, 1, 0},  {10, 0, 1},
-      {10, -1, 1}, {1e9, 100.0 / 128, kMaxSegmentPieces}, {1e300, 1e-300, kMaxSegmentPieces},
+      {10, 1, 10},
+      {10.5, 1, 11},
+      {0, 1, 0},
+      {10, 0, 1},
+      {10, -1, 1},
+      {1e9, 100.0 / 128, kMaxSegmentPieces},
+      {1e300, 1e-300, kMaxSegmentPieces},
   };
   for (const auto& c : cases)
     EXPECT_EQ(SegmentPieces(c.length, c.step), c.pieces) << c.length << " / " << c.step;

@@ -42,7 +42,7 @@ namespace {
 
 // The application's host with its questions answered from a script.
 class CScriptedAppHost : public CAppHost {
-public:
+ public:
   using CAppHost::CAppHost;
   int Ask(const char* question) override {
     m_vAsked.push_back(question);
@@ -61,7 +61,7 @@ public:
 };
 
 class RunControlTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
     m_Settings.Save();
@@ -91,7 +91,8 @@ protected:
     ui::PointAt(top, vx + x0, vy + y0);
     Fl::handle(FL_MOVE, top);
     ui::Press(top, vx + x0, vy + y0, button);
-    for (int k = 1; k <= 4; ++k) ui::Drag(top, vx + x0 + (x1 - x0) * k / 4, vy + y0 + (y1 - y0) * k / 4);
+    for (int k = 1; k <= 4; ++k)
+      ui::Drag(top, vx + x0 + (x1 - x0) * k / 4, vy + y0 + (y1 - y0) * k / 4);
     ui::Release(top, vx + x1, vy + y1);
   }
   bool Running() const { return g_iSolverState == SOLVER_RUNNING && m_pGrid->m_bRunSolver == 1; }
@@ -214,7 +215,8 @@ TEST_F(RunControlTest, DragsAndEditsLeaveAStoppedSolverStoppedAndWakeAConvergedO
     int state;  // the state before
     bool runningAfter;
   };
-  for (const Case& c : {Case{"stopped", SOLVER_STOPPED, false}, Case{"running", SOLVER_RUNNING, true}}) {
+  for (const Case& c :
+       {Case{"stopped", SOLVER_STOPPED, false}, Case{"running", SOLVER_RUNNING, true}}) {
     SCOPED_TRACE(c.name);
     if (c.state == SOLVER_STOPPED) {
       ui::Click(u.m_pbtnStopSolver);
@@ -318,7 +320,8 @@ TEST_F(RunControlTest, TimerButtonsSwitchToHrAndResetTheSolver) {
     EXPECT_STREQ(u.m_pbtnSwitchHR_LR->label(), c.label);
     EXPECT_EQ(m_pHost->m_vAsked.size(), c.answer >= 0 ? 1u : 0u);
     if (c.answer >= 0) {
-      EXPECT_EQ(m_pHost->m_vAsked[0], "Do you want  to compute an interpolation to get the high res grid ?");
+      EXPECT_EQ(m_pHost->m_vAsked[0],
+                "Do you want  to compute an interpolation to get the high res grid ?");
     }
     EXPECT_EQ(m_Console.Count("CImageViewUI::cb_m_pbtnSwitchHR_LR\n"), 1);
     EXPECT_TRUE(Running()) << "the operation runs at the next tick";
@@ -371,16 +374,18 @@ TEST_F(RunControlTest, HidingTheDebuggingWidgetsLeavesNoModeAndNoOutputOfOne) {
     ui::Click(u.m_pbtnHorizCoefs);
     ui::Click(u.m_pbtnNormalTest);
     ASSERT_TRUE(u.m_pImageView->m_uInterfaceFlags & IF_NORMAL_TEST);
-    ui::Click(u.m_pbtnHLevel);  // H-level mode
+    ui::Click(u.m_pbtnHLevel);                 // H-level mode
     if (mode == 1) ui::Click(u.m_pbtnHLevel);  // point-area mode
     EXPECT_TRUE(u.m_pHNumerotation->visible());
     EXPECT_TRUE((mode == 0 ? u.m_pHLevel : u.m_pInfluence)->visible());
     u.PickMenuItem(MENU_SHOW_DEBUG);
     EXPECT_EQ(u.m_pImageView->m_uInterfaceFlags & 0x17e, 0u) << "no diagnostic bit left";
-    for (Fl_Widget* w : {static_cast<Fl_Widget*>(u.m_pHLevel), static_cast<Fl_Widget*>(u.m_pInfluence),
-                         static_cast<Fl_Widget*>(u.m_pHNumerotation)})
+    for (Fl_Widget* w :
+         {static_cast<Fl_Widget*>(u.m_pHLevel), static_cast<Fl_Widget*>(u.m_pInfluence),
+          static_cast<Fl_Widget*>(u.m_pHNumerotation)})
       EXPECT_FALSE(w->visible()) << w->label();
-    EXPECT_FALSE(u.m_pbtnNormalTest->value()) << "shown again, the normal test is off as its mode is";
+    EXPECT_FALSE(u.m_pbtnNormalTest->value())
+        << "shown again, the normal test is off as its mode is";
   }
 }
 

@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 constexpr int kPositionToolX = 79, kPositionToolY = 575;
 constexpr int kRecordButtonX = 514, kRecordButtonY = 598;
 constexpr int kScissorsButtonX = 514, kScissorsButtonY = 619;
-const char* const kScissorsTitle = "Click to set key points - Press Enter set the last point and finish";
+const char* const kScissorsTitle =
+    "Click to set key points - Press Enter set the last point and finish";
 const char* const kPanelTitle = "Animation Record Interface";
 
 constexpr int kPhoto = 256;
@@ -56,9 +57,12 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   CProgram program(PHOTORELIEF_GUI_EXE, display, dir, {"--seed", "1", photo});
   ASSERT_TRUE(program.Started());
   // The scissors window gets the photograph when it is loaded.
-  ASSERT_TRUE(WaitFor([&] { return program.Console().find("Width 256\nHeight 256\n") != std::string::npos; }, 20))
+  ASSERT_TRUE(WaitFor(
+      [&] { return program.Console().find("Width 256\nHeight 256\n") != std::string::npos; }, 20))
       << program.Console().substr(0, 2000);
-  ASSERT_TRUE(WaitFor([&] { return program.Console().find("CImageViewUI::SetNumberIter(") != std::string::npos; }, 20));
+  ASSERT_TRUE(WaitFor(
+      [&] { return program.Console().find("CImageViewUI::SetNumberIter(") != std::string::npos; },
+      20));
 
   CScreenRect window;
   std::vector<CScreenRect> views;
@@ -67,7 +71,8 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   const CScreenRect view2D = views[0], view3D = views[1];
   const int wx = window.x, wy = window.y;
   auto screen2D = [&](double x, double y) {
-    return At(view2D.x + static_cast<int>(x / 100 * view2D.w), view2D.y + static_cast<int>((1 - y / 100) * view2D.h));
+    return At(view2D.x + static_cast<int>(x / 100 * view2D.w),
+              view2D.y + static_cast<int>((1 - y / 100) * view2D.h));
   };
   auto moveTo = [&](const std::string& at) { MoveTo(display, at); };
   auto click = [&](const std::string& at) { ClickAt(display, at); };
@@ -97,7 +102,8 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   click(At(wx + kScissorsButtonX, wy + kScissorsButtonY));
   ASSERT_EQ(Xdo(display, std::string("search --sync --name '") + kScissorsTitle + "'"), 0);
   CScreenRect scissors;
-  ASSERT_TRUE(WaitFor([&] { return FindWindows(display.Name(), kScissorsTitle, &scissors, nullptr); }, 5));
+  ASSERT_TRUE(
+      WaitFor([&] { return FindWindows(display.Name(), kScissorsTitle, &scissors, nullptr); }, 5));
   ASSERT_EQ(scissors.w, 445);
   ASSERT_EQ(scissors.h, 439);
   // At zoom 1 the photograph is centred in the window.
@@ -112,11 +118,20 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   ASSERT_TRUE(display.Screenshot(traced));
   const size_t mark = program.Console().size();
   Xdo(display, "key Return");
-  ASSERT_TRUE(WaitFor([&] { return program.Console().find("CScissorsView::ExportContour()", mark) != std::string::npos; }, 10))
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return program.Console().find("CScissorsView::ExportContour()", mark) != std::string::npos;
+      },
+      10))
       << program.Console().substr(mark, 2000);
-  EXPECT_EQ(program.Console().find("current seed position: ( " + std::to_string(EdgeColumn(0)).insert(0, 4 - std::to_string(EdgeColumn(0)).size(), ' ') + " ,    0 )."),
-            program.Console().find("current seed position: ("));
-  ASSERT_TRUE(WaitFor([&] { return !FindWindows(display.Name(), kScissorsTitle, &scissors, nullptr); }, 5))
+  EXPECT_EQ(
+      program.Console().find(
+          "current seed position: ( " +
+          std::to_string(EdgeColumn(0)).insert(0, 4 - std::to_string(EdgeColumn(0)).size(), ' ') +
+          " ,    0 )."),
+      program.Console().find("current seed position: ("));
+  ASSERT_TRUE(
+      WaitFor([&] { return !FindWindows(display.Name(), kScissorsTitle, &scissors, nullptr); }, 5))
       << "Enter hides the scissors window";
   const size_t added = program.Console().find("contour with ", mark);
   ASSERT_NE(added, std::string::npos);
@@ -129,22 +144,25 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   ASSERT_GT(g0.w, 0);
   CGreyImage g1;
   int rowsNearEdge = 0, rowsChecked = 0;
-  WaitFor([&] {
-    if (!display.Screenshot(after)) return false;
-    g1 = GreyCrop(display, after, view2D, dir.File("after.pgm"));
-    if (g1.w != g0.w || g1.h != g0.h) return false;
-    rowsNearEdge = rowsChecked = 0;
-    for (int r = 16; r < kPhoto - 16; r += 8) {
-      const int y = static_cast<int>((r + 0.5) / kPhoto * view2D.h);
-      const int expected = static_cast<int>((EdgeColumn(r) + 0.5) / kPhoto * view2D.w);
-      int nearest = 1 << 20;
-      for (int x = 0; x < g1.w; ++x)
-        if (std::abs(g1.at(x, y) - g0.at(x, y)) > 40) nearest = std::min(nearest, std::abs(x - expected));
-      ++rowsChecked;
-      rowsNearEdge += nearest <= 4;
-    }
-    return rowsNearEdge >= rowsChecked * 9 / 10;
-  }, 20);
+  WaitFor(
+      [&] {
+        if (!display.Screenshot(after)) return false;
+        g1 = GreyCrop(display, after, view2D, dir.File("after.pgm"));
+        if (g1.w != g0.w || g1.h != g0.h) return false;
+        rowsNearEdge = rowsChecked = 0;
+        for (int r = 16; r < kPhoto - 16; r += 8) {
+          const int y = static_cast<int>((r + 0.5) / kPhoto * view2D.h);
+          const int expected = static_cast<int>((EdgeColumn(r) + 0.5) / kPhoto * view2D.w);
+          int nearest = 1 << 20;
+          for (int x = 0; x < g1.w; ++x)
+            if (std::abs(g1.at(x, y) - g0.at(x, y)) > 40)
+              nearest = std::min(nearest, std::abs(x - expected));
+          ++rowsChecked;
+          rowsNearEdge += nearest <= 4;
+        }
+        return rowsNearEdge >= rowsChecked * 9 / 10;
+      },
+      20);
   EXPECT_GE(rowsNearEdge, rowsChecked * 9 / 10) << "see " << after;
 
   // The 3D view, tilted by a drag: as the solver goes on, the outline
@@ -153,13 +171,15 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   drag3D(12);
   const std::string tilted = std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_3d.png";
   std::vector<int> jumps;
-  const bool stepped = WaitFor([&] {
-    if (!display.Screenshot(tilted)) return false;
-    jumps = OutlineJumps(GreyCrop(display, tilted, view3D, dir.File("view3d.pgm")));
-    if (jumps.size() <= 100) return false;
-    std::sort(jumps.begin(), jumps.end());
-    return jumps[jumps.size() / 2] <= 1 && jumps.back() >= 10;
-  }, 60);
+  const bool stepped = WaitFor(
+      [&] {
+        if (!display.Screenshot(tilted)) return false;
+        jumps = OutlineJumps(GreyCrop(display, tilted, view3D, dir.File("view3d.pgm")));
+        if (jumps.size() <= 100) return false;
+        std::sort(jumps.begin(), jumps.end());
+        return jumps[jumps.size() / 2] <= 1 && jumps.back() >= 10;
+      },
+      60);
   ASSERT_GT(jumps.size(), 100u) << "the surface fills the 3D view";
   EXPECT_LE(jumps[jumps.size() / 2], 1) << "a smooth outline elsewhere";
   EXPECT_TRUE(stepped) << "the step; see " << tilted;
@@ -168,7 +188,8 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   // a few camera moves, Stop, Export.
   click(At(wx + kRecordButtonX, wy + kRecordButtonY));
   CScreenRect panel;
-  ASSERT_TRUE(WaitFor([&] { return FindWindows(display.Name(), kPanelTitle, &panel, nullptr); }, 5));
+  ASSERT_TRUE(
+      WaitFor([&] { return FindWindows(display.Name(), kPanelTitle, &panel, nullptr); }, 5));
   click(At(panel.x + 25, panel.y + 25));  // Record
   click(At(panel.x + 70, panel.y + 25));  // Pause: recording runs
   drag3D(6);
@@ -176,25 +197,31 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
   // a window manager: the panel is raised again.
   Xdo(display, std::string("search --name '") + kPanelTitle + "' windowraise");
   Sleep(200);
-  click(At(panel.x + 25, panel.y + 70));  // Stop
+  click(At(panel.x + 25, panel.y + 70));   // Stop
   click(At(panel.x + 115, panel.y + 70));  // Export
   // The question opens with its "Yes" (Return) button under the pointer:
   // Return until the file chooser is there.
   const char* chooser = "please input template file name, without extension";
   int presses = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    if (++presses % 10 == 0) Xdo(display, "key Return");
-    return Xdo(display, std::string("search --name '") + chooser + "'") == 0;
-  }, 15)) << "see scissors_e2e_export.png: " << (display.Screenshot(std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_export.png"), "");
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (++presses % 10 == 0) Xdo(display, "key Return");
+        return Xdo(display, std::string("search --name '") + chooser + "'") == 0;
+      },
+      15))
+      << "see scissors_e2e_export.png: "
+      << (display.Screenshot(std::string(PHOTORELIEF_BUILD_DIR) + "/scissors_e2e_export.png"), "");
   const std::string take = dir.File("take");
   TypeIntoChooser(display, chooser, take);
   // "Export finished", then the frames.
   ASSERT_TRUE(WaitFor([&] { return fs::exists(AnimationFrameName(take, 0)); }, 20));
   int tick = 0;
-  WaitFor([&] {
-    if (++tick % 10 == 0) Xdo(display, "key Return");
-    return FindWindows(display.Name(), kPanelTitle, &panel, nullptr);
-  }, 15);
+  WaitFor(
+      [&] {
+        if (++tick % 10 == 0) Xdo(display, "key Return");
+        return FindWindows(display.Name(), kPanelTitle, &panel, nullptr);
+      },
+      15);
   int frames = 0;
   while (fs::exists(AnimationFrameName(take, frames))) ++frames;
   EXPECT_GE(frames, 3) << "one frame per draw while recording";
@@ -208,9 +235,11 @@ TEST(ScissorsEndToEnd, TracedEdgeCutsTheSurfaceAndARecordedAnimationIsExported) 
     pictures.emplace_back(data, data + static_cast<size_t>(w) * h * 3);
     free(data);
   }
-  EXPECT_TRUE(pictures[0] != pictures[1]) << "the camera moved between the first and the last frame";
+  EXPECT_TRUE(pictures[0] != pictures[1])
+      << "the camera moved between the first and the last frame";
   // A third-party reader takes the frames too.
-  EXPECT_EQ(display.Run("identify '" + AnimationFrameName(take, frames - 1) + "' >/dev/null 2>&1"), 0);
+  EXPECT_EQ(display.Run("identify '" + AnimationFrameName(take, frames - 1) + "' >/dev/null 2>&1"),
+            0);
   // The 2D view, hidden while the frames were drawn, is back with its
   // photograph and the curve.
   moveTo(At(wx + 400, wy + 640));

@@ -72,7 +72,7 @@ void cb_Scissors(Fl_Widget* w, void* data) {
 void cb_Curve(Fl_Widget*, void* data) { ++static_cast<ButtonLog*>(data)->curve; }
 
 class ScissorsViewTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     m_Grid.SetHost(&m_Host);
     m_Grid.m_iImageWidth = kW;
@@ -95,8 +95,12 @@ protected:
   CScissorsView& V() { return *m_pUI->m_pView; }
 
   // View position of the centre-top-left of image pixel (c, r).
-  int ScreenX(int c) { return V().VisibleWindow().bx0 + (c - V().VisibleWindow().c0) * V().m_iZoom; }
-  int ScreenY(int r) { return V().VisibleWindow().by0 + (r - V().VisibleWindow().r0) * V().m_iZoom; }
+  int ScreenX(int c) {
+    return V().VisibleWindow().bx0 + (c - V().VisibleWindow().c0) * V().m_iZoom;
+  }
+  int ScreenY(int r) {
+    return V().VisibleWindow().by0 + (r - V().VisibleWindow().r0) * V().m_iZoom;
+  }
 
   void Event(int event, int x, int y, int state = 0, int key = 0) {
     Fl::e_x = Fl::e_x_root = x;
@@ -108,17 +112,21 @@ protected:
   void MoveTo(std::pair<int, int> p) { Event(FL_MOVE, ScreenX(p.first), ScreenY(p.second)); }
   void Click(std::pair<int, int> p, int state = 0) {
     MoveTo(p);
-    Event(FL_PUSH, ScreenX(p.first), ScreenY(p.second), state | FL_BUTTON1, FL_Button + FL_LEFT_MOUSE);
+    Event(FL_PUSH, ScreenX(p.first), ScreenY(p.second), state | FL_BUTTON1,
+          FL_Button + FL_LEFT_MOUSE);
     Event(FL_RELEASE, ScreenX(p.first), ScreenY(p.second), state, FL_Button + FL_LEFT_MOUSE);
   }
-  void Key(int key, int state = 0) { Event(FL_SHORTCUT, V().m_iLastMouseX, V().m_iLastMouseY, state, key); }
+  void Key(int key, int state = 0) {
+    Event(FL_SHORTCUT, V().m_iLastMouseX, V().m_iLastMouseY, state, key);
+  }
 
   // Image pixels drawn in the wire's red in the display buffer.
   std::set<std::pair<int, int>> RedPixels() {
     std::set<std::pair<int, int>> red;
     for (int r = 0; r < kH; ++r)
       for (int c = 0; c < kW; ++c) {
-        const unsigned char* p = &V().m_vDisplay[(static_cast<size_t>(ScreenY(r)) * V().m_iBufW + ScreenX(c)) * 3];
+        const unsigned char* p =
+            &V().m_vDisplay[(static_cast<size_t>(ScreenY(r)) * V().m_iBufW + ScreenX(c)) * 3];
         if (p[0] == 255 && p[1] == 0 && p[2] == 0) red.insert({c, r});
       }
     return red;
@@ -150,11 +158,13 @@ protected:
 };
 
 TEST_F(ScissorsViewTest, WindowAndPictureAtZoomOneAreCentredOverGreyMargins) {
-  EXPECT_STREQ(m_pUI->m_pWindow->label(), "Click to set key points - Press Enter set the last point and finish");
+  EXPECT_STREQ(m_pUI->m_pWindow->label(),
+               "Click to set key points - Press Enter set the last point and finish");
   EXPECT_EQ(m_pUI->m_pWindow->w(), 445);
   EXPECT_EQ(m_pUI->m_pWindow->h(), 439);
   EXPECT_EQ(m_pUI->m_pWindow->user_data(), m_pUI.get());
-  EXPECT_EQ((std::vector<int>{V().x(), V().y(), V().w(), V().h()}), (std::vector<int>{0, 0, 445, 439}));
+  EXPECT_EQ((std::vector<int>{V().x(), V().y(), V().w(), V().h()}),
+            (std::vector<int>{0, 0, 445, 439}));
   EXPECT_EQ(V().box(), FL_DOWN_BOX);
   EXPECT_EQ(V().m_iPanX, -kW / 2);
   EXPECT_EQ(V().m_iPanY, -kH / 2);
@@ -213,8 +223,9 @@ TEST_F(ScissorsViewTest, TracedContourFollowsTheEdgeAndEnterAddsAPCurve) {
   Key(FL_Enter);
   EXPECT_EQ(console.Count("CScissorsView::ExportContour()\n"), 1);
   EXPECT_EQ(console.Count("current seed position: ( "), 3);
-  EXPECT_NE(console.Text().find("current seed position: (   " + std::to_string(a.first) + " ,    0 )."),
-            std::string::npos);
+  EXPECT_NE(
+      console.Text().find("current seed position: (   " + std::to_string(a.first) + " ,    0 )."),
+      std::string::npos);
   EXPECT_EQ(console.Count("minimun path tree is finished\n"), 3);
   ASSERT_EQ(m_Grid.m_lstCurves.size(), 1u);
   const CCntrCtrl& curve = *m_Grid.m_lstCurves.front();

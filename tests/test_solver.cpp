@@ -72,7 +72,7 @@ std::vector<double> DenseSolve(std::vector<double> A, std::vector<double> b) {
 }
 
 class SolverTest : public ::testing::Test {
-protected:
+ protected:
   void Build(const GridShape& s) {
     g_iMaxLevel = s.maxLevel;
     g_iBaseLevel = s.baseLevel;
@@ -88,7 +88,9 @@ protected:
   }
 
   // Positions in fractions of the world's width.
-  void AddPosition(double x, double y, double h) { AddPositionConstraint(*grid, x * world, y * world, h); }
+  void AddPosition(double x, double y, double h) {
+    AddPositionConstraint(*grid, x * world, y * world, h);
+  }
   void AddNormal(double x, double y, double gx, double gy) {
     AddNormalConstraint(*grid, x * world, y * world, gx, gy);
   }
@@ -120,7 +122,8 @@ protected:
   std::string stopMessage;  // what the last Solve wrote
 
   std::vector<double> Heights() const {
-    std::vector<double> h(grid->m_pfWaveCoef.begin(), grid->m_pfWaveCoef.begin() + grid->m_iNbAPoints);
+    std::vector<double> h(grid->m_pfWaveCoef.begin(),
+                          grid->m_pfWaveCoef.begin() + grid->m_iNbAPoints);
     grid->invWTimes(h.data());
     return h;
   }
@@ -136,7 +139,8 @@ protected:
     const int n = grid->m_iNbAPoints, m = grid->m_iNbConstraints, N = n + m;
     std::vector<double> A(static_cast<size_t>(N) * N, 0.0), rhs(N, 0.0);
     for (int i = 0; i < n; ++i)
-      for (const CSparseEntry& e : grid->m_SparseH[i].m_vEntries) A[i * N + e.m_iColumn] += e.m_dValue;
+      for (const CSparseEntry& e : grid->m_SparseH[i].m_vEntries)
+        A[i * N + e.m_iColumn] += e.m_dValue;
     for (int k = 0; k < m; ++k) {
       for (const CSparseEntry& e : grid->m_SparseC[k].m_vEntries) {
         A[(n + k) * N + e.m_iColumn] += e.m_dValue;
@@ -161,7 +165,8 @@ protected:
     const int n = grid->m_iNbAPoints;
     for (int i = 0; i < n; ++i) grid->m_SparseH[i].Clear();
     auto link = [&](int i0, int j0, int i1, int j1) {
-      const int a = grid->m_piHNumber[grid->Index(i0, j0)], b = grid->m_piHNumber[grid->Index(i1, j1)];
+      const int a = grid->m_piHNumber[grid->Index(i0, j0)],
+                b = grid->m_piHNumber[grid->Index(i1, j1)];
       grid->m_SparseH[a].Add(a, 1.0);
       grid->m_SparseH[b].Add(b, 1.0);
       grid->m_SparseH[a].Add(b, -1.0);
@@ -299,7 +304,8 @@ TEST_F(SolverTest, ACodePostedInMidSliceEndsItWithoutSpoilingTheIteration) {
     grid->UpdateGrid();
     EXPECT_EQ(grid->Next_Operation, OP_NONE);
     host.m_pfnOnCheck = nullptr;
-    Run r{std::vector<double>(grid->m_pfWaveCoef.begin(), grid->m_pfWaveCoef.begin() + grid->m_iNbAPoints),
+    Run r{std::vector<double>(grid->m_pfWaveCoef.begin(),
+                              grid->m_pfWaveCoef.begin() + grid->m_iNbAPoints),
           grid->m_pfLambda, grid->m_iNbIter};
     g_bUINotReady = 1;
     return r;

@@ -144,7 +144,9 @@ TEST(StartupTest, TheProgramRunsUntilItsWindowIsClosed) {
   EXPECT_NE(text.find("Reset the grid\n"), std::string::npos);
 
   // Escape does not close it.
-  EXPECT_EQ(display.Run("xdotool search --name '^Image View$' key --window %1 Escape >/dev/null 2>&1"), 0);
+  EXPECT_EQ(
+      display.Run("xdotool search --name '^Image View$' key --window %1 Escape >/dev/null 2>&1"),
+      0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int status = 0;
   EXPECT_FALSE(program.Exited(&status)) << "the program ended on Escape";

@@ -30,22 +30,28 @@ TEST(StlSizesDialogTest, OkOrEnterGiveWhatIsTypedCancelAndCloseKeepTheValues) {
     std::function<void(CStlSizesDlg&)> act;
     bool ok;
   } cases[] = {
-      {"OK", [](CStlSizesDlg& d) {
+      {"OK",
+       [](CStlSizesDlg& d) {
          ui::TypeInto(d.m_pWidth->input, "42.5");
          ui::TypeInto(d.m_pDepth->input, "3");
          ui::TypeInto(d.m_pBase->input, "0.8");
          ui::Click(d.m_pbtnOK);
-       }, true},
-      {"Enter", [](CStlSizesDlg& d) {
+       },
+       true},
+      {"Enter",
+       [](CStlSizesDlg& d) {
          ui::TypeInto(d.m_pWidth->input, "42.5");
          ui::TypeInto(d.m_pDepth->input, "3");
          ui::TypeInto(d.m_pBase->input, "0.8");
          ui::Key(d.m_pWindow, FL_Enter, "\r");
-       }, true},
-      {"Cancel", [](CStlSizesDlg& d) {
+       },
+       true},
+      {"Cancel",
+       [](CStlSizesDlg& d) {
          ui::TypeInto(d.m_pWidth->input, "7");
          ui::Click(d.m_pbtnCancel);
-       }, false},
+       },
+       false},
       {"close", [](CStlSizesDlg& d) { d.m_pWindow->do_callback(); }, false},
   };
   for (const auto& c : cases) {

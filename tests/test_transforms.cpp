@@ -65,7 +65,7 @@ std::vector<GridCase> Cases() {
 }
 
 class TransformTest : public ::testing::Test {
-protected:
+ protected:
   // Builds the grid of a case; for a gap grid, returns the isolated points.
   void Build(const GridCase& c) {
     g_iMaxLevel = c.maxLevel;
@@ -225,7 +225,8 @@ TEST_F(TransformTest, APlaneHasCoefficientsOnlyAtTheCorners) {
     if (c.gap) continue;
     Build(c);
     std::vector<double> h(n);
-    for (int k = 0; k < n; ++k) h[k] = 3.0 + 0.5 * grid->m_pfHPoints[2 * k] - 2.0 * grid->m_pfHPoints[2 * k + 1];
+    for (int k = 0; k < n; ++k)
+      h[k] = 3.0 + 0.5 * grid->m_pfHPoints[2 * k] - 2.0 * grid->m_pfHPoints[2 * k + 1];
     for (int mode : {WAVE_SIMPLE, WAVE_NEW}) {
       SCOPED_TRACE(c.name + ", mode " + std::to_string(mode));
       grid->m_iWaveMode = mode;

@@ -30,7 +30,7 @@ int FacesOfLeaf(const std::string& vrml, int c) {
 // A grid of max level 2 at the uniform level 1 (4 leaves, 9 points) whose
 // heights are i + 10 j at grid point (i, j).
 class ExportTest : public ::testing::Test {
-protected:
+ protected:
   ExportTest() {
     g_iBaseLevel = 1;
     g_iMaxLevel = 2;
@@ -135,8 +135,8 @@ std::string ThreePrefix() {
 std::string ReadWithThree(const CTempDir& dir, const std::string& file) {
   const std::string script = dir.File("check.mjs"), out = dir.File("three.out");
   std::ofstream(script) << kThreeCheck;
-  const std::string cmd = "node '" + script + "' '" + ThreePrefix() + "' '" + file + "' > '" + out +
-                          "' 2>/dev/null";
+  const std::string cmd =
+      "node '" + script + "' '" + ThreePrefix() + "' '" + file + "' > '" + out + "' 2>/dev/null";
   const int rc = std::system(cmd.c_str());
   std::string line = ReadFile(out);
   if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -146,7 +146,8 @@ std::string ReadWithThree(const CTempDir& dir, const std::string& file) {
 TEST_F(ExportTest, AThirdPartyReaderAcceptsTheExportAndRejectsABrokenFile) {
   if (std::system("node --version > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "node is not installed: the VRML reader check is skipped";
-  const std::string loader = ThreePrefix() + "/node_modules/three/examples/jsm/loaders/VRMLLoader.js";
+  const std::string loader =
+      ThreePrefix() + "/node_modules/three/examples/jsm/loaders/VRMLLoader.js";
   if (!std::filesystem::exists(loader))
     GTEST_SKIP() << "three.js is not installed (npm install --prefix " << ThreePrefix()
                  << " three): the VRML reader check is skipped";
@@ -176,11 +177,11 @@ TEST_F(ExportTest, HeightFieldRowsRunFromTheBottomAndThinRastersTakeTheFirstRowO
     int w, h;
     const char* text;
   } cases[] = {
-      {2, 2, "0 4 \n40 44 \n"},     // the four corners, row 0 at m_dYMin
+      {2, 2, "0 4 \n40 44 \n"},  // the four corners, row 0 at m_dYMin
       {3, 2, "0 2 4 \n40 42 44 \n"},
-      {3, 1, "0 2 4 \n"},           // one row: the first row of the grid
-      {1, 2, "0 \n40 \n"},          // one column: the first column
-      {2, 0, ""},                   // no rows: an empty file
+      {3, 1, "0 2 4 \n"},   // one row: the first row of the grid
+      {1, 2, "0 \n40 \n"},  // one column: the first column
+      {2, 0, ""},           // no rows: an empty file
   };
   for (const Case& c : cases) {
     const std::string path = m_Dir.File("field.txt");

@@ -48,11 +48,11 @@ constexpr double kDefaultCurveWeight = 1000.0;
 
 // One scripted constraint or curve, carried out in the order given.
 struct CScriptStep {
-  std::string sOption;       // the option as written, for messages
-  int iFlags = 0;            // CSTR_* bits of a point constraint; 0 for a curve
-  int iCurveType = 0;        // CURVE_* bits of a curve
+  std::string sOption;  // the option as written, for messages
+  int iFlags = 0;       // CSTR_* bits of a point constraint; 0 for a curve
+  int iCurveType = 0;   // CURVE_* bits of a curve
   bool bClosed = false;
-  bool bWeight = false;      // --weight: the node weights of the curves after it
+  bool bWeight = false;         // --weight: the node weights of the curves after it
   std::vector<double> vValues;  // X Y [H] [DX DY] of a point; X0 Y0 X1 Y1 ... of a curve
 };
 
@@ -128,7 +128,7 @@ bool ParseLight(A& a, const std::string& opt, int category, CBatchOptions& o, st
 
 // Answers the lights question and keeps the last message for the error line.
 class CBatchHost : public CHeadlessHost {
-public:
+ public:
   int Ask(const char* /*question*/) override { return m_bYes ? 1 : 0; }
   void Message(const char* text) override { m_sLast = text; }
   bool m_bYes = false;
@@ -136,7 +136,7 @@ public:
 };
 
 class CArgs {
-public:
+ public:
   CArgs(int argc, const char* const* argv) : m_iArgc(argc), m_pArgv(argv) {}
   bool More() const { return m_iNext < m_iArgc; }
   std::string Next() { return m_pArgv[m_iNext++]; }
@@ -155,7 +155,8 @@ public:
     }
     return true;
   }
-  bool Int(const std::string& opt, int& v, std::string& error, long lo = INT_MIN, long hi = INT_MAX) {
+  bool Int(const std::string& opt, int& v, std::string& error, long lo = INT_MIN,
+           long hi = INT_MAX) {
     std::string s;
     if (!Value(opt, s, error)) return false;
     char* end = nullptr;
@@ -200,7 +201,7 @@ public:
     return true;
   }
 
-private:
+ private:
   int m_iArgc;
   const char* const* m_pArgv;
   int m_iNext = 1;
@@ -212,8 +213,9 @@ std::string RoundTrip(double v);
 bool ParsePointStep(CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
   CScriptStep step;
   step.sOption = opt;
-  step.iFlags = opt == "--pin" ? CSTR_POSITION : opt == "--slope" ? CSTR_NORMAL
-                                                                  : CSTR_POSITION | CSTR_NORMAL;
+  step.iFlags = opt == "--pin"     ? CSTR_POSITION
+                : opt == "--slope" ? CSTR_NORMAL
+                                   : CSTR_POSITION | CSTR_NORMAL;
   const int count = opt == "--pin" ? 3 : opt == "--slope" ? 4 : 5;
   for (int k = 0; k < count; ++k) {
     double v = 0;
@@ -232,7 +234,10 @@ bool ParseCurveStep(CArgs& a, const std::string& opt, CBatchOptions& o, std::str
   std::string type;
   if (!a.Value(opt, type, error)) return false;
   for (char c : type) {
-    const int bit = c == 'p' ? CURVE_POSITION : c == 'n' ? CURVE_NORMAL : c == 'f' ? CURVE_FAIRNESS : 0;
+    const int bit = c == 'p'   ? CURVE_POSITION
+                    : c == 'n' ? CURVE_NORMAL
+                    : c == 'f' ? CURVE_FAIRNESS
+                               : 0;
     if (bit == 0 || (step.iCurveType & bit)) {
       step.iCurveType = 0;
       break;
@@ -280,10 +285,14 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
     } else if (opt == "--basis") {
       std::string b;
       if (!a.Value(opt, b, error)) return false;
-      if (b == "none") o.iBasis = WAVE_NONE;
-      else if (b == "simple") o.iBasis = WAVE_SIMPLE;
-      else if (b == "new") o.iBasis = WAVE_NEW;
-      else if (b == "direct") o.iBasis = WAVE_DIRECT;
+      if (b == "none")
+        o.iBasis = WAVE_NONE;
+      else if (b == "simple")
+        o.iBasis = WAVE_SIMPLE;
+      else if (b == "new")
+        o.iBasis = WAVE_NEW;
+      else if (b == "direct")
+        o.iBasis = WAVE_DIRECT;
       else {
         error = "bad value for --basis: " + b + " (none, simple, new or direct)";
         return false;
@@ -335,7 +344,7 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
     } else if (opt == "--stl") {
       if (!a.Value(opt, o.sStl, error)) return false;
     } else if (opt == "--width-mm" || opt == "--depth-mm" || opt == "--base-mm") {
-      double& v = opt == "--width-mm" ? o.stlSize.dWidthMM
+      double& v = opt == "--width-mm"   ? o.stlSize.dWidthMM
                   : opt == "--depth-mm" ? o.stlSize.dDepthMM
                                         : o.stlSize.dBaseMM;
       if (!a.Double(opt, v, error)) return false;
@@ -349,8 +358,9 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
           !a.Int(opt, o.iPng16H, error, 1, HEIGHT_PNG_MAX_SIDE))
         return false;
       if (static_cast<long>(o.iPng16W) * o.iPng16H > HEIGHT_PNG_MAX_SAMPLES) {
-        error = "bad value for --png16: " + std::to_string(o.iPng16W) + " x " + std::to_string(o.iPng16H) +
-                " samples exceed " + std::to_string(HEIGHT_PNG_MAX_SAMPLES);
+        error = "bad value for --png16: " + std::to_string(o.iPng16W) + " x " +
+                std::to_string(o.iPng16H) + " samples exceed " +
+                std::to_string(HEIGHT_PNG_MAX_SAMPLES);
         return false;
       }
     } else if (opt == "--vrml") {
@@ -365,7 +375,8 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
         return false;
       }
     } else if (opt == "--remove-light" || opt == "--add-light") {
-      if (!ParseLight(a, opt, opt == "--add-light" ? LIGHT_ADDED : LIGHT_REMOVED, o, error)) return false;
+      if (!ParseLight(a, opt, opt == "--add-light" ? LIGHT_ADDED : LIGHT_REMOVED, o, error))
+        return false;
     } else if (opt == "--kd") {
       if (!a.Value(opt, o.sKd, error)) return false;
     } else if (opt == "--relit") {
@@ -447,8 +458,8 @@ bool ReadImage(const std::string& path, std::vector<unsigned char>& pixels, int&
 }
 
 // Gives the grid the photograph's size, and with keepPixels its pixels.
-bool AttachImage(CGrid& grid, const std::vector<unsigned char>& pixels, int w, int h, bool keepPixels,
-                 std::string& why) {
+bool AttachImage(CGrid& grid, const std::vector<unsigned char>& pixels, int w, int h,
+                 bool keepPixels, std::string& why) {
   // Re-lighting needs the pixels and one texel record per pixel.
   if (keepPixels) return grid.SetPhotograph(pixels.data(), w, h, 3 * w, &why);
   auto pow2 = [](int n) {
@@ -464,7 +475,8 @@ bool AttachImage(CGrid& grid, const std::vector<unsigned char>& pixels, int w, i
 }
 
 // Writes the w x h picture held in the lower rows of a padded texture.
-bool SaveTexture(const CGrid& grid, const std::vector<unsigned char>& tex, const std::string& path) {
+bool SaveTexture(const CGrid& grid, const std::vector<unsigned char>& tex,
+                 const std::string& path) {
   const size_t w = grid.m_iImageWidth, h = grid.m_iImageHeight, tw = grid.m_iTexWidth;
   std::vector<unsigned char> rows(3 * w * h);
   for (size_t y = 0; y < h; ++y)
@@ -480,8 +492,10 @@ std::string Relight(CGrid& grid, const std::string& kdFile, const std::string& r
   grid.TestTexelsInDiscontinuity();
   grid.ComputeCoefsTexels();
   if (!grid.ComputeKd()) return "cannot compute the diffuse map";
-  if (!kdFile.empty() && !SaveTexture(grid, grid.m_pucTexKd, kdFile)) return "cannot write " + kdFile;
-  if (!relitFile.empty() && !SaveTexture(grid, grid.m_pucTexIllum, relitFile)) return "cannot write " + relitFile;
+  if (!kdFile.empty() && !SaveTexture(grid, grid.m_pucTexKd, kdFile))
+    return "cannot write " + kdFile;
+  if (!relitFile.empty() && !SaveTexture(grid, grid.m_pucTexIllum, relitFile))
+    return "cannot write " + relitFile;
   return std::string();
 }
 
@@ -665,7 +679,9 @@ int RunBatchOptions(int argc, const char* const* argv, std::ostream& out, std::o
   }
   std::string attachWhy;
   if (!o.sImage.empty() && !AttachImage(grid, photo, photoW, photoH, relight, attachWhy))
-    return Fail(err, "cannot keep the image " + o.sImage + (attachWhy.empty() ? "" : ": " + attachWhy), host);
+    return Fail(err,
+                "cannot keep the image " + o.sImage + (attachWhy.empty() ? "" : ": " + attachWhy),
+                host);
   Global::CPhoto picture;
   picture.rgb = std::move(photo);
   picture.width = photoW;
@@ -704,7 +720,8 @@ int RunBatchOptions(int argc, const char* const* argv, std::ostream& out, std::o
     // The texture is the file the VRML refers to; an existing one is kept
     // unless --force says otherwise.
     const std::string texture = VrmlTextureFile(o.sVrml);
-    if (o.bTexture && !o.bForce && std::filesystem::exists(std::filesystem::symlink_status(texture)))
+    if (o.bTexture && !o.bForce &&
+        std::filesystem::exists(std::filesystem::symlink_status(texture)))
       return Fail(err, "--texture: " + texture + " exists (give --force to replace it)", host);
     if (!grid.SaveVRML(o.sVrml.c_str(), o.sImage.c_str(), o.bForce))
       return Fail(err, "cannot write " + o.sVrml, host);
@@ -715,11 +732,13 @@ int RunBatchOptions(int argc, const char* const* argv, std::ostream& out, std::o
   const Global::CPhoto* textured = picture.Empty() ? nullptr : &picture;
   if (!o.sStl.empty() && !ExportSTL(grid, o.sStl.c_str(), o.stlSize, o.bForce, nullptr))
     return Fail(err, "cannot write " + o.sStl, host);
-  if (!o.sObj.empty() && !ExportOBJ(grid, o.sObj.c_str(), textured, o.bForce, nullptr, o.sImage.c_str()))
+  if (!o.sObj.empty() &&
+      !ExportOBJ(grid, o.sObj.c_str(), textured, o.bForce, nullptr, o.sImage.c_str()))
     return Fail(err, "cannot write " + o.sObj, host);
   if (!o.sGlb.empty() && !ExportGLB(grid, o.sGlb.c_str(), textured, o.bForce, nullptr))
     return Fail(err, "cannot write " + o.sGlb, host);
-  if (!o.sPng16.empty() && !ExportHeightPNG(grid, o.sPng16.c_str(), o.iPng16W, o.iPng16H, o.bForce, nullptr))
+  if (!o.sPng16.empty() &&
+      !ExportHeightPNG(grid, o.sPng16.c_str(), o.iPng16W, o.iPng16H, o.bForce, nullptr))
     return Fail(err, "cannot write " + o.sPng16, host);
   if (!o.sHeightField.empty() &&
       !grid.WriteHeightField(o.sHeightField.c_str(), o.iFieldW, o.iFieldH, o.bForce))

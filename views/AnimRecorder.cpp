@@ -17,8 +17,6 @@
 #include "views/FrameCapture.h"
 #include "views/GridView.h"
 
-
-
 int RecorderClock() {
   using namespace std::chrono;
   static const steady_clock::time_point start = steady_clock::now();

@@ -209,10 +209,12 @@ void CAnimRecorderUI::OnExport() {
   CGridView* view = View();
   if (!view) return;
   CGridHost& host = m_pGrid->Host();
-  if (!host.Ask("The system will save the frames you recorded in bmp files. This might take a lot of "
-                "space. Are you sure you want to continue ?"))
+  if (!host.Ask(
+          "The system will save the frames you recorded in bmp files. This might take a lot of "
+          "space. Are you sure you want to continue ?"))
     return;
-  const std::string name = host.ChooseFile("please input template file name, without extension", "*.*");
+  const std::string name =
+      host.ChooseFile("please input template file name, without extension", "*.*");
   if (name.empty()) {
     host.Message("You didn't chose any name ! Action canceled");
     return;

@@ -13,7 +13,7 @@ class Fl_Widget;
 class Fl_Window;
 
 class CAnimRecorderUI {
-public:
+ public:
   explicit CAnimRecorderUI(CGrid* grid);
   ~CAnimRecorderUI();
   CAnimRecorderUI(const CAnimRecorderUI&) = delete;
@@ -58,6 +58,6 @@ public:
   Fl_Value_Output* m_pvoTick;
   Fl_Widget* m_pMainButton = nullptr;
 
-private:
+ private:
   CGridView* View() const;
 };

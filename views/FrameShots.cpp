@@ -17,7 +17,8 @@ namespace {
 
 // Draws the view once more into its back buffer, with its context current,
 // and writes that buffer before any swap.
-template <class View> bool DrawAndCapture(View& view, const std::string& file, const char* who) {
+template <class View>
+bool DrawAndCapture(View& view, const std::string& file, const char* who) {
   if (!view.shown()) {
     std::cout << "Error " << who << "  the view is not shown" << std::endl;
     return false;
@@ -29,10 +30,12 @@ template <class View> bool DrawAndCapture(View& view, const std::string& file, c
 
 // Asks for the file, hides the other view while this one is drawn and
 // written, and pauses the solver around it all.
-template <class View> void Shoot(View& view, CGrid* grid, Fl_Widget* other, const char* who) {
+template <class View>
+void Shoot(View& view, CGrid* grid, Fl_Widget* other, const char* who) {
   if (!grid) return;
   PauseSolver(*grid);
-  const std::string name = grid->Host().ChooseFile("give a name for current frame buffer:", "*.bmp");
+  const std::string name =
+      grid->Host().ChooseFile("give a name for current frame buffer:", "*.bmp");
   if (!name.empty()) {
     if (other) other->hide();
     view.redraw();
@@ -45,8 +48,12 @@ template <class View> void Shoot(View& view, CGrid* grid, Fl_Widget* other, cons
 
 }  // namespace
 
-bool CGridView::ShootInto(const std::string& file) { return DrawAndCapture(*this, file, "CGridView::ShootFrame()"); }
+bool CGridView::ShootInto(const std::string& file) {
+  return DrawAndCapture(*this, file, "CGridView::ShootFrame()");
+}
 
-void CGridView::ShootFrame() { Shoot(*this, m_pGrid, m_pImageViewWidget, "CGridView::ShootFrame()"); }
+void CGridView::ShootFrame() {
+  Shoot(*this, m_pGrid, m_pImageViewWidget, "CGridView::ShootFrame()");
+}
 
 void CImageView::ShootFrame() { Shoot(*this, m_pGrid, GetGridView(), "CImageView::ShootFrame()"); }

@@ -64,8 +64,9 @@ CGridView::CGridView(int x, int y, int w, int h, const char* label)
     : Fl_Gl_Window(x, y, w, h, label), m_uShowFlags(DRAW_GRID | 0x200), m_iButton(0), m_iRecMode(1),
       m_iLastClock(0), m_pGrid(nullptr), m_bActive(0), m_iStartX(0), m_iStartY(0), m_iCurX(0),
       m_iCurY(0), m_dDist0(1.0), m_dDist(1.0), m_dTheta(90.0), m_dPhi(0.0), m_dZeta(0.0),
-      m_dRotateScale(200.0), m_dRollScale(3.0), m_dZoomScale(1000.0), m_adEye{0, 0, 1},
-      m_adTarget{0, 0, 0}, m_adUp{0, 1, 0}, m_pUI(nullptr), m_pImageViewWidget(nullptr) {
+      m_dRotateScale(200.0), m_dRollScale(3.0),
+      m_dZoomScale(1000.0), m_adEye{0, 0, 1}, m_adTarget{0, 0, 0}, m_adUp{0, 1, 0}, m_pUI(nullptr),
+      m_pImageViewWidget(nullptr) {
   mode(FL_RGB8 | FL_DEPTH | FL_DOUBLE);
 }
 
@@ -89,7 +90,8 @@ void CGridView::ResetView() {
   m_dRotateScale = 200.0;
   m_dRollScale = 3.0;
   m_dZoomScale = 1000.0;
-  const double dx = g.m_dXMax - g.m_dXMin, dy = g.m_dYMax - g.m_dYMin, dz = g.m_dMaxHeight - g.m_dMinHeight;
+  const double dx = g.m_dXMax - g.m_dXMin, dy = g.m_dYMax - g.m_dYMin,
+               dz = g.m_dMaxHeight - g.m_dMinHeight;
   m_dDist = m_dDist0 = 0.5 * std::sqrt(dx * dx + dy * dy + dz * dz);
   UpdateEye();
 }
@@ -148,8 +150,8 @@ void CGridView::draw() {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  gluLookAt(m_adEye[0], m_adEye[1], m_adEye[2], m_adTarget[0], m_adTarget[1], m_adTarget[2], m_adUp[0],
-            m_adUp[1], m_adUp[2]);
+  gluLookAt(m_adEye[0], m_adEye[1], m_adEye[2], m_adTarget[0], m_adTarget[1], m_adTarget[2],
+            m_adUp[0], m_adUp[1], m_adUp[2]);
   m_pGrid->Draw(m_uShowFlags | DRAW_3D);
   glPopMatrix();
 }
@@ -158,7 +160,8 @@ void CGridView::Orbit(int x, int y) {
   const double t = m_dTheta * kRad, p = m_dPhi * kRad, r = m_dDist;
   const double dx = x - m_iStartX, dy = y - m_iStartY, s = m_dRotateScale;
   const double* U = m_adUp;
-  const double e[3] = {r * std::sin(p) * std::sin(t), r * std::cos(t), r * std::cos(p) * std::sin(t)};
+  const double e[3] = {r * std::sin(p) * std::sin(t), r * std::cos(t),
+                       r * std::cos(p) * std::sin(t)};
   double R[3];
   Cross(U, e, R);
   const double nu = Norm(U);
@@ -229,7 +232,8 @@ void CGridView::TurnLights(int x, int y, int alt, int ctrl, int key) {
   // M = B' Rz B with B's rows n, W, A: a turn by a in the plane of n and W.
   const double a = std::sqrt(dx * dx + dy * dy) * kRad;
   const double* B[3] = {n, W, A};
-  const double Rz[3][3] = {{std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}};
+  const double Rz[3][3] = {
+      {std::cos(a), std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}, {0, 0, 1}};
   double M[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {

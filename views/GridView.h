@@ -20,7 +20,7 @@ class CImageViewUI;
 class Fl_Widget;
 
 class CGridView : public Fl_Gl_Window {
-public:
+ public:
   CGridView(int x, int y, int w, int h, const char* label = nullptr);
 
   void draw() override;
@@ -37,7 +37,9 @@ public:
   void UpdateAngles();
 
   unsigned GetShowFlag(unsigned bits) const { return m_uShowFlags & bits; }
-  void SetShowFlag(unsigned bits, int on) { m_uShowFlags = on ? (m_uShowFlags | bits) : (m_uShowFlags & ~bits); }
+  void SetShowFlag(unsigned bits, int on) {
+    m_uShowFlags = on ? (m_uShowFlags | bits) : (m_uShowFlags & ~bits);
+  }
   void ToggleShowFlag(unsigned bits) { m_uShowFlags ^= bits; }
 
   // The steps of a left drag, from the start position to (x, y) with y
@@ -49,20 +51,20 @@ public:
   void TurnLights(int x, int y, int alt, int ctrl, int key);
 
   // --- fields, in the view's declaration order -----------------------------------
-  unsigned m_uShowFlags;   // DRAW_* bits and the basis-mode bits 0x200 / 0x400 / 0x800
-  int m_iButton;           // button of the current drag (1 left, 2 middle, 3 right)
-  int m_iRecMode;          // recorder state
-  int m_iLastClock;        // clock of the last recorded frame
+  unsigned m_uShowFlags;  // DRAW_* bits and the basis-mode bits 0x200 / 0x400 / 0x800
+  int m_iButton;          // button of the current drag (1 left, 2 middle, 3 right)
+  int m_iRecMode;         // recorder state
+  int m_iLastClock;       // clock of the last recorded frame
   CGrid* m_pGrid;
-  int m_bActive;           // 1 once the main window has finished its set-up
-  int m_iStartX, m_iStartY;  // previous drag position, y upwards
-  int m_iCurX, m_iCurY;      // current drag position, y upwards
-  double m_dDist0;         // r set by the last reset
-  double m_dDist;          // r: eye distance and half size of the view volume
-  double m_dTheta, m_dPhi, m_dZeta;  // degrees
-  double m_dRotateScale;   // divisor of the orbit step (200)
-  double m_dRollScale;     // pixels per degree of roll (3)
-  double m_dZoomScale;     // divisor of the zoom step (1000)
+  int m_bActive;                                // 1 once the main window has finished its set-up
+  int m_iStartX, m_iStartY;                     // previous drag position, y upwards
+  int m_iCurX, m_iCurY;                         // current drag position, y upwards
+  double m_dDist0;                              // r set by the last reset
+  double m_dDist;                               // r: eye distance and half size of the view volume
+  double m_dTheta, m_dPhi, m_dZeta;             // degrees
+  double m_dRotateScale;                        // divisor of the orbit step (200)
+  double m_dRollScale;                          // pixels per degree of roll (3)
+  double m_dZoomScale;                          // divisor of the zoom step (1000)
   double m_adEye[3], m_adTarget[3], m_adUp[3];  // gluLookAt; |up| = r after UpdateEye
 
   // The main window, for the status-bar help, and the 2D view, which gets the
@@ -103,9 +105,9 @@ public:
   // Draws the view once more and writes it into the file.
   bool ShootInto(const std::string& file);
 
-  std::list<CRecFrame> m_lstFrames;       // the recording, newest frame first
+  std::list<CRecFrame> m_lstFrames;                             // the recording, newest frame first
   std::list<CRecFrame>::iterator m_itPlay = m_lstFrames.end();  // next frame to show; end(): none
 
-private:
+ private:
   CAnimRecorderUI* Recorder() const;
 };

@@ -39,30 +39,13 @@ int NextPowerOfTwo(int n) {
 }  // namespace
 
 CImageView::CImageView(int x, int y, int w, int h, const char* label, CImageViewUI* ui)
-    : Fl_Gl_Window(x, y, w, h, label),
-      m_pUI(ui),
-      m_pGrid(nullptr),
-      m_auTexture{0, 0, 0},
-      m_bTexturesMade(false),
-      m_iTool(0),
-      m_iCurveType(0),
-      m_uShowFlags(DRAW_CURVE_SIDES),
-      m_uInterfaceFlags(0),
-      m_iButton(0),
-      m_iNavPrevX(0), m_iNavPrevY(0), m_iNavCurX(0), m_iNavCurY(0),
-      m_dNavPrevX(0.0), m_dNavPrevY(0.0), m_dNavCurX(0.0), m_dNavCurY(0.0),
-      m_bNavigating(0),
-      m_dCursorX(0.0), m_dCursorY(0.0),
-      m_iMouseX(0), m_iMouseY(0),
-      m_bCursorFixed(0),
-      m_bCloseTrace(0),
-      m_dLastX(0.0), m_dLastY(0.0),
-      m_dCurX(0.0), m_dCurY(0.0),
-      m_iNbTrace(0),
-      m_bTraceIdle(1),
-      m_bDragNode(0),
-      m_bJustCreated(0),
-      m_dPressHeight(0.0),
+    : Fl_Gl_Window(x, y, w, h, label), m_pUI(ui), m_pGrid(nullptr), m_auTexture{0, 0, 0},
+      m_bTexturesMade(false), m_iTool(0), m_iCurveType(0), m_uShowFlags(DRAW_CURVE_SIDES),
+      m_uInterfaceFlags(0), m_iButton(0), m_iNavPrevX(0), m_iNavPrevY(0), m_iNavCurX(0),
+      m_iNavCurY(0), m_dNavPrevX(0.0), m_dNavPrevY(0.0), m_dNavCurX(0.0), m_dNavCurY(0.0),
+      m_bNavigating(0), m_dCursorX(0.0), m_dCursorY(0.0), m_iMouseX(0), m_iMouseY(0),
+      m_bCursorFixed(0), m_bCloseTrace(0), m_dLastX(0.0), m_dLastY(0.0), m_dCurX(0.0), m_dCurY(0.0),
+      m_iNbTrace(0), m_bTraceIdle(1), m_bDragNode(0), m_bJustCreated(0), m_dPressHeight(0.0),
       m_pGridParamDlg(nullptr) {
   mode(FL_RGB8 | FL_DEPTH | FL_DOUBLE);
   // The model drawing reads the texture names and the normal-test mode here.
@@ -94,8 +77,12 @@ void CImageView::SetShowFlag(unsigned bits, int on) {
 
 double CImageView::CenterX() const { return (m_pGrid->m_dXMin + m_pGrid->m_dXMax) / 2 + g_dPanX2D; }
 double CImageView::CenterY() const { return (m_pGrid->m_dYMin + m_pGrid->m_dYMax) / 2 + g_dPanY2D; }
-double CImageView::HalfWidth() const { return g_dZoom2D * (m_pGrid->m_dXMax - m_pGrid->m_dXMin) / 2; }
-double CImageView::HalfHeight() const { return g_dZoom2D * (m_pGrid->m_dYMax - m_pGrid->m_dYMin) / 2; }
+double CImageView::HalfWidth() const {
+  return g_dZoom2D * (m_pGrid->m_dXMax - m_pGrid->m_dXMin) / 2;
+}
+double CImageView::HalfHeight() const {
+  return g_dZoom2D * (m_pGrid->m_dYMax - m_pGrid->m_dYMin) / 2;
+}
 
 void CImageView::ScreenToWorld(int px, int py, double* x, double* y) const {
   if (!m_pGrid || w() <= 0 || h() <= 0) {
@@ -165,7 +152,8 @@ void CImageView::DrawCurveTrace() {
   glPopAttrib();
 }
 
-// --- navigation ------------------------------------------------------------------------------------
+// --- navigation
+// ------------------------------------------------------------------------------------
 
 int CImageView::StartNavigation() {
   PauseSolver(*m_pGrid);
@@ -215,12 +203,14 @@ int CImageView::HandleNavigation(int event) {
   return 1;
 }
 
-// --- the photograph -------------------------------------------------------------------------------
+// --- the photograph
+// -------------------------------------------------------------------------------
 
 namespace {
 
 // Uploads one RGB texture of the padded layout and sets its parameters.
-void UploadTexture(unsigned name, int tw, int th, const unsigned char* data, GLint envMode, bool reportError) {
+void UploadTexture(unsigned name, int tw, int th, const unsigned char* data, GLint envMode,
+                   bool reportError) {
   glBindTexture(GL_TEXTURE_2D, name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, 3, tw, th, 0, GL_RGB, GL_UNSIGNED_BYTE, data);
@@ -242,15 +232,16 @@ bool CImageView::LoadImage(const char* file) {
   int w = 0, h = 0;
   std::string why;
   if (!Global::LoadImageFile(file, &pixels, &w, &h, 1, &why)) {
-    m_pGrid->Host().Message(
-        (std::string("The image ") + file + " cannot be read as a BMP, PNG or JPEG photograph: " + why).c_str());
+    m_pGrid->Host().Message((std::string("The image ") + file +
+                             " cannot be read as a BMP, PNG or JPEG photograph: " + why)
+                                .c_str());
     return false;
   }
   // A picture of no pixels would leave the model without a texture to show.
   if (w <= 0 || h <= 0) {
     free(pixels);
-    std::cout << "Error CImageView::LoadImage\t\t" << file << " has no pixels (" << w << " x " << h << ")"
-              << std::endl;
+    std::cout << "Error CImageView::LoadImage\t\t" << file << " has no pixels (" << w << " x " << h
+              << ")" << std::endl;
     m_pGrid->Host().Message((std::string("The image ") + file + " has no pixels.").c_str());
     return false;
   }
@@ -260,10 +251,11 @@ bool CImageView::LoadImage(const char* file) {
   try {
     stored = m_pGrid->SetPhotograph(pixels, w, h, 3 * w, &why);
     if (!stored)
-      m_pGrid->Host().Message((std::string("The image ") + file + " cannot be used: " + why + ".").c_str());
+      m_pGrid->Host().Message(
+          (std::string("The image ") + file + " cannot be used: " + why + ".").c_str());
   } catch (const std::bad_alloc&) {
-    std::cout << "Error CImageView::LoadImage\t\tnot enough memory for a " << w << " x " << h << " photograph"
-              << std::endl;
+    std::cout << "Error CImageView::LoadImage\t\tnot enough memory for a " << w << " x " << h
+              << " photograph" << std::endl;
     m_pGrid->Host().Message("The photograph is too large for the memory available.");
   }
   free(pixels);
@@ -286,9 +278,12 @@ void CImageView::MakeTextures() {
   const CGrid& g = *m_pGrid;
   if (m_bTexturesMade) glDeleteTextures(TEX_COUNT, m_auTexture);
   glGenTextures(TEX_COUNT, m_auTexture);
-  UploadTexture(m_auTexture[TEX_ORIGINAL], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexOriginal.data(), GL_MODULATE, true);
-  UploadTexture(m_auTexture[TEX_ILLUM], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexIllum.data(), GL_MODULATE, false);
-  UploadTexture(m_auTexture[TEX_KD], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexKd.data(), GL_DECAL, false);
+  UploadTexture(m_auTexture[TEX_ORIGINAL], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexOriginal.data(),
+                GL_MODULATE, true);
+  UploadTexture(m_auTexture[TEX_ILLUM], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexIllum.data(),
+                GL_MODULATE, false);
+  UploadTexture(m_auTexture[TEX_KD], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexKd.data(), GL_DECAL,
+                false);
   glEnable(GL_TEXTURE_2D);
   m_bTexturesMade = true;
 }
@@ -301,16 +296,20 @@ void CImageView::UploadIlluminationTextures() {
   }
   make_current();
   const CGrid& g = *m_pGrid;
-  UploadTexture(m_auTexture[TEX_KD], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexKd.data(), GL_DECAL, false);
-  UploadTexture(m_auTexture[TEX_ILLUM], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexIllum.data(), GL_DECAL, false);
+  UploadTexture(m_auTexture[TEX_KD], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexKd.data(), GL_DECAL,
+                false);
+  UploadTexture(m_auTexture[TEX_ILLUM], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexIllum.data(),
+                GL_DECAL, false);
 }
 
-// --- file commands ------------------------------------------------------------------------------------
+// --- file commands
+// ------------------------------------------------------------------------------------
 
 void CImageView::LoadImageCommand() {
   if (!m_pGrid) return;
   PauseSolver(*m_pGrid);
-  const std::string name = m_pGrid->Host().ChooseFile("please input image file name", "*.{bmp,png,jpg,jpeg}");
+  const std::string name =
+      m_pGrid->Host().ChooseFile("please input image file name", "*.{bmp,png,jpg,jpeg}");
   if (!name.empty() && LoadImage(name.c_str())) {
     m_pUI->OnImageLoaded();
     redraw();

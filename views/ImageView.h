@@ -27,7 +27,7 @@ enum { TOOL_POSITION = 101, TOOL_NORMAL = 102, TOOL_CURVE = 103 };
 extern double g_dDefaultZoom2D;
 
 class CImageView : public Fl_Gl_Window {
-public:
+ public:
   CImageView(int x, int y, int w, int h, const char* label, CImageViewUI* ui);
   ~CImageView() override;
 

@@ -413,10 +413,14 @@ int CImageView::handle(int event) {
   if (freeze) return r;
 
   switch (m_iTool) {
-    case TOOL_POSITION: return HandlePtPosCstr(event);
-    case TOOL_NORMAL: return HandleNormalCstr(event);
-    case TOOL_CURVE: return HandleCurveCstr(event);
-    default: return Fl_Gl_Window::handle(event);
+    case TOOL_POSITION:
+      return HandlePtPosCstr(event);
+    case TOOL_NORMAL:
+      return HandleNormalCstr(event);
+    case TOOL_CURVE:
+      return HandleCurveCstr(event);
+    default:
+      return Fl_Gl_Window::handle(event);
   }
 }
 

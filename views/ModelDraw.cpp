@@ -25,7 +25,8 @@ const double* RecordColor(const CPointCstr& r, const double* unselected, const d
   const bool invalid = r.Has(CSTR_INVALID);
   const double* c = invalid ? g_adColorInvalid : unselected;
   if (Highlighted(r)) c = invalid ? g_adColorInvalidHighlighted : highlighted;
-  if (Selected(r)) c = invalid ? (b3D ? g_adColorInvalidHighlighted : g_adColorInvalidSelected) : selected;
+  if (Selected(r))
+    c = invalid ? (b3D ? g_adColorInvalidHighlighted : g_adColorInvalidSelected) : selected;
   return c;
 }
 
@@ -102,7 +103,8 @@ int SegmentPieces(double length, double step) {
 void DrawPointCstr2D(const CPointCstr& r) {
   const double x = r.m_dX, y = r.m_dY;
   if (r.Has(CSTR_POSITION)) {
-    SetColor(RecordColor(r, g_adColorPosUnselected, g_adColorPosHighlighted, g_adColorPosSelected, false));
+    SetColor(RecordColor(r, g_adColorPosUnselected, g_adColorPosHighlighted, g_adColorPosSelected,
+                         false));
     glLineWidth(Highlighted(r) ? g_fPosWidthHighlighted2D : g_fPosWidth2D);
     const double s = g_fPosSize2D * g_dZoom2D;
     glBegin(GL_LINES);
@@ -125,8 +127,8 @@ void DrawPointCstr2D(const CPointCstr& r) {
     glVertex3d(x, y, g_dDepth2D);
     glVertex3d(x - p * L / n, y - q * L / n, L / n);
     glEnd();
-    DrawRing(x, y, 0, -p, -q, 1, g_iNormalSlices, L, Highlighted(r) ? 1 : 0, L / g_fNormalThicknessSel2D,
-             L / g_fNormalThickness2D);
+    DrawRing(x, y, 0, -p, -q, 1, g_iNormalSlices, L, Highlighted(r) ? 1 : 0,
+             L / g_fNormalThicknessSel2D, L / g_fNormalThickness2D);
     glLineWidth(1.5f);
   }
 }
@@ -134,7 +136,8 @@ void DrawPointCstr2D(const CPointCstr& r) {
 void DrawPointCstr3D(const CPointCstr& r) {
   const double x = r.m_dX, y = r.m_dY, z = r.m_dHeight;
   if (r.Has(CSTR_POSITION)) {
-    SetColor(RecordColor(r, g_adColorPosUnselected, g_adColorPosHighlighted, g_adColorPosSelected, true));
+    SetColor(RecordColor(r, g_adColorPosUnselected, g_adColorPosHighlighted, g_adColorPosSelected,
+                         true));
     glLineWidth(Highlighted(r) ? g_fPosWidthHighlighted3D : g_fPosWidth3D);
     const double s = g_fPosSize3D;
     glBegin(GL_LINES);
@@ -158,8 +161,9 @@ void DrawPointCstr3D(const CPointCstr& r) {
     glVertex3d(x + L * nx / n, y + L * ny / n, z + L * nz / n);
     glEnd();
     glBlendFunc(GL_ONE, GL_ZERO);
-    DrawRing(x + 0.1 * L * nx / n, y + 0.1 * L * ny / n, z + 0.1 * L * nz / n, nx, ny, nz, g_iNormalSlices,
-             L, Highlighted(r) ? 1 : 0, L / g_fNormalThicknessSel3D, L / g_fNormalThickness3D);
+    DrawRing(x + 0.1 * L * nx / n, y + 0.1 * L * ny / n, z + 0.1 * L * nz / n, nx, ny, nz,
+             g_iNormalSlices, L, Highlighted(r) ? 1 : 0, L / g_fNormalThicknessSel3D,
+             L / g_fNormalThickness3D);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glFlush();
     SetColor(g_adColorNormalUnselected);
@@ -197,7 +201,8 @@ void DrawCurve2D(const CCntrCtrl& curve) {
   for (const auto& n : curve.m_lstNodes) {
     if (n->m_iSelect & SELECT_HIGHLIGHT) SetColor(g_adColorNodeHighlighted);
     if (n->m_iSelect & SELECT_SELECTED) SetColor(g_adColorNodeSelected);
-    DrawRing(n->m_dX, n->m_dY, n->m_dHeight, 0, 0, 1, 40, g_dZoom2D, 0, 0.7 * g_dZoom2D, 0.7 * g_dZoom2D);
+    DrawRing(n->m_dX, n->m_dY, n->m_dHeight, 0, 0, 1, 40, g_dZoom2D, 0, 0.7 * g_dZoom2D,
+             0.7 * g_dZoom2D);
     SetColor(color);
   }
 }

@@ -36,9 +36,9 @@ struct CProgramOptions {
 // The program `exe` started with `args` on the display, its standard output
 // going to console.txt in `dir`; killed when the object goes.
 class CProgram {
-public:
-  CProgram(const char* exe, const CPrivateDisplay& display, const CTempDir& dir, const std::vector<std::string>& args,
-           CProgramOptions options = CProgramOptions());
+ public:
+  CProgram(const char* exe, const CPrivateDisplay& display, const CTempDir& dir,
+           const std::vector<std::string>& args, CProgramOptions options = CProgramOptions());
   ~CProgram();
   CProgram(const CProgram&) = delete;
   CProgram& operator=(const CProgram&) = delete;
@@ -55,7 +55,7 @@ public:
   // does not wait.
   bool Exited(int* status);
 
-private:
+ private:
   std::string m_Log;
   pid_t m_pid = -1;
 };
@@ -74,10 +74,12 @@ void ClickAt(const CPrivateDisplay& display, const std::string& at);
 // A left-button drag: the pointer rests on points[0], the button goes down,
 // the pointer moves through the other points `stepMs` apart, rests
 // `holdMs` and the button comes up.
-void DragThrough(const CPrivateDisplay& display, const std::vector<std::string>& points, int stepMs, int holdMs = 0);
+void DragThrough(const CPrivateDisplay& display, const std::vector<std::string>& points, int stepMs,
+                 int holdMs = 0);
 // Types `name` into the open file chooser titled `title` (focused, pointer
 // on it) and presses Enter.
-void TypeIntoChooser(const CPrivateDisplay& display, const std::string& title, const std::string& name);
+void TypeIntoChooser(const CPrivateDisplay& display, const std::string& title,
+                     const std::string& name);
 
 // The id of the first visible window whose title is exactly `title`, or "";
 // FindWindow waits up to 10 s for it to appear.
@@ -106,7 +108,9 @@ std::vector<unsigned char> ScreenPixels(const std::string& png, int x, int y, in
 struct CGreyImage {
   int w = 0, h = 0;
   std::string pixels;
-  int at(int x, int y) const { return static_cast<unsigned char>(pixels[static_cast<size_t>(y) * w + x]); }
+  int at(int x, int y) const {
+    return static_cast<unsigned char>(pixels[static_cast<size_t>(y) * w + x]);
+  }
 };
 // A screen rectangle of a screenshot in grey, through the PGM file `pgm`
 // (w == 0 when it cannot be made).

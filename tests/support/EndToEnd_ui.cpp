@@ -19,11 +19,13 @@
 namespace e2e {
 
 bool HaveDesktopTools() {
-  return std::system("command -v xdotool >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") == 0;
+  return std::system("command -v xdotool >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") ==
+         0;
 }
 
 bool WaitFor(const std::function<bool()>& done, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
   for (int k = 0; k < seconds * 20 || std::chrono::steady_clock::now() < deadline; ++k) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -70,7 +72,8 @@ bool CProgram::WaitForTickAfter(const std::string& text, double seconds) const {
       [&] {
         const std::string console = Console();
         const size_t at = console.find(text);
-        return at != std::string::npos && console.find("CImageViewUI::SetNumberIter(", at) != std::string::npos;
+        return at != std::string::npos &&
+               console.find("CImageViewUI::SetNumberIter(", at) != std::string::npos;
       },
       seconds);
 }
@@ -110,7 +113,8 @@ void ClickAt(const CPrivateDisplay& display, const std::string& at) {
   Sleep(150);
 }
 
-void DragThrough(const CPrivateDisplay& display, const std::vector<std::string>& points, int stepMs, int holdMs) {
+void DragThrough(const CPrivateDisplay& display, const std::vector<std::string>& points, int stepMs,
+                 int holdMs) {
   if (points.empty()) return;
   MoveTo(display, points.front());
   Xdo(display, "mousedown 1");
@@ -122,7 +126,8 @@ void DragThrough(const CPrivateDisplay& display, const std::vector<std::string>&
   Xdo(display, "mouseup 1");
 }
 
-void TypeIntoChooser(const CPrivateDisplay& display, const std::string& title, const std::string& name) {
+void TypeIntoChooser(const CPrivateDisplay& display, const std::string& title,
+                     const std::string& name) {
   Xdo(display, "search --name '" + title + "' windowfocus mousemove --window %1 20 20");
   Sleep(200);
   Xdo(display, "type --delay 15 '" + name + "'");
@@ -149,7 +154,8 @@ bool ParseGeometry(const std::string& shell, int* x, int* y) {
   const size_t px = shell.find("X="), py = shell.find("Y=");
   if (px == std::string::npos || py == std::string::npos) return false;
   int gx = 0, gy = 0;
-  if (std::sscanf(shell.c_str() + px, "X=%d", &gx) != 1 || std::sscanf(shell.c_str() + py, "Y=%d", &gy) != 1)
+  if (std::sscanf(shell.c_str() + px, "X=%d", &gx) != 1 ||
+      std::sscanf(shell.c_str() + py, "Y=%d", &gy) != 1)
     return false;
   *x = gx;
   *y = gy;
@@ -161,7 +167,8 @@ bool WindowOrigin(const CPrivateDisplay& display, const std::string& id, int* x,
   return ParseGeometry(Output(display, "xdotool getwindowgeometry --shell " + id), x, y);
 }
 
-bool FindWindows(const std::string& display, const char* title, CScreenRect* top, std::vector<CScreenRect>* children) {
+bool FindWindows(const std::string& display, const char* title, CScreenRect* top,
+                 std::vector<CScreenRect>* children) {
   Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;
   const Window root = DefaultRootWindow(d);
@@ -208,14 +215,16 @@ bool FindWindows(const std::string& display, const char* title, CScreenRect* top
 }
 
 std::vector<unsigned char> ScreenPixels(const std::string& png, int x, int y, int w, int h) {
-  const std::string command = "convert '" + png + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                              std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:- 2>/dev/null";
+  const std::string command = "convert '" + png + "' -crop " + std::to_string(w) + "x" +
+                              std::to_string(h) + "+" + std::to_string(x) + "+" +
+                              std::to_string(y) + " -depth 8 rgb:- 2>/dev/null";
   std::vector<unsigned char> bytes;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return bytes;
   unsigned char buffer[4096];
   size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
   pclose(pipe);
   return bytes;
 }
@@ -223,14 +232,17 @@ std::vector<unsigned char> ScreenPixels(const std::string& png, int x, int y, in
 CGreyImage GreyCrop(const CPrivateDisplay& display, const std::string& shot, const CScreenRect& r,
                     const std::string& pgm) {
   CGreyImage g;
-  if (display.Run("convert '" + shot + "' -crop " + std::to_string(r.w) + "x" + std::to_string(r.h) + "+" +
-                  std::to_string(r.x) + "+" + std::to_string(r.y) + " -colorspace Gray -depth 8 '" + pgm + "'") != 0)
+  if (display.Run("convert '" + shot + "' -crop " + std::to_string(r.w) + "x" +
+                  std::to_string(r.h) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                  " -colorspace Gray -depth 8 '" + pgm + "'") != 0)
     return g;
   const std::string data = ReadFile(pgm);
   int maxval = 0, used = 0;
-  if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &g.w, &g.h, &maxval, &used) != 3) return CGreyImage();
+  if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &g.w, &g.h, &maxval, &used) != 3)
+    return CGreyImage();
   const size_t start = static_cast<size_t>(used) + 1;
-  if (g.w <= 0 || g.h <= 0 || data.size() < start + static_cast<size_t>(g.w) * g.h) return CGreyImage();
+  if (g.w <= 0 || g.h <= 0 || data.size() < start + static_cast<size_t>(g.w) * g.h)
+    return CGreyImage();
   g.pixels = data.substr(start, static_cast<size_t>(g.w) * g.h);
   return g;
 }
@@ -256,7 +268,8 @@ bool WaitForSteadyScreen(const CPrivateDisplay& display, const std::string& ppm,
       [&] {
         if (!display.Screenshot(ppm)) return false;
         const std::string pixels = ReadFile(ppm);
-        const bool same = !pixels.empty() && pixels == previous && (unlike.empty() || pixels != unlike);
+        const bool same =
+            !pixels.empty() && pixels == previous && (unlike.empty() || pixels != unlike);
         previous = pixels;
         return same;
       },

@@ -9,7 +9,7 @@
 #include <sys/types.h>
 
 class CPrivateDisplay {
-public:
+ public:
   // Starts Xvfb on a free display number (Xvfb picks it: -displayfd) with
   // one screen of the given size at 24 bits. Ok() is false when Xvfb is
   // missing or does not come up within a few seconds.
@@ -27,7 +27,7 @@ public:
   // Saves the whole screen as a PNG (ImageMagick's import); true on success.
   bool Screenshot(const std::string& pngPath) const;
 
-private:
+ private:
   pid_t m_pid = -1;
   std::string m_strName;
 };

@@ -16,7 +16,9 @@
 
 int Occurrences(const std::string& text, const std::string& what) {
   int n = 0;
-  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size())) ++n;
+  for (size_t pos = text.find(what); pos != std::string::npos;
+       pos = text.find(what, pos + what.size()))
+    ++n;
   return n;
 }
 
@@ -102,8 +104,8 @@ int CRecordingHost::AskGridParameters(int& level, double& dx, double& dy) {
 }
 
 int CRecordingHost::AskStlSizes(double& widthMM, double& depthMM, double& baseMM) {
-  m_vCalls.push_back("AskStlSizes " + std::to_string(widthMM) + " " + std::to_string(depthMM) + " " +
-                     std::to_string(baseMM));
+  m_vCalls.push_back("AskStlSizes " + std::to_string(widthMM) + " " + std::to_string(depthMM) +
+                     " " + std::to_string(baseMM));
   if (m_qStlSizes.empty() || m_qStlSizes.front().size() != 3) return 0;
   widthMM = m_qStlSizes.front()[0];
   depthMM = m_qStlSizes.front()[1];
@@ -180,7 +182,8 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-int CRecordingHost::ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) {
+int CRecordingHost::ChooseColor(const char* title, unsigned char& r, unsigned char& g,
+                                unsigned char& b) {
   m_vCalls.push_back(std::string("ChooseColor ") + title);
   if (m_qColors.empty()) return 0;
   r = m_qColors.front().r;

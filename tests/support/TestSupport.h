@@ -18,7 +18,7 @@ class CPointCstr;
 
 // Captures std::cout while alive.
 class CConsoleCapture {
-public:
+ public:
   CConsoleCapture() : m_pOld(std::cout.rdbuf(m_Buffer.rdbuf())) {}
   ~CConsoleCapture() { std::cout.rdbuf(m_pOld); }
   std::string Text() const { return m_Buffer.str(); }
@@ -26,7 +26,7 @@ public:
   int Count(const std::string& text) const;
   void Clear() { m_Buffer.str(std::string()); }
 
-private:
+ private:
   std::ostringstream m_Buffer;
   std::streambuf* m_pOld;
 };
@@ -35,14 +35,16 @@ private:
 // from queues (empty queue: "no" and "cancel") and runs the "Contour
 // Attributes" dialog a test installs (none: cancelled).
 class CRecordingHost : public CHeadlessHost {
-public:
+ public:
   void CheckEvents() override;
   void RedrawImageView() override { m_vCalls.push_back("RedrawImageView"); }
   void RedrawGridView() override { m_vCalls.push_back("RedrawGridView"); }
   void SetNumberIter(int n) override;
   void SetNbActiveCells(int cells, int points) override;
   void ShowSolverRunning(int running) override;
-  void SetWaveletModeMenu(int mode) override { m_vCalls.push_back("SetWaveletModeMenu " + std::to_string(mode)); }
+  void SetWaveletModeMenu(int mode) override {
+    m_vCalls.push_back("SetWaveletModeMenu " + std::to_string(mode));
+  }
   void SetInterpolationCoefs(double wC, int nA, double wA, int nB, double wB) override;
   void ArmSolverTimer(CGrid&) override { m_vCalls.push_back("ArmSolverTimer"); }
   int Ask(const char* question) override;
@@ -90,11 +92,11 @@ public:
 
 // Saves and restores every process-wide setting the model reads or writes.
 class CGlobalsGuard {
-public:
+ public:
   CGlobalsGuard();
   ~CGlobalsGuard();
 
-private:
+ private:
   int m_iHighRes, m_iBaseLevel, m_iMaxLevel, m_iSolverState, m_iArmed, m_iPlay, m_iUINotReady;
   double m_dInterval, m_dZoom2D, m_dPanX2D, m_dPanY2D, m_dPickRadius;
 };
@@ -114,12 +116,12 @@ void WriteFile(const std::string& path, const std::string& text);
 
 // A fresh temporary folder, removed with its contents at the end.
 class CTempDir {
-public:
+ public:
   CTempDir();
   ~CTempDir();
   std::filesystem::path Path() const { return m_Path; }
   std::string File(const std::string& name) const { return (m_Path / name).string(); }
 
-private:
+ private:
   std::filesystem::path m_Path;
 };

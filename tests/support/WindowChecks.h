@@ -26,11 +26,11 @@ void ExpectGeometry(const std::vector<CWidgetGeometry>& rows);
 // grid colours): Save() takes them, Restore() puts them back, swapping the
 // grid level colours back when the grey ones were turned on or off.
 class CMainWindowSettings {
-public:
+ public:
   void Save();
   void Restore() const;
 
-private:
+ private:
   int m_iDebug = 1, m_iStatus = 1, m_iGrey = 0;
 };
 
