@@ -145,8 +145,34 @@ CImageViewUI::CImageViewUI()
 
   // The status bar comes first: every help button points to it.
   m_pStatusBar = new CStatusBar(0, 639, 870, 20);
-  CStatusBar* bar = m_pStatusBar;
+  BuildViews();
 
+  m_pLeftPanel = new Fl_Group(0, 456, 435, 180);
+  m_pLeftPanel->box(FL_UP_FRAME);
+  BuildConstraintTools();
+  BuildDebugZone();
+  m_pLeftPanel->end();
+
+  m_pRightPanel = new Fl_Group(435, 456, 435, 180);
+  m_pRightPanel->box(FL_UP_FRAME);
+  BuildResetsAndInterfaces();
+  BuildSolverControls();
+  m_pRightPanel->end();
+
+  m_pMenuBar = new Fl_Menu_Bar(0, 0, 870, 20);
+  m_pMenuBar->copy(g_aMenuTable);
+
+  m_pMainWindow->end();
+  m_pMainWindow->size_range(800, 190);
+  m_pMainWindow->resizable(m_pMainWindow);
+}
+
+// The widgets are made at their design geometry (an 870 x 660 window);
+// Layout moves them to the window's size. Each step adds its widgets to the
+// group that is open when it runs.
+
+// The 2D image view and the 3D model view side by side.
+void CImageViewUI::BuildViews() {
   m_pBackgroundBox = new Fl_Box(0, 20, 870, 435);
   m_pViewsGroup = new Fl_Group(0, 20, 870, 435);
   m_pViewsGroup->box(FL_UP_FRAME);
@@ -157,10 +183,12 @@ CImageViewUI::CImageViewUI()
   m_pGridView->m_pUI = this;
   m_pGridView->m_pImageViewWidget = m_pImageView;
   m_pViewsGroup->end();
+}
 
-  // --- left panel --------------------------------------------------------------------------
-  m_pLeftPanel = new Fl_Group(0, 456, 435, 180);
-  m_pLeftPanel->box(FL_UP_FRAME);
+// The left panel's tools: the constraint kinds, the curve types, Select,
+// Freeze and the 2D view's reset.
+void CImageViewUI::BuildConstraintTools() {
+  CStatusBar* bar = m_pStatusBar;
   m_pConstraintGroup = FramedGroup(5, 476, 140, 66, "Constraints:");
   m_pbtnPositionCstr =
       new CHelpRoundButton(5, 478, 140, 20, "Position constraint", bar, HELP_POSITION);
@@ -207,8 +235,11 @@ CImageViewUI::CImageViewUI()
   m_pbtnFreeze->hide();
   m_pbtnReset2D = new CHelpButton(150, 526, 83, 30, "Reset\nthe\n2D view", bar, HELP_RESET_2D);
   m_pbtnReset2D->callback(cb_m_pbtnReset2D);
+}
 
-  // debugging widgets of the left panel
+// The left panel's debugging widgets: counters, the coefficient toggles and
+// the interpolation test.
+void CImageViewUI::BuildDebugZone() {
   m_pbtnPopup = new Fl_Button(150, 458, 38, 30, "Popup");
   m_pbtnPopup->labelsize(10);
   m_pbtnPopup->callback(cb_m_pbtnPopup);
@@ -253,11 +284,11 @@ CImageViewUI::CImageViewUI()
     w->labelsize(9);
   m_pInterpGroup->end();
   m_pInterpGroup->hide();
-  m_pLeftPanel->end();
+}
 
-  // --- right panel ---------------------------------------------------------------------
-  m_pRightPanel = new Fl_Group(435, 456, 435, 180);
-  m_pRightPanel->box(FL_UP_FRAME);
+// The right panel's resets and the buttons that open the tool panels.
+void CImageViewUI::BuildResetsAndInterfaces() {
+  CStatusBar* bar = m_pStatusBar;
   m_pbtnReset3D = new CHelpButton(767, 513, 100, 49, "Reset\nthe 3D view", bar, HELP_RESET_3D);
   m_pbtnReset3D->callback(cb_m_pbtnReset3D);
   m_pbtnResetSolver =
@@ -279,7 +310,12 @@ CImageViewUI::CImageViewUI()
   m_pbtnLightSources->hide();
   m_pbtnScissors->deactivate();
   m_pInterfacesGroup->end();
+}
 
+// The right panel's solver controls: resolution switch, Stop / Resume, the
+// iteration count and its speed buttons.
+void CImageViewUI::BuildSolverControls() {
+  CStatusBar* bar = m_pStatusBar;
   m_pbtnSwitchHR_LR = new CHelpButton(685, 460, 80, 49, "Switch to HR", bar, HELP_SWITCH_HR);
   m_pbtnSwitchHR_LR->labelsize(11);
   m_pbtnSwitchHR_LR->callback(cb_m_pbtnSwitchHR_LR);
@@ -303,14 +339,6 @@ CImageViewUI::CImageViewUI()
   m_pbtnFaster->callback(cb_m_pbtnFaster);
   m_pbtnTestWInvW = new Fl_Button(685, 584, 80, 49, "Test\nW*invW");
   m_pbtnTestWInvW->callback(cb_m_pbtnTestWInvW);
-  m_pRightPanel->end();
-
-  m_pMenuBar = new Fl_Menu_Bar(0, 0, 870, 20);
-  m_pMenuBar->copy(g_aMenuTable);
-
-  m_pMainWindow->end();
-  m_pMainWindow->size_range(800, 190);
-  m_pMainWindow->resizable(m_pMainWindow);
 }
 
 CImageViewUI::~CImageViewUI() {

@@ -301,6 +301,13 @@ class CImageViewUI {
   static void cb_m_pbtnTestInterp(Fl_Widget* w, void*);
   static void cb_m_pbtnTestWInvW(Fl_Widget* w, void*);
 
+  // The constructor's steps, in the order the widgets are made.
+  void BuildViews();
+  void BuildConstraintTools();
+  void BuildDebugZone();
+  void BuildResetsAndInterfaces();
+  void BuildSolverControls();
+
   // The actions behind the menu items, by named index.
   void RunMenuAction(int index);
   // The action of a coefficient toggle (HORIZ, VERT, TORSION) with its bit.

@@ -699,9 +699,10 @@ bool CGrid::Save(const char* file, bool force) {
 
 namespace {
 
-// Replaces the model by a checked file content, with the console trace of
-// a load.
-void Replace(CGrid& g, CGridFileContent& c) {
+// The steps of a load, each with its console trace.
+
+// Empties the model and traces the rectangle the file gives.
+void ClearModel(CGrid& g, const CGridFileContent& c) {
   std::cout << "CGrid::Load\t\tFreeAll()..." << std::endl;
   g.FreeAll();
   std::cout << "CGrid::Load\t\t...FreeAll() complete" << std::endl;
@@ -710,7 +711,10 @@ void Replace(CGrid& g, CGridFileContent& c) {
   std::cout << "CGrid::Load\t\t...grid dimentions loaded" << std::endl;
   std::cout << "x0 : " << c.x0 << ", y0 : " << c.y0 << ", x1 : " << c.x1 << ", y1 : " << c.y1
             << std::endl;
+}
 
+// Moves the file's point constraints, curves and regions into the model.
+void TakeConstraints(CGrid& g, CGridFileContent& c) {
   std::cout << "CGrid::Load\t\tLoading constraints..." << std::endl;
   std::cout << "toto2" << std::endl;
   std::cout << c.sListTrace << std::flush;
@@ -723,7 +727,11 @@ void Replace(CGrid& g, CGridFileContent& c) {
   g.UpdateAllNormals();
   std::cout << "toto3" << std::endl;
   std::cout << "CGrid::Load\t\t...Loading constraints complete" << std::endl;
+}
 
+// The levels, the lattice over the rectangle, the quad tree the file records
+// and the matrices over it.
+void BuildTree(CGrid& g, const CGridFileContent& c) {
   if (c.cFormat == 'L') {
     std::cout << "CGrid::Load\t\tRead the max and current resolution" << std::endl;
     g_iBaseLevel = c.iBaseLevel;
@@ -745,52 +753,51 @@ void Replace(CGrid& g, CGridFileContent& c) {
   std::cout << "CGrid::Load\t\tConstruction of matrixes + new order..." << std::endl;
   g.SetDiscMap();
   std::cout << "CGrid::Load\t\tMatrixes succesfully created" << std::endl;
+}
 
-  if (c.cFormat == 'Q') {
-    std::cout << "CGrid::Load\t\tOld format detected." << std::endl;
-    g_iBaseLevel = 5;
-    g_iMaxLevel = 7;
-    std::cout << "\t\t\tThe default base resolution level is set to 5" << std::endl;
-    std::cout << "\t\t\tThe default max resolution level is set to 7" << std::endl;
-    std::cout << "\t\t\tNo height field is loaded" << std::endl;
-    return;
+// An old-format file holds no heights: the default levels stand.
+void SetOldFormatLevels() {
+  std::cout << "CGrid::Load\t\tOld format detected." << std::endl;
+  g_iBaseLevel = 5;
+  g_iMaxLevel = 7;
+  std::cout << "\t\t\tThe default base resolution level is set to 5" << std::endl;
+  std::cout << "\t\t\tThe default max resolution level is set to 7" << std::endl;
+  std::cout << "\t\t\tNo height field is loaded" << std::endl;
+}
+
+// The file's heights at the active points, and the basis they are held in.
+void TakeHeights(CGrid& g, const CGridFileContent& c) {
+  std::cout << "CGrid::Load\t\tReading the height field..." << std::endl;
+  std::cout << "CGrid::Load\t\tm_iNbActivePoints = " << g.m_iNbAPoints << std::endl;
+  for (auto* v : {&g.m_pfHeightGrid, &g.m_pfHeightGridOther, &g.m_pfHeights, &g.m_pfWaveCoef,
+                  &g.m_pfWaveCoefOther, &g.m_pfWaveCoefGrid})
+    std::fill(v->begin(), v->end(), 0.0);
+  // The heights were checked against this numbering before the model was
+  // touched; the bound only guards against a numbering that disagrees.
+  const int n = std::min(g.m_iNbAPoints, static_cast<int>(c.vHeights.size()));
+  for (int k = 0; k < n; ++k) {
+    g.m_pfHeights[k] = c.vHeights[k];
+    const int i = static_cast<int>(g.m_pfHPoints[2 * k]);
+    const int j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
+    g.m_pfHeightGrid[g.Index(i, j)] = c.vHeights[k];
   }
+  std::cout << "CGrid::Load\t\t... Height field read" << std::endl;
+  g.m_iWaveMode = WAVE_NEW;
+  // The basis menu shows the basis the loaded heights are now held in.
+  g.Host().SetWaveletModeMenu(WAVE_NEW);
+  std::cout << "CGrid::Load\t\tWavelet transformation to get the coefficients..." << std::endl;
+  g.WTimes(g.m_pfHeights.data(), g.m_pfWaveCoef.data());
+  g.m_pQuadTree->ScatterHeights();
+  std::cout << "CGrid::Load\t\t... Wavelet transformation done" << std::endl;
+  std::cout << "CGrid::Load\t\tCopy the wavelet coefficients to the coefficient matrix "
+               "(m_pfWaveCoefGrid)..."
+            << std::endl;
+  g.ComputeMinMaxHeights();
+  g.UpdatePointCstrHeights();
+}
 
-  if (c.bHasHeights) {
-    std::cout << "CGrid::Load\t\tReading the height field..." << std::endl;
-    std::cout << "CGrid::Load\t\tm_iNbActivePoints = " << g.m_iNbAPoints << std::endl;
-    for (auto* v : {&g.m_pfHeightGrid, &g.m_pfHeightGridOther, &g.m_pfHeights, &g.m_pfWaveCoef,
-                    &g.m_pfWaveCoefOther, &g.m_pfWaveCoefGrid})
-      std::fill(v->begin(), v->end(), 0.0);
-    // The heights were checked against this numbering before the model was
-    // touched; the bound only guards against a numbering that disagrees.
-    const int n = std::min(g.m_iNbAPoints, static_cast<int>(c.vHeights.size()));
-    for (int k = 0; k < n; ++k) {
-      g.m_pfHeights[k] = c.vHeights[k];
-      const int i = static_cast<int>(g.m_pfHPoints[2 * k]);
-      const int j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
-      g.m_pfHeightGrid[g.Index(i, j)] = c.vHeights[k];
-    }
-    std::cout << "CGrid::Load\t\t... Height field read" << std::endl;
-    g.m_iWaveMode = WAVE_NEW;
-    // The basis menu shows the basis the loaded heights are now held in.
-    g.Host().SetWaveletModeMenu(WAVE_NEW);
-    std::cout << "CGrid::Load\t\tWavelet transformation to get the coefficients..." << std::endl;
-    g.WTimes(g.m_pfHeights.data(), g.m_pfWaveCoef.data());
-    g.m_pQuadTree->ScatterHeights();
-    std::cout << "CGrid::Load\t\t... Wavelet transformation done" << std::endl;
-    std::cout << "CGrid::Load\t\tCopy the wavelet coefficients to the coefficient matrix "
-                 "(m_pfWaveCoefGrid)..."
-              << std::endl;
-    g.ComputeMinMaxHeights();
-    g.UpdatePointCstrHeights();
-  }
-
-  if (c.bHasPointOrder) {
-    std::cout << "CGrid::Load\t\tSkipping the current point order " << std::endl;
-    std::cout << "\t\t(reconstructed from the quad tree by BuildHNumerotation)" << std::endl;
-  }
-
+// The file's light sources, when it holds them.
+void TakeLights(CGrid& g, const CGridFileContent& c) {
   std::cout << "c = " << c.cEnd << std::endl;
   if (c.cEnd == 'E') {
     std::cout << "CGrid::Load\t\tNo lighting is activated." << std::endl;
@@ -802,6 +809,25 @@ void Replace(CGrid& g, CGridFileContent& c) {
     g.Host().ReloadLightPanel();
     std::cout << "CGrid::Load\t\t...Lightsources loaded." << std::endl;
   }
+}
+
+// Replaces the model by a checked file content, with the console trace of
+// a load.
+void Replace(CGrid& g, CGridFileContent& c) {
+  ClearModel(g, c);
+  TakeConstraints(g, c);
+  BuildTree(g, c);
+  if (c.cFormat == 'Q') {
+    // Nothing after the tree is read from an old-format file.
+    SetOldFormatLevels();
+    return;
+  }
+  if (c.bHasHeights) TakeHeights(g, c);
+  if (c.bHasPointOrder) {
+    std::cout << "CGrid::Load\t\tSkipping the current point order " << std::endl;
+    std::cout << "\t\t(reconstructed from the quad tree by BuildHNumerotation)" << std::endl;
+  }
+  TakeLights(g, c);
 
   g.Host().RelayoutWindow();
   g.Host().ResetCamera();

@@ -265,134 +265,224 @@ bool ParseCurveStep(CArgs& a, const std::string& opt, CBatchOptions& o, std::str
   return true;
 }
 
-bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::string& error) {
-  CArgs a(argc, argv);
-  while (a.More()) {
-    const std::string opt = a.Next();
-    if (opt == "--help" || opt == "-h") {
-      o.bHelp = true;
-    } else if (opt == "--seed") {
-      int s = 0;
-      if (!a.Int(opt, s, error, 0, INT_MAX)) return false;
-      o.bSeed = true;
-      o.uSeed = static_cast<unsigned>(s);
-    } else if (opt == "--level") {
-      if (!a.Int(opt, o.iLevel, error, 1, 10)) return false;
-    } else if (opt == "--load") {
-      if (!a.Value(opt, o.sLoad, error)) return false;
-    } else if (opt == "--image") {
-      if (!a.Value(opt, o.sImage, error)) return false;
-    } else if (opt == "--basis") {
-      std::string b;
-      if (!a.Value(opt, b, error)) return false;
-      if (b == "none")
-        o.iBasis = WAVE_NONE;
-      else if (b == "simple")
-        o.iBasis = WAVE_SIMPLE;
-      else if (b == "new")
-        o.iBasis = WAVE_NEW;
-      else if (b == "direct")
-        o.iBasis = WAVE_DIRECT;
-      else {
-        error = "bad value for --basis: " + b + " (none, simple, new or direct)";
-        return false;
-      }
-    } else if (opt == "--hr") {
-      o.bHighRes = true;
-    } else if (opt == "--ticks") {
-      if (!a.Int(opt, o.iTicks, error, 0)) return false;
-    } else if (opt == "--converge") {
-      if (!a.Int(opt, o.iConverge, error, 0)) return false;
-    } else if (opt == "--pin" || opt == "--slope" || opt == "--pin-slope") {
-      if (!ParsePointStep(a, opt, o, error)) return false;
-    } else if (opt == "--curve" || opt == "--closed-curve") {
-      if (!ParseCurveStep(a, opt, o, error)) return false;
-    } else if (opt == "--weight") {
-      CScriptStep step;
-      step.sOption = opt;
-      step.bWeight = true;
-      double w = 0;
-      if (!a.Finite(opt, w, error)) return false;
-      if (w < 0 || w > kMaxCurveWeight) {
-        error = "bad value for --weight: " + RoundTrip(w) + " (0 ... 10000)";
-        return false;
-      }
-      step.vValues.push_back(w);
-      o.vSteps.push_back(step);
-    } else if (opt == "--probe") {
-      CBatchOptions::CProbe p;
-      if (!a.Value(opt, p.sX, error) || !a.Value(opt, p.sY, error)) return false;
-      // A coordinate that is not a number at all is a bad value; NaN and
-      // infinities read as numbers and are reported outside.
-      char* end = nullptr;
-      p.dX = std::strtod(p.sX.c_str(), &end);
-      const bool xOk = !p.sX.empty() && *end == '\0';
-      p.dY = std::strtod(p.sY.c_str(), &end);
-      if (!xOk || p.sY.empty() || *end != '\0') {
-        error = "bad value for --probe: " + p.sX + " " + p.sY;
-        return false;
-      }
-      o.vProbes.push_back(p);
-    } else if (opt == "--save") {
-      if (!a.Value(opt, o.sSave, error)) return false;
-    } else if (opt == "--save-lights") {
-      o.bSaveLights = true;
-    } else if (opt == "--force") {
-      o.bForce = true;
-    } else if (opt == "--texture") {
-      o.bTexture = true;
-    } else if (opt == "--stl") {
-      if (!a.Value(opt, o.sStl, error)) return false;
-    } else if (opt == "--width-mm" || opt == "--depth-mm" || opt == "--base-mm") {
-      double& v = opt == "--width-mm"   ? o.stlSize.dWidthMM
-                  : opt == "--depth-mm" ? o.stlSize.dDepthMM
-                                        : o.stlSize.dBaseMM;
-      if (!a.Double(opt, v, error)) return false;
-      o.vStlSizeOptions.push_back(opt);
-    } else if (opt == "--obj") {
-      if (!a.Value(opt, o.sObj, error)) return false;
-    } else if (opt == "--glb") {
-      if (!a.Value(opt, o.sGlb, error)) return false;
-    } else if (opt == "--png16") {
-      if (!a.Value(opt, o.sPng16, error) || !a.Int(opt, o.iPng16W, error, 1, HEIGHT_PNG_MAX_SIDE) ||
-          !a.Int(opt, o.iPng16H, error, 1, HEIGHT_PNG_MAX_SIDE))
-        return false;
-      if (static_cast<long>(o.iPng16W) * o.iPng16H > HEIGHT_PNG_MAX_SAMPLES) {
-        error = "bad value for --png16: " + std::to_string(o.iPng16W) + " x " +
-                std::to_string(o.iPng16H) + " samples exceed " +
-                std::to_string(HEIGHT_PNG_MAX_SAMPLES);
-        return false;
-      }
-    } else if (opt == "--vrml") {
-      if (!a.Value(opt, o.sVrml, error)) return false;
-    } else if (opt == "--heightfield") {
-      if (!a.Value(opt, o.sHeightField, error) || !a.Int(opt, o.iFieldW, error, 1, kMaxFieldSide) ||
-          !a.Int(opt, o.iFieldH, error, 1, kMaxFieldSide))
-        return false;
-      if (static_cast<long>(o.iFieldW) * o.iFieldH > kMaxFieldSamples) {
-        error = "bad value for --heightfield: " + std::to_string(o.iFieldW) + " x " +
-                std::to_string(o.iFieldH) + " samples exceed " + std::to_string(kMaxFieldSamples);
-        return false;
-      }
-    } else if (opt == "--remove-light" || opt == "--add-light") {
-      if (!ParseLight(a, opt, opt == "--add-light" ? LIGHT_ADDED : LIGHT_REMOVED, o, error))
-        return false;
-    } else if (opt == "--kd") {
-      if (!a.Value(opt, o.sKd, error)) return false;
-    } else if (opt == "--relit") {
-      if (!a.Value(opt, o.sRelit, error)) return false;
-    } else if (opt == "--stats") {
-      o.bStats = true;
-    } else if (opt == "--scissors") {
-      if (!a.Value(opt, o.sScissorsImage, error)) return false;
-      for (int& v : o.aiScissors)
-        if (!a.Int(opt, v, error)) return false;
-      o.bScissors = true;
-    } else {
-      error = "unknown option " + opt;
-      return false;
-    }
+// --weight W: the node weights of the curves after it.
+bool ParseWeightStep(CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+  CScriptStep step;
+  step.sOption = opt;
+  step.bWeight = true;
+  double w = 0;
+  if (!a.Finite(opt, w, error)) return false;
+  if (w < 0 || w > kMaxCurveWeight) {
+    error = "bad value for --weight: " + RoundTrip(w) + " (0 ... 10000)";
+    return false;
   }
+  step.vValues.push_back(w);
+  o.vSteps.push_back(step);
+  return true;
+}
+
+// --probe X Y, with the coordinates kept as written for the probe line.
+bool ParseProbe(CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+  CBatchOptions::CProbe p;
+  if (!a.Value(opt, p.sX, error) || !a.Value(opt, p.sY, error)) return false;
+  // A coordinate that is not a number at all is a bad value; NaN and
+  // infinities read as numbers and are reported outside.
+  char* end = nullptr;
+  p.dX = std::strtod(p.sX.c_str(), &end);
+  const bool xOk = !p.sX.empty() && *end == '\0';
+  p.dY = std::strtod(p.sY.c_str(), &end);
+  if (!xOk || p.sY.empty() || *end != '\0') {
+    error = "bad value for --probe: " + p.sX + " " + p.sY;
+    return false;
+  }
+  o.vProbes.push_back(p);
+  return true;
+}
+
+// --basis none|simple|new|direct.
+bool ParseBasis(CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+  std::string b;
+  if (!a.Value(opt, b, error)) return false;
+  if (b == "none")
+    o.iBasis = WAVE_NONE;
+  else if (b == "simple")
+    o.iBasis = WAVE_SIMPLE;
+  else if (b == "new")
+    o.iBasis = WAVE_NEW;
+  else if (b == "direct")
+    o.iBasis = WAVE_DIRECT;
+  else {
+    error = "bad value for --basis: " + b + " (none, simple, new or direct)";
+    return false;
+  }
+  return true;
+}
+
+// FILE W H of a sampled export: W and H each in 1 ... maxSide, W x H at most
+// maxSamples.
+bool ParseSampledFile(CArgs& a, const std::string& opt, std::string& file, int& w, int& h,
+                      int maxSide, long maxSamples, std::string& error) {
+  if (!a.Value(opt, file, error) || !a.Int(opt, w, error, 1, maxSide) ||
+      !a.Int(opt, h, error, 1, maxSide))
+    return false;
+  if (static_cast<long>(w) * h > maxSamples) {
+    error = "bad value for " + opt + ": " + std::to_string(w) + " x " + std::to_string(h) +
+            " samples exceed " + std::to_string(maxSamples);
+    return false;
+  }
+  return true;
+}
+
+// How one option reads its values into the options; false with the message
+// in `error`.
+using OptionParser = bool (*)(CArgs& a, const std::string& opt, CBatchOptions& o,
+                              std::string& error);
+
+struct COptionRow {
+  const char* szName;
+  OptionParser parse;
+};
+
+// Every option of the command line, one row each. The order of the rows is
+// not the order the options are carried out in (see RunBatchOptions).
+const COptionRow g_aOptions[] = {
+    {"--help", [](CArgs&, const std::string&, CBatchOptions& o, std::string&) {
+       o.bHelp = true;
+       return true;
+     }},
+    {"-h", [](CArgs&, const std::string&, CBatchOptions& o, std::string&) {
+       o.bHelp = true;
+       return true;
+     }},
+    {"--seed",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       int s = 0;
+       if (!a.Int(opt, s, error, 0, INT_MAX)) return false;
+       o.bSeed = true;
+       o.uSeed = static_cast<unsigned>(s);
+       return true;
+     }},
+    {"--level",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Int(opt, o.iLevel, error, 1, 10);
+     }},
+    {"--load",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Value(opt, o.sLoad, error);
+     }},
+    {"--image",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Value(opt, o.sImage, error);
+     }},
+    {"--basis", ParseBasis},
+    {"--hr", [](CArgs&, const std::string&, CBatchOptions& o, std::string&) {
+       o.bHighRes = true;
+       return true;
+     }},
+    {"--ticks",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Int(opt, o.iTicks, error, 0);
+     }},
+    {"--converge",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Int(opt, o.iConverge, error, 0);
+     }},
+    {"--pin", ParsePointStep},
+    {"--slope", ParsePointStep},
+    {"--pin-slope", ParsePointStep},
+    {"--curve", ParseCurveStep},
+    {"--closed-curve", ParseCurveStep},
+    {"--weight", ParseWeightStep},
+    {"--probe", ParseProbe},
+    {"--save",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Value(opt, o.sSave, error);
+     }},
+    {"--save-lights", [](CArgs&, const std::string&, CBatchOptions& o, std::string&) {
+       o.bSaveLights = true;
+       return true;
+     }},
+    {"--force", [](CArgs&, const std::string&, CBatchOptions& o, std::string&) {
+       o.bForce = true;
+       return true;
+     }},
+    {"--texture", [](CArgs&, const std::string&, CBatchOptions& o, std::string&) {
+       o.bTexture = true;
+       return true;
+     }},
+    {"--stl",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Value(opt, o.sStl, error);
+     }},
+    {"--width-mm",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       o.vStlSizeOptions.push_back(opt);
+       return a.Double(opt, o.stlSize.dWidthMM, error);
+     }},
+    {"--depth-mm",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       o.vStlSizeOptions.push_back(opt);
+       return a.Double(opt, o.stlSize.dDepthMM, error);
+     }},
+    {"--base-mm",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       o.vStlSizeOptions.push_back(opt);
+       return a.Double(opt, o.stlSize.dBaseMM, error);
+     }},
+    {"--obj",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Value(opt, o.sObj, error);
+     }},
+    {"--glb",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Value(opt, o.sGlb, error);
+     }},
+    {"--png16",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return ParseSampledFile(a, opt, o.sPng16, o.iPng16W, o.iPng16H, HEIGHT_PNG_MAX_SIDE,
+                               HEIGHT_PNG_MAX_SAMPLES, error);
+     }},
+    {"--vrml",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Value(opt, o.sVrml, error);
+     }},
+    {"--heightfield",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return ParseSampledFile(a, opt, o.sHeightField, o.iFieldW, o.iFieldH, kMaxFieldSide,
+                               kMaxFieldSamples, error);
+     }},
+    {"--remove-light",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return ParseLight(a, opt, LIGHT_REMOVED, o, error);
+     }},
+    {"--add-light",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return ParseLight(a, opt, LIGHT_ADDED, o, error);
+     }},
+    {"--kd",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Value(opt, o.sKd, error);
+     }},
+    {"--relit",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Value(opt, o.sRelit, error);
+     }},
+    {"--stats", [](CArgs&, const std::string&, CBatchOptions& o, std::string&) {
+       o.bStats = true;
+       return true;
+     }},
+    {"--scissors",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       if (!a.Value(opt, o.sScissorsImage, error)) return false;
+       for (int& v : o.aiScissors)
+         if (!a.Int(opt, v, error)) return false;
+       o.bScissors = true;
+       return true;
+     }},
+};
+
+// The options that need or exclude each other, checked once all are read.
+bool CheckOptionCombinations(const CBatchOptions& o, std::string& error) {
   if (o.iLevel >= 0 && !o.sLoad.empty()) {
     error = "--level and --load exclude each other";
     return false;
@@ -419,6 +509,21 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
     return false;
   }
   return true;
+}
+
+bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::string& error) {
+  CArgs a(argc, argv);
+  while (a.More()) {
+    const std::string opt = a.Next();
+    const auto row = std::find_if(std::begin(g_aOptions), std::end(g_aOptions),
+                                  [&](const COptionRow& r) { return opt == r.szName; });
+    if (row == std::end(g_aOptions)) {
+      error = "unknown option " + opt;
+      return false;
+    }
+    if (!row->parse(a, opt, o, error)) return false;
+  }
+  return CheckOptionCombinations(o, error);
 }
 
 int Fail(std::ostream& err, const std::string& what, const CBatchHost& host) {
@@ -637,6 +742,135 @@ void PrintBatchHelp(std::ostream& out) {
 
 namespace {
 
+// The grid the steps work on: the photograph read, the grid loaded or made
+// over it, the lights set, the photograph attached, the script carried out
+// and the solver's basis and resolution chosen. False with the message in
+// `error`.
+bool PrepareGrid(CGrid& grid, const CBatchOptions& o, Global::CPhoto& picture, std::string& error) {
+  // The photograph is read first: a new grid takes its proportions.
+  std::vector<unsigned char> photo;
+  int photoW = 0, photoH = 0;
+  std::string why;
+  if (!o.sImage.empty() && !ReadImage(o.sImage, photo, photoW, photoH, why)) {
+    error = "cannot read the image " + o.sImage + (why.empty() ? "" : ": " + why);
+    return false;
+  }
+  if (!o.sLoad.empty()) {
+    if (!grid.Load(o.sLoad.c_str())) {
+      error = "cannot load " + o.sLoad;
+      return false;
+    }
+  } else if (o.iLevel >= 0 || !o.sImage.empty()) {
+    // As "New Grid" does for a typed rectangle: the photograph's proportions
+    // with the shorter side 100 (0...100 square without a photograph).
+    const double dx = o.sImage.empty() ? 100.0 : photoW;
+    const double dy = o.sImage.empty() ? 100.0 : photoH;
+    // The tree has g_iMaxLevel levels: a deeper start level cannot be made.
+    if (o.iLevel > g_iMaxLevel) {
+      error = "the level must lie between 1 and " + std::to_string(g_iMaxLevel);
+      return false;
+    }
+    if (!grid.NewGrid(o.iLevel >= 0 ? o.iLevel : grid.m_iLevel, dx, dy)) {
+      error = "cannot make a grid over the photograph " + o.sImage;
+      return false;
+    }
+  }
+  for (const CBatchOptions::CLight& l : o.vLights) {
+    grid.SetLightActive(l.index, l.category);
+    grid.SetLightAngles(l.index, l.category, l.theta, l.phi);
+    grid.SetLightIntensity(l.index, l.category, l.rgb);
+  }
+  const bool relight = !o.sKd.empty() || !o.sRelit.empty();
+  std::string attachWhy;
+  if (!o.sImage.empty() && !AttachImage(grid, photo, photoW, photoH, relight, attachWhy)) {
+    error = "cannot keep the image " + o.sImage + (attachWhy.empty() ? "" : ": " + attachWhy);
+    return false;
+  }
+  picture.rgb = std::move(photo);
+  picture.width = photoW;
+  picture.height = photoH;
+  if (!RunScript(grid, o.vSteps, error)) return false;
+  if (o.iBasis >= 0) grid.SetBasisMode(o.iBasis);
+  if (o.bHighRes) grid.Post(OP_TO_HR_TRANSMIT);
+  return true;
+}
+
+// Runs the solver ticks --ticks or --converge ask for; returns how many ran.
+int RunTicks(CGrid& grid, const CBatchOptions& o) {
+  int ticks = 0;
+  if (o.iTicks >= 0) {
+    for (; ticks < o.iTicks; ++ticks) grid.UpdateGrid();
+  } else if (o.iConverge >= 0) {
+    while (ticks < o.iConverge && grid.m_bRunSolver) {
+      grid.UpdateGrid();
+      ++ticks;
+    }
+  }
+  return ticks;
+}
+
+void PrintProbes(CGrid& grid, const CBatchOptions& o, std::ostream& out) {
+  for (const auto& p : o.vProbes) {
+    out << "probe " << p.sX << ' ' << p.sY << ' ';
+    if (std::isfinite(p.dX) && std::isfinite(p.dY) && InsideWorld(grid, p.dX, p.dY))
+      out << RoundTrip(grid.GetHeightAt(grid.WorldToU(p.dX), grid.WorldToV(p.dY))) << std::endl;
+    else
+      out << "outside" << std::endl;
+  }
+}
+
+// The grid file, the VRML with its texture, the other exports and the
+// height field, each when asked for. False with the message in `error`.
+bool WriteFiles(CGrid& grid, const CBatchOptions& o, const Global::CPhoto& picture,
+                std::string& error) {
+  const auto cannotWrite = [&error](const std::string& file) {
+    error = "cannot write " + file;
+    return false;
+  };
+  if (!o.sSave.empty() && !grid.Save(o.sSave.c_str(), o.bForce)) return cannotWrite(o.sSave);
+  if (!o.sVrml.empty()) {
+    if (grid.m_iImageWidth < 0) std::cout << "can't save as VRML without texture file" << std::endl;
+    // The texture is the file the VRML refers to; an existing one is kept
+    // unless --force says otherwise.
+    const std::string texture = VrmlTextureFile(o.sVrml);
+    if (o.bTexture && !o.bForce &&
+        std::filesystem::exists(std::filesystem::symlink_status(texture))) {
+      error = "--texture: " + texture + " exists (give --force to replace it)";
+      return false;
+    }
+    if (!grid.SaveVRML(o.sVrml.c_str(), o.sImage.c_str(), o.bForce)) return cannotWrite(o.sVrml);
+    std::string why;
+    if (o.bTexture && !WriteJpegTexture(picture, texture, o.bForce, why)) {
+      error = "cannot write " + texture + ": " + why;
+      return false;
+    }
+  }
+  const Global::CPhoto* textured = picture.Empty() ? nullptr : &picture;
+  if (!o.sStl.empty() && !ExportSTL(grid, o.sStl.c_str(), o.stlSize, o.bForce, nullptr))
+    return cannotWrite(o.sStl);
+  if (!o.sObj.empty() &&
+      !ExportOBJ(grid, o.sObj.c_str(), textured, o.bForce, nullptr, o.sImage.c_str()))
+    return cannotWrite(o.sObj);
+  if (!o.sGlb.empty() && !ExportGLB(grid, o.sGlb.c_str(), textured, o.bForce, nullptr))
+    return cannotWrite(o.sGlb);
+  if (!o.sPng16.empty() &&
+      !ExportHeightPNG(grid, o.sPng16.c_str(), o.iPng16W, o.iPng16H, o.bForce, nullptr))
+    return cannotWrite(o.sPng16);
+  if (!o.sHeightField.empty() &&
+      !grid.WriteHeightField(o.sHeightField.c_str(), o.iFieldW, o.iFieldH, o.bForce))
+    return cannotWrite(o.sHeightField);
+  return true;
+}
+
+void PrintStats(const CGrid& grid, int ticks, std::ostream& out) {
+  const int converged = grid.m_bRunSolver == 0 && g_iSolverState == SOLVER_CONVERGED;
+  out << "stats points=" << grid.m_iNbAPoints << " cells=" << grid.m_pQuadTree->CountLeaves()
+      << " constraints=" << grid.m_iNbConstraints << " iterations=" << grid.m_iNbIter
+      << " ticks=" << ticks << " converged=" << converged << std::endl;
+}
+
+// Carries out the options in their fixed order: the grid, the ticks, the
+// probes, the re-lighting, the files, the live-wire path and the stats.
 int RunBatchOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CBatchOptions o;
   std::string error;
@@ -652,108 +886,21 @@ int RunBatchOptions(int argc, const char* const* argv, std::ostream& out, std::o
   CGrid grid;
   grid.SetHost(&host);
   grid.Reset();
-  // The photograph is read first: a new grid takes its proportions.
-  std::vector<unsigned char> photo;
-  int photoW = 0, photoH = 0;
-  std::string why;
-  if (!o.sImage.empty() && !ReadImage(o.sImage, photo, photoW, photoH, why))
-    return Fail(err, "cannot read the image " + o.sImage + (why.empty() ? "" : ": " + why), host);
-  if (!o.sLoad.empty()) {
-    if (!grid.Load(o.sLoad.c_str())) return Fail(err, "cannot load " + o.sLoad, host);
-  } else if (o.iLevel >= 0 || !o.sImage.empty()) {
-    // As "New Grid" does for a typed rectangle: the photograph's proportions
-    // with the shorter side 100 (0...100 square without a photograph).
-    const double dx = o.sImage.empty() ? 100.0 : photoW;
-    const double dy = o.sImage.empty() ? 100.0 : photoH;
-    // The tree has g_iMaxLevel levels: a deeper start level cannot be made.
-    if (o.iLevel > g_iMaxLevel)
-      return Fail(err, "the level must lie between 1 and " + std::to_string(g_iMaxLevel), host);
-    if (!grid.NewGrid(o.iLevel >= 0 ? o.iLevel : grid.m_iLevel, dx, dy))
-      return Fail(err, "cannot make a grid over the photograph " + o.sImage, host);
-  }
-  const bool relight = !o.sKd.empty() || !o.sRelit.empty();
-  for (const CBatchOptions::CLight& l : o.vLights) {
-    grid.SetLightActive(l.index, l.category);
-    grid.SetLightAngles(l.index, l.category, l.theta, l.phi);
-    grid.SetLightIntensity(l.index, l.category, l.rgb);
-  }
-  std::string attachWhy;
-  if (!o.sImage.empty() && !AttachImage(grid, photo, photoW, photoH, relight, attachWhy))
-    return Fail(err,
-                "cannot keep the image " + o.sImage + (attachWhy.empty() ? "" : ": " + attachWhy),
-                host);
   Global::CPhoto picture;
-  picture.rgb = std::move(photo);
-  picture.width = photoW;
-  picture.height = photoH;
-  if (!RunScript(grid, o.vSteps, error)) return Fail(err, error, host);
-  if (o.iBasis >= 0) grid.SetBasisMode(o.iBasis);
-  if (o.bHighRes) grid.Post(OP_TO_HR_TRANSMIT);
-
-  int ticks = 0;
-  if (o.iTicks >= 0) {
-    for (; ticks < o.iTicks; ++ticks) grid.UpdateGrid();
-  } else if (o.iConverge >= 0) {
-    while (ticks < o.iConverge && grid.m_bRunSolver) {
-      grid.UpdateGrid();
-      ++ticks;
-    }
-  }
-
-  for (const auto& p : o.vProbes) {
-    out << "probe " << p.sX << ' ' << p.sY << ' ';
-    if (std::isfinite(p.dX) && std::isfinite(p.dY) && InsideWorld(grid, p.dX, p.dY))
-      out << RoundTrip(grid.GetHeightAt(grid.WorldToU(p.dX), grid.WorldToV(p.dY))) << std::endl;
-    else
-      out << "outside" << std::endl;
-  }
-
-  if (relight) {
+  if (!PrepareGrid(grid, o, picture, error)) return Fail(err, error, host);
+  const int ticks = RunTicks(grid, o);
+  PrintProbes(grid, o, out);
+  if (!o.sKd.empty() || !o.sRelit.empty()) {
     const std::string why = Relight(grid, o.sKd, o.sRelit);
     if (!why.empty()) return Fail(err, why, host);
   }
-
-  if (!o.sSave.empty() && !grid.Save(o.sSave.c_str(), o.bForce))
-    return Fail(err, "cannot write " + o.sSave, host);
-  if (!o.sVrml.empty()) {
-    if (grid.m_iImageWidth < 0) std::cout << "can't save as VRML without texture file" << std::endl;
-    // The texture is the file the VRML refers to; an existing one is kept
-    // unless --force says otherwise.
-    const std::string texture = VrmlTextureFile(o.sVrml);
-    if (o.bTexture && !o.bForce &&
-        std::filesystem::exists(std::filesystem::symlink_status(texture)))
-      return Fail(err, "--texture: " + texture + " exists (give --force to replace it)", host);
-    if (!grid.SaveVRML(o.sVrml.c_str(), o.sImage.c_str(), o.bForce))
-      return Fail(err, "cannot write " + o.sVrml, host);
-    std::string why;
-    if (o.bTexture && !WriteJpegTexture(picture, texture, o.bForce, why))
-      return Fail(err, "cannot write " + texture + ": " + why, host);
-  }
-  const Global::CPhoto* textured = picture.Empty() ? nullptr : &picture;
-  if (!o.sStl.empty() && !ExportSTL(grid, o.sStl.c_str(), o.stlSize, o.bForce, nullptr))
-    return Fail(err, "cannot write " + o.sStl, host);
-  if (!o.sObj.empty() &&
-      !ExportOBJ(grid, o.sObj.c_str(), textured, o.bForce, nullptr, o.sImage.c_str()))
-    return Fail(err, "cannot write " + o.sObj, host);
-  if (!o.sGlb.empty() && !ExportGLB(grid, o.sGlb.c_str(), textured, o.bForce, nullptr))
-    return Fail(err, "cannot write " + o.sGlb, host);
-  if (!o.sPng16.empty() &&
-      !ExportHeightPNG(grid, o.sPng16.c_str(), o.iPng16W, o.iPng16H, o.bForce, nullptr))
-    return Fail(err, "cannot write " + o.sPng16, host);
-  if (!o.sHeightField.empty() &&
-      !grid.WriteHeightField(o.sHeightField.c_str(), o.iFieldW, o.iFieldH, o.bForce))
-    return Fail(err, "cannot write " + o.sHeightField, host);
+  if (!WriteFiles(grid, o, picture, error)) return Fail(err, error, host);
   if (o.bScissors) {
     const int rc = RunScissorsCommand(o.sScissorsImage.c_str(), o.aiScissors[0], o.aiScissors[1],
                                       o.aiScissors[2], o.aiScissors[3], out, err);
     if (rc != 0) return rc;
   }
-  if (o.bStats) {
-    const int converged = grid.m_bRunSolver == 0 && g_iSolverState == SOLVER_CONVERGED;
-    out << "stats points=" << grid.m_iNbAPoints << " cells=" << grid.m_pQuadTree->CountLeaves()
-        << " constraints=" << grid.m_iNbConstraints << " iterations=" << grid.m_iNbIter
-        << " ticks=" << ticks << " converged=" << converged << std::endl;
-  }
+  if (o.bStats) PrintStats(grid, ticks, out);
   grid.SetHost(nullptr);
   return 0;
 }
