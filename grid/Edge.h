@@ -70,7 +70,7 @@ class CEdge {
   // normals; texture coordinates are world x, y. textured 0 lays the end
   // points flat at -2.0. orientation 1 (bottom, right sides) draws start
   // then end, 2 (top, left) end then start: counter-clockwise from +z.
-  // The caller has opened GL_TRIANGLES. Defined in grid/Edge_draw.cpp
+  // The caller has opened GL_TRIANGLES. Defined in views/EdgeDraw.cpp
   // (interface library only).
   void DrawFan(double cx, double cy, double cz, const double normal[3], int textured,
                int orientation) const;

@@ -379,10 +379,10 @@ class CGrid {
   // Leading integer of the curve list in the grid file (written back as read).
   int m_iCurveLead = 0;
 
-  // --- drawing (grid/Grid_draw.cpp, built into the interface library only) ---------
+  // --- drawing (views/GridDraw.cpp, built into the interface library only) ---------
   // The whole model for the current view, inside the view's model-view push:
   // `flags` are the view's DRAW_* bits (views/DrawFlags.h), DRAW_3D for the
-  // 3D view. The items and the GL state each leaves are in Grid_draw.cpp.
+  // 3D view. The items and the GL state each leaves are in views/GridDraw.cpp.
   void Draw(unsigned flags);
   // Shows the number of active constraint rows through the host.
   void ShowNbConstraints();

@@ -115,7 +115,7 @@ class CQuadT {
   // all four triangles marked, and a point with no unmarked triangle around
   // it, get (0, 0, 1).
   void ComputeNormals();
-  // --- drawing (grid/QuadT_draw.cpp, built into the interface library only) ---
+  // --- drawing (views/QuadTDraw.cpp, built into the interface library only) ---
   // World coordinates; the views set up the projection. flags are DRAW_* bits.
   // 2D grid lines of the leaves and selected cells, the marked triangles
   // (DRAW_DISC_GAP), highlighted cells and crease diagonals.

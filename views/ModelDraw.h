@@ -1,6 +1,6 @@
 // The drawing primitives of the model's overlays, shared by both views: one
 // point constraint or curve in 2D or 3D, and the two GLU shapes used for
-// normal rings and light tubes. CGrid::Draw (grid/Grid_draw.cpp) calls them.
+// normal rings and light tubes. CGrid::Draw (views/GridDraw.cpp) calls them.
 #pragma once
 
 class CPointCstr;

@@ -1,6 +1,6 @@
-// GL drawing of the whole model (members of CGrid): the entry point both
-// views call, and each item it draws in its order. Built into the interface
-// library only; the core stays free of GL. Every frame reads the model and
+// Defines members of CGrid: the GL drawing of the whole model, the entry
+// point both views call, and each item it draws in its order. It lives with
+// the views so that grid/ stays free of GL. Every frame reads the model and
 // the drawing options afresh; nothing is cached. The GL state an item
 // leaves behind is part of its contract with the items after it.
 #include "grid/Grid.h"

@@ -1,6 +1,6 @@
-// GL drawing of the quad tree's cells (members of CQuadT): grid lines in 2D
-// and over the surface, triangle normals and the textured leaf fans. Built
-// into the interface library only; the core stays free of GL.
+// Defines members of CQuadT: the GL drawing of the quad tree's cells, grid
+// lines in 2D and over the surface, triangle normals and the textured leaf
+// fans. It lives with the views so that grid/ stays free of GL.
 #include "grid/QuadT.h"
 
 #include <GL/gl.h>

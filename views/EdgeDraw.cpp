@@ -1,5 +1,5 @@
-// GL drawing of a cell side's fan (CEdge::DrawFan). Built into the interface
-// library only; the core stays free of GL.
+// Defines a member of CEdge: the GL drawing of a cell side's fan
+// (CEdge::DrawFan). It lives with the views so that grid/ stays free of GL.
 #include "grid/Edge.h"
 
 #include <GL/gl.h>
