@@ -13,6 +13,7 @@
 #include "grid/GridGlobals.h"
 #include "grid/Operations.h"
 #include "illumination/InterpCoefs.h"
+#include "solver/DepthMap.h"
 #include "solver/DirectSolver.h"
 #include "solver/SparseRow.h"
 
@@ -342,6 +343,35 @@ class CGrid {
     int bestIter = 0;
   } m_Convergence;
   std::vector<double> m_pfSafeCoef, m_pfSafeLambda;  // the slice's finite start
+
+  // --- depth map (solver/DepthTerm.cpp) ----------------------------------------------
+  // The map the surface follows softly (null: none). Taking or dropping it
+  // asks for a rebuild of the system (m_iNbIter -1).
+  std::unique_ptr<CDepthMap> m_pDepthMap;
+  void SetDepthMap(std::unique_ptr<CDepthMap> map);
+  void RemoveDepthMap();
+  // Adds w a_p t_p on the diagonal of m_SparseH and fills m_pfDepthRhs;
+  // called by SetSparseH after the smoothness terms.
+  void AddDepthTerm();
+  // The right-hand side of the data term by point number, w a_p t_p d_p:
+  // the coefficient part of the system's right-hand side (nodal, before the
+  // transposed transform). Empty without a map.
+  std::vector<double> m_pfDepthRhs;
+  // The weight w: the map's relative weight times the default, which
+  // scales with the rectangle's size as the smoothness energy does.
+  double DepthWeight() const;
+  // The map's height at grid position (i, j); 0 without a map.
+  double DepthTargetAt(int i, int j) const;
+  // Distance from the [p] curves beyond which the map is fully trusted.
+  double DepthFadeDistance() const;
+  // The trust of every grid position (1 far from [p] curves).
+  void ComputeDepthTrust(std::vector<double>& trust) const;
+
+  // --- scene references (io/SceneReferences.h) ------------------------------------
+  // The photograph the scene was made on, as an absolute path (empty: none
+  // known). The grid file saves it among its references and a load gives it
+  // back, whether or not the file is still there.
+  std::string m_sPhotographPath;
 
   // --- files (io/) ----------------------------------------------------------------
   // The 2D view's file commands the tick dispatches (io/GridCommands.cpp):

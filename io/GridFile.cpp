@@ -21,6 +21,7 @@
 #include "grid/SaveQuadT.h"
 #include "illumination/LightSourceText.h"
 #include "io/AtomicFile.h"
+#include "io/DepthMapFile.h"
 #include "io/RegularFile.h"
 
 namespace {
@@ -287,6 +288,7 @@ class CParser {
   bool Heights();
   bool PointOrder();
   bool Lights();
+  bool References();
 
   const char* m_pText;
   size_t m_uSize;
@@ -419,6 +421,17 @@ bool CParser::Lights() {
   return true;
 }
 
+// The optional references after the lights; anything else there is left
+// unread, as before the section existed.
+bool CParser::References() {
+  if (PeekNonSpace(m_Is) != 'R') return true;
+  m_Is.get();
+  std::string why;
+  if (!ReadSceneReferences(m_Is, "", m_Out.refs, why)) return Fail("references", why);
+  m_Out.bHasRefs = true;
+  return true;
+}
+
 bool CParser::Parse(std::string& error) {
   const bool ok = [&] {
     if (!Rectangle() || !Lists() || !Levels() || !Tree()) return false;
@@ -437,7 +450,8 @@ bool CParser::Parse(std::string& error) {
     if (c == 'E' || c == 'I') {
       m_Is.get();
       m_Out.cEnd = static_cast<char>(c);
-      return c == 'E' || Lights();
+      if (c == 'I' && !Lights()) return false;
+      return References();
     }
     // After a complete height and point-order section any other mark ends
     // the file: it is shown and nothing more is read.
@@ -616,6 +630,44 @@ void WriteRectangle(std::ostream& os, double x0, double y0, double x1, double y1
   os.precision(given);
 }
 
+// What the model refers to: its photograph and its depth map.
+CSceneReferences SceneReferencesOf(const CGrid& g) {
+  CSceneReferences refs;
+  refs.sImage = g.m_sPhotographPath;
+  if (const CDepthMap* map = g.m_pDepthMap.get()) {
+    refs.bDepth = true;
+    refs.bDepthFromPhoto = map->m_bFromPhoto;
+    refs.sDepth = map->m_sFile;
+    refs.depthMapping = map->m_Mapping;
+  }
+  return refs;
+}
+
+// The depth map a file refers to, read before the model is touched. A map
+// that cannot be read is reported and kept as a reference without samples,
+// so that the rest of the scene loads and a save writes the reference back.
+std::unique_ptr<CDepthMap> ReadReferencedDepthMap(CGrid& g, const CSceneReferences& refs) {
+  if (!refs.bDepth) return nullptr;
+  auto map = std::make_unique<CDepthMap>();
+  map->m_Mapping = refs.depthMapping;
+  map->m_bFromPhoto = refs.bDepthFromPhoto;
+  map->m_sFile = refs.sDepth;
+  std::string why;
+  const bool read = refs.bDepthFromPhoto ? DepthMapFromPhotograph(g, *map, why)
+                                         : ReadDepthMapFile(refs.sDepth, *map, why);
+  map->m_Mapping = refs.depthMapping;
+  if (!read) {
+    const std::string what =
+        refs.bDepthFromPhoto ? "the photograph's brightness" : "the depth map " + refs.sDepth;
+    std::cout << "Error CGrid::Load\t\t" << what << " cannot serve as the depth map: " << why
+              << "; the rest of the scene is loaded" << std::endl;
+    g.Host().Message(("The scene's depth map (" + what + ") cannot be read: " + why +
+                      ". The rest of the scene is loaded; the map is kept as a reference.")
+                         .c_str());
+  }
+  return map;
+}
+
 void ReportSaveError(CGrid& grid, const char* what, const std::string& name,
                      const std::string& error) {
   std::cout << "Error " << what << "\t\t" << error << std::endl;
@@ -688,6 +740,7 @@ bool CGrid::Save(const char* file, bool force) {
   } else {
     os << "\n\nE\n";
   }
+  WriteSceneReferences(os, SceneReferencesOf(*this), FolderOf(file));
   if (!out.Commit(error)) {
     ReportSaveError(*this, "CGrid::Save", file, error);
     return false;
@@ -811,11 +864,29 @@ void TakeLights(CGrid& g, const CGridFileContent& c) {
   }
 }
 
+// The scene's photograph and depth map, before the system that includes the
+// map's term is built.
+void TakeReferences(CGrid& g, const CGridFileContent& c, std::unique_ptr<CDepthMap> depth) {
+  g.m_pDepthMap = std::move(depth);
+  if (!c.refs.sImage.empty()) g.m_sPhotographPath = c.refs.sImage;
+}
+
+void TraceReferences(const CGrid& g, const CGridFileContent& c) {
+  if (!c.bHasRefs) return;
+  if (!c.refs.sImage.empty())
+    std::cout << "CGrid::Load\t\tThe scene's photograph: " << c.refs.sImage << std::endl;
+  if (const CDepthMap* map = g.m_pDepthMap.get())
+    std::cout << "CGrid::Load\t\tThe scene's depth map: "
+              << (map->m_bFromPhoto ? std::string("the photograph's brightness") : map->m_sFile)
+              << (map->HasSamples() ? "" : " (not read)") << std::endl;
+}
+
 // Replaces the model by a checked file content, with the console trace of
 // a load.
-void Replace(CGrid& g, CGridFileContent& c) {
+void Replace(CGrid& g, CGridFileContent& c, std::unique_ptr<CDepthMap> depth) {
   ClearModel(g, c);
   TakeConstraints(g, c);
+  TakeReferences(g, c, std::move(depth));
   BuildTree(g, c);
   if (c.cFormat == 'Q') {
     // Nothing after the tree is read from an old-format file.
@@ -828,6 +899,7 @@ void Replace(CGrid& g, CGridFileContent& c) {
     std::cout << "\t\t(reconstructed from the quad tree by BuildHNumerotation)" << std::endl;
   }
   TakeLights(g, c);
+  TraceReferences(g, c);
 
   g.Host().RelayoutWindow();
   g.Host().ResetCamera();
@@ -858,7 +930,14 @@ bool CGrid::LoadFromMemory(const char* data, size_t size, const char* name) {
       return false;
     }
   }
-  Replace(*this, content);
+  if (content.bHasRefs) {
+    const std::string folder = FolderOf(name);
+    CSceneReferences& r = content.refs;
+    if (!r.sImage.empty()) r.sImage = PathFromFolder(r.sImage, folder);
+    if (r.bDepth && !r.bDepthFromPhoto) r.sDepth = PathFromFolder(r.sDepth, folder);
+  }
+  std::unique_ptr<CDepthMap> depth = ReadReferencedDepthMap(*this, content.refs);
+  Replace(*this, content, std::move(depth));
   return true;
 }
 

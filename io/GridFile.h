@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "illumination/LightSource.h"
+#include "io/SceneReferences.h"
 #include "solver/Contour.h"
 #include "solver/PointCstr.h"
 
@@ -41,6 +42,10 @@ struct CGridFileContent {
   char cEnd = 0;
   CLightSource aRemoved[kNbLights];
   CLightSource aAdded[kNbLights];
+  // The optional references section after the lights; its relative paths
+  // are resolved against the grid file's folder by the load.
+  bool bHasRefs = false;
+  CSceneReferences refs;
 };
 
 // Bounds of the values a grid file may hold, chosen so that the model can

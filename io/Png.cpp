@@ -138,6 +138,98 @@ bool Decode(CPngContext& ctx, int alignment, CDecoded& d) {
   return true;
 }
 
+// The ancillary chunks but the uncompressed text, which holds the mapping
+// of a 16-bit height export.
+const png_byte kAncillaryChunksButText[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+    "sBIT\0sCAL\0sPLT\0sRGB\0tIME\0tRNS\0zTXt";
+
+// A grey picture decoded for a depth map, as plain data across the jump.
+struct CDecodedGrey {
+  uint16_t* pSamples = nullptr;
+  png_bytep* pRows = nullptr;
+  int iWidth = 0, iHeight = 0;
+  char szMin[80] = {}, szMax[80] = {};
+  char szWhy[320] = {};
+};
+
+void CopyText(char* to, size_t size, png_const_charp text) {
+  std::snprintf(to, size, "%s", text ? text : "");
+}
+
+// Decodes into `d` as 16-bit grey; returns false with d.szWhy set.
+bool DecodeGrey(CPngContext& ctx, CDecodedGrey& d) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    std::snprintf(d.szWhy, sizeof d.szWhy, "libpng could not start");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    std::snprintf(d.szWhy, sizeof d.szWhy, "%s (at byte %zu of %zu)", ctx.szError, ctx.iPos,
+                  ctx.iSize);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &ctx, ReadFromMemory);
+  png_set_user_limits(png, Global::BMP_MAX_SIDE, Global::BMP_MAX_SIDE);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, 1000);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kAncillaryChunksButText,
+                              int(sizeof kAncillaryChunksButText / 5));
+  png_read_info(png, info);
+
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  const int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
+  if (const char* why = Global::ImageSizeRefusal(w, h)) png_error(png, why);
+  const int64_t rawBytes = int64_t(h) * (int64_t(png_get_rowbytes(png, info)) + 1);
+  if (rawBytes > kMaxDeflateRatio * int64_t(ctx.iSize) + 4096)
+    png_error(png, "the declared picture is larger than the file can hold");
+
+  // Every colour type and depth becomes one 16-bit grey sample per pixel.
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+  if ((type & PNG_COLOR_MASK_COLOR) || type == PNG_COLOR_TYPE_PALETTE)
+    png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+  if (depth < 16) png_set_expand_16(png);
+  {
+    const uint16_t probe = 1;
+    if (*reinterpret_cast<const unsigned char*>(&probe) == 1) png_set_swap(png);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != 2 * size_t(w) || png_get_channels(png, info) != 1)
+    png_error(png, "unexpected row layout after conversion");
+
+  d.pSamples = static_cast<uint16_t*>(std::calloc(size_t(w) * h, sizeof(uint16_t)));
+  d.pRows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
+  if (!d.pSamples || !d.pRows) png_error(png, "not enough memory");
+  for (png_uint_32 r = 0; r < h; ++r)
+    d.pRows[r] = reinterpret_cast<png_bytep>(d.pSamples + size_t(w) * r);
+  png_read_image(png, d.pRows);
+  png_read_end(png, info);
+  png_textp text = nullptr;
+  const int count = png_get_text(png, info, &text, nullptr);
+  bool hasMin = false, hasMax = false;
+  for (int k = 0; k < count; ++k) {
+    if (text[k].key && std::strcmp(text[k].key, "HeightMin") == 0) {
+      CopyText(d.szMin, sizeof d.szMin, text[k].text);
+      hasMin = true;
+    } else if (text[k].key && std::strcmp(text[k].key, "HeightMax") == 0) {
+      CopyText(d.szMax, sizeof d.szMax, text[k].text);
+      hasMax = true;
+    }
+  }
+  if (!hasMin || !hasMax) d.szMin[0] = d.szMax[0] = 0;
+  png_destroy_read_struct(&png, &info, nullptr);
+  d.iWidth = int(w);
+  d.iHeight = int(h);
+  return true;
+}
+
 // Runs one encoding; `fill` sets the header and writes the rows.
 template <class F>
 bool Encode(std::vector<unsigned char>& out, std::string& error, F&& fill) {
@@ -183,6 +275,30 @@ bool DecodePNG(const unsigned char* bytes, size_t size, const char* name, unsign
   *data = d.pPixels;
   *width = d.iWidth;
   *height = d.iHeight;
+  return true;
+}
+
+bool DecodePNG_Grey16(const unsigned char* bytes, size_t size, const char* name, CGrey16& out,
+                      std::string* error) {
+  CPngContext ctx;
+  ctx.pData = bytes;
+  ctx.iSize = bytes ? size : 0;
+  CDecodedGrey d;
+  const bool ok = DecodeGrey(ctx, d);
+  std::free(d.pRows);
+  if (!ok) {
+    std::free(d.pSamples);
+    Report(name, d.szWhy, error);
+    return false;
+  }
+  out.samples.assign(d.pSamples, d.pSamples + size_t(d.iWidth) * d.iHeight);
+  std::free(d.pSamples);
+  out.width = d.iWidth;
+  out.height = d.iHeight;
+  out.hasHeights = d.szMin[0] != 0 && d.szMax[0] != 0;
+  out.heightMin = d.szMin;
+  out.heightMax = d.szMax;
+  std::cout << "Global::LoadPNG\t\twidth = " << d.iWidth << "; height = " << d.iHeight << std::endl;
   return true;
 }
 

@@ -25,6 +25,21 @@ namespace Global {
 bool DecodePNG(const unsigned char* bytes, size_t size, const char* name, unsigned char** data,
                int* width, int* height, int alignment, std::string* error = nullptr);
 
+// Decodes a PNG of any colour type and depth into 16-bit grey samples, top
+// row first: grey as it is (8-bit and smaller samples scaled to 16 bits),
+// colour by its luminance, alpha dropped. The picture is checked as
+// DecodePNG checks it (the same messages); `heightMin` and `heightMax` get
+// the text chunks of those names when the file has both (the 16-bit height
+// export's mapping), otherwise `hasHeights` is false.
+struct CGrey16 {
+  std::vector<uint16_t> samples;
+  int width = 0, height = 0;
+  bool hasHeights = false;
+  std::string heightMin, heightMax;
+};
+bool DecodePNG_Grey16(const unsigned char* bytes, size_t size, const char* name, CGrey16& out,
+                      std::string* error = nullptr);
+
 // Text chunks of an exported PNG: keyword and text.
 using PngText = std::vector<std::pair<std::string, std::string>>;
 

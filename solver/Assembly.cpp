@@ -481,6 +481,7 @@ void CGrid::SetSparseH() {
     m_iNbIter = 0;
     AddGridSmoothness();
     AddCurveFairness();
+    AddDepthTerm();
   }
   ClearConstraintRows();
   SetConstraintRows();

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "grid/Grid.h"
 #include "grid/Random.h"
@@ -62,6 +63,16 @@ bool AllFinite(const double* v, size_t n) {
 
 void RestartIteration(CGrid& g, bool perturbed = false);
 
+// Adds the depth map's part of the right-hand side, S' (w a t d), to the
+// coefficient part of a residual (nothing without a map).
+void AddDepthRhs(CGrid& g, double* r) {
+  const int n = g.m_iNbAPoints;
+  if (g.m_pfDepthRhs.size() != static_cast<size_t>(n)) return;
+  std::vector<double> f(g.m_pfDepthRhs);
+  g.invWTransposeTimes(f.data());
+  for (int i = 0; i < n; ++i) r[i] += f[i];
+}
+
 // A residual that lives in the constraint block alone (r = [0; db], as right
 // after a change of the constraint values from a converged surface) has
 // (r, Kr) = 0: the conjugate residual method breaks down on it. Moving the
@@ -91,6 +102,7 @@ void RestartIteration(CGrid& g, bool perturbed) {
   for (auto* v : {&g.m_pfP, &g.m_pfAP, &g.m_pfR, &g.m_pfAR}) v->assign(N, 0.0);
   g.SystemTimesCurrent(g.m_pfR.data());
   for (int i = 0; i < n; ++i) g.m_pfR[i] = -g.m_pfR[i];
+  AddDepthRhs(g, g.m_pfR.data());
   for (int k = 0; k < m; ++k) g.m_pfR[n + k] = g.m_pfCstrValues[k] - g.m_pfR[n + k];
   g.SystemTimes(g.m_pfR.data(), g.m_pfAR.data());
   g.m_dRAR = DotN(g.m_pfR, g.m_pfAR);
@@ -158,8 +170,9 @@ bool CGrid::MeasureSolverError(double* error, double* range) {
     for (const CSparseEntry& e : m_SparseC[k].m_vEntries)
       rh[e.m_iColumn] += e.m_dValue * m_pfLambda[k];
   bool zero = true;
+  const bool depth = m_pfDepthRhs.size() == static_cast<size_t>(n);
   for (int i = 0; i < n; ++i) {
-    rh[i] = -rh[i];
+    rh[i] = (depth ? m_pfDepthRhs[i] : 0.0) - rh[i];
     zero = zero && rh[i] == 0.0;
   }
   for (int k = 0; k < m; ++k) {
@@ -206,7 +219,8 @@ void CGrid::DirectSolve() {
   }
   // The coefficients of this mode are the heights; they are the start.
   std::vector<double> h(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n), mu(m);
-  if (!direct.Solve(nullptr, m_pfCstrValues.data(), h.data(), mu.data())) {
+  const double* fh = m_pfDepthRhs.size() == static_cast<size_t>(n) ? m_pfDepthRhs.data() : nullptr;
+  if (!direct.Solve(fh, m_pfCstrValues.data(), h.data(), mu.data())) {
     std::cout << "CGrid::DirectSolve() : the solution is not finite; the surface is kept"
               << std::endl;
     StopSolver(*this);
