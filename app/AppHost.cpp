@@ -87,3 +87,4 @@ void CAppHost::ReloadLightPanel() {
 }
 void CAppHost::UploadIlluminationTextures() { m_pUI->m_pImageView->UploadIlluminationTextures(); }
 void CAppHost::LoadImageCommand(CGrid&) { m_pUI->m_pImageView->LoadImageCommand(); }
+void CAppHost::SceneChanged() {}

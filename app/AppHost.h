@@ -41,6 +41,7 @@ class CAppHost : public CGridHost {
   void ReloadLightPanel() override;
   void UploadIlluminationTextures() override;
   void LoadImageCommand(CGrid& grid) override;
+  void SceneChanged() override;
 
   // The "Contour Attributes" dialog window (not owned; null: none yet, the
   // editor is then cancelled).

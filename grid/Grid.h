@@ -12,6 +12,7 @@
 
 #include "grid/GridGlobals.h"
 #include "grid/Operations.h"
+#include "grid/SceneHistory.h"
 #include "illumination/InterpCoefs.h"
 #include "solver/DepthMap.h"
 #include "solver/DirectSolver.h"
@@ -45,6 +46,16 @@ class CGrid {
   // Installs the interface (null: headless). The grid does not own it.
   void SetHost(CGridHost* host);
   CGridHost& Host() const;
+
+  // --- scene history -----------------------------------------------------------
+  // Undo and redo of the edits, and whether the scene has unsaved edits.
+  CSceneHistory& History() { return m_History; }
+  const CSceneHistory& History() const { return m_History; }
+  // Keeps the scene for undo before an edit named `name` (CSceneHistory).
+  void BeginStep(const std::string& name) { m_History.BeginStep(*this, name); }
+  // The grid file the scene was last saved to or opened from; empty for a
+  // scene that has none yet.
+  std::string m_sGridFile;
 
   // --- life cycle -------------------------------------------------------------
   void Initialize(int level, int keep, double xmin, double ymin, double xmax, double ymax);
@@ -511,4 +522,5 @@ class CGrid {
 
   CGridHost* m_pHost;
   int m_iTreeLevels;  // M the trees were created for (-1: none yet)
+  CSceneHistory m_History;
 };

@@ -70,6 +70,9 @@ class CGridHost {
   virtual void UploadIlluminationTextures() = 0;
   // The 2D view's file commands (load image); the model cannot do these alone.
   virtual void LoadImageCommand(CGrid& grid) = 0;
+  // The scene's history or its file changed (a step, an undo, a save): the
+  // undo items and the status bar follow.
+  virtual void SceneChanged() = 0;
 };
 
 // The model without an interface: every call does nothing, every question
@@ -103,6 +106,7 @@ class CHeadlessHost : public CGridHost {
   void ReloadLightPanel() override {}
   void UploadIlluminationTextures() override {}
   void LoadImageCommand(CGrid&) override {}
+  void SceneChanged() override {}
 };
 
 // The host used when none is installed.

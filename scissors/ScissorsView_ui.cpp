@@ -248,6 +248,7 @@ void CScissorsView::ExportContour() {
         grid.m_dYMin + (m_iImageH - 1 - p.m_sRow + 0.5) / imageH * (grid.m_dYMax - grid.m_dYMin);
     points.push_back(std::move(record));
   }
+  grid.BeginStep("add traced curve");
   grid.AddTracedContour(points, CURVE_POSITION, 0);
   RestartSolver(grid);
 }

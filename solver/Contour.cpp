@@ -130,6 +130,13 @@ void ForEachSegment(const CCntrCtrl& curve, F f) {
 
 CCntrCtrl::CCntrCtrl(int type) : m_iType(type) { std::cout << "CCntrCtrl creation" << std::endl; }
 
+CCntrCtrl::CCntrCtrl(const CCntrCtrl& o)
+    : m_bClosed(o.m_bClosed), m_iType(o.m_iType), m_iSelect(o.m_iSelect),
+      m_iAutoBump(o.m_iAutoBump), m_dDistLeft(o.m_dDistLeft), m_dDistRight(o.m_dDistRight),
+      m_dOrientLeft(o.m_dOrientLeft), m_dOrientRight(o.m_dOrientRight) {
+  for (const auto& n : o.m_lstNodes) m_lstNodes.push_back(std::make_unique<CCntrNode>(*n));
+}
+
 void CCntrCtrl::UpdateNormals(double L) {
   const size_t m = m_lstNodes.size();
   if (m == 0) return;

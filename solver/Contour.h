@@ -45,6 +45,10 @@ class CCntrCtrl {
  public:
   // Writes "CCntrCtrl creation".
   explicit CCntrCtrl(int type = 0);
+  // A deep copy of the curve and its nodes (no console line: a copy is not
+  // a new curve of the user's). The scene history keeps curves so.
+  CCntrCtrl(const CCntrCtrl& other);
+  CCntrCtrl& operator=(const CCntrCtrl&) = delete;
 
   int m_bClosed = 0;         // nonzero: the last node joins the first
   CntrNodeList m_lstNodes;   // in curve order

@@ -85,6 +85,9 @@ void CGrid::RunContourAttributes(double x, double y, int type) {
     Host().RedrawGridView();
     return;
   }
+  // The dialog's changes are one step of the scene history; a cancel or an
+  // OK that changed nothing leaves none.
+  BeginStep("edit curve attributes");
   const Weights oldWeights = WeightsOf(*node);
   const int oldAutoBump = curve->m_iAutoBump & kAutoBumpBits;
 
@@ -95,6 +98,7 @@ void CGrid::RunContourAttributes(double x, double y, int type) {
     curve->m_iAutoBump = (curve->m_iAutoBump & ~kAutoBumpBits) | oldAutoBump;
     Host().CloseContourAttributes();
     Host().RedrawImageView();
+    History().DropIfUnchanged(*this);
     return;
   }
 
@@ -117,4 +121,5 @@ void CGrid::RunContourAttributes(double x, double y, int type) {
   Host().CloseContourAttributes();
   Host().RedrawImageView();
   Host().RedrawGridView();
+  History().DropIfUnchanged(*this);
 }

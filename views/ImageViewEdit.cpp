@@ -169,6 +169,16 @@ void WriteTexelLine(const CImageView& v) {
 
 // --- cell selection and freeze brush ---------------------------------------------
 
+// Whether any node of the subdivision record is selected (a subdivision or
+// a merge then has something to change).
+bool AnySelected(const CSaveQuadT* r) {
+  if (!r) return false;
+  if (r->m_bSelected) return true;
+  for (const CSaveQuadT* c : r->m_pChild)
+    if (AnySelected(c)) return true;
+  return false;
+}
+
 void ClearCellSelection(CGrid& g) {
   g.m_pQuadTree->ClearSelection();
   g.m_pSaveQuadT->ClearSelection();
@@ -201,6 +211,8 @@ void CreatePointCstr(CImageView& v, int type) {
   if (type == CSTR_NORMAL)
     std::cout << "Creation d'une nouvelle contrainte : " << v.m_dCurX << ", " << v.m_dCurY
               << std::endl;
+  // The creation and the height drag that may follow are one step.
+  g.BeginStep("add constraint");
   g.AddPointCstr(v.m_NewCstr);
   v.m_dLastX = v.m_dCurX;
   v.m_dLastY = v.m_dCurY;
@@ -229,7 +241,9 @@ int HandlePointKeys(CImageView& v, int type, bool redrawOnTab) {
   switch (Fl::event_key()) {
     case FL_BackSpace:
     case FL_Delete:
+      g.BeginStep("delete constraint");
       g.DeleteSelectedPointCstr();
+      g.History().DropIfUnchanged(g);
       return 1;
     case FL_Tab:
       if (Fl::get_key(FL_Shift_L))
@@ -293,10 +307,16 @@ int PressOnCurveNode(CImageView& v, int type) {
   CGrid& g = *v.m_pGrid;
   v.m_bDragNode = 1;
   if (v.m_iButton == FL_MIDDLE_MOUSE) {
+    g.BeginStep("change curve type");
     g.SetCurveTypeAt(v.m_dLastX, v.m_dLastY, v.m_iCurveType);
+    g.History().DropIfUnchanged(g);
     return 1;
   }
-  if (v.m_iButton == FL_LEFT_MOUSE) PauseSolver(g);
+  if (v.m_iButton == FL_LEFT_MOUSE) {
+    PauseSolver(g);
+    // The node's drag is one step (FL_RELEASE drops it if nothing moved).
+    g.BeginStep("move curve node");
+  }
   ShowCurveType(v, type);
   g.SelectCurveNode(v.m_dLastX, v.m_dLastY, CURVE_ALL_TYPES);
   if (v.m_iButton == FL_RIGHT_MOUSE) {
@@ -333,7 +353,10 @@ void FinishTrace(CImageView& v) {
     v.redraw();
   }
   if (Fl::event_state(FL_SHIFT)) v.m_bCloseTrace = 1;
-  if (v.m_lstTrace.size() > 1) g.AddContour(v.m_lstTrace, v.m_iCurveType, v.m_bCloseTrace);
+  if (v.m_lstTrace.size() > 1) {
+    g.BeginStep("add curve");
+    g.AddContour(v.m_lstTrace, v.m_iCurveType, v.m_bCloseTrace);
+  }
   EndTrace(v);
   FinishCurveEdit(v);
 }
@@ -351,10 +374,14 @@ int HandleCurveKeys(CImageView& v) {
   } else if (key == 'p' && !ctrl) {
     if (v.m_pUI) v.m_pUI->SelectCurveTypeP();
   } else if (key == FL_BackSpace) {
+    g.BeginStep("delete curve nodes");
     g.DeleteSelectedCurveNodes();
+    g.History().DropIfUnchanged(g);
     FinishCurveEdit(v);
   } else if (key == FL_Delete) {
+    g.BeginStep("delete curve");
     g.DeleteSelectedCurve();
+    g.History().DropIfUnchanged(g);
     FinishCurveEdit(v);
   } else if (key == FL_Enter || key == FL_KP_Enter) {
     // The move to where the key is pressed may come only after the key:
@@ -487,6 +514,8 @@ int CImageView::HandleSelect(int event) {
       const int key = Fl::event_key();
       if (key == '=' || key == '-') {
         const int code = key == '=' ? OP_SUBDIVIDE_SELECTED : OP_MERGE_SELECTED;
+        if (AnySelected(g.m_pSaveQuadT))
+          g.BeginStep(code == OP_SUBDIVIDE_SELECTED ? "subdivide cells" : "merge cells");
         if (g_bSolverTimerArmed == 1)
           g.Post(code);
         else if (code == OP_SUBDIVIDE_SELECTED)
@@ -523,6 +552,8 @@ int CImageView::HandleFreeze(int event) {
   switch (event) {
     case FL_PUSH:
       m_iButton = Fl::event_button();
+      // One stroke of the brush is one step.
+      if (!m_bNavigating) m_pGrid->BeginStep("paint freeze marks");
       [[fallthrough]];
     case FL_DRAG:
       TrackFreezeBrush(*this);
@@ -538,6 +569,7 @@ int CImageView::HandleFreeze(int event) {
       return 1;
     case FL_RELEASE:
       m_iButton = 0;
+      m_pGrid->History().DropIfUnchanged(*m_pGrid);
       return 1;
     case FL_ENTER:
       return 1;
@@ -573,6 +605,10 @@ int CImageView::HandlePtPosCstr(int event) {
       if (g.HighlightPointCstr(m_dLastX, m_dLastY, CSTR_POSITION)) {
         m_bJustCreated = 0;
         g.SelectPointCstr(m_dLastX, m_dLastY, CSTR_POSITION);
+        // The drag that follows is one step; a click that only selects
+        // leaves none (FL_RELEASE).
+        if (m_iButton == FL_LEFT_MOUSE) g.BeginStep("move constraint");
+        if (m_iButton == FL_RIGHT_MOUSE) g.BeginStep("raise or lower constraint");
         if (m_iButton == FL_LEFT_MOUSE || m_iButton == FL_RIGHT_MOUSE) {
           PointerClamped(*this, kPointMargin, &m_dLastX, &m_dLastY);
           m_dPressHeight = g.GetSelectedHeight();
@@ -594,6 +630,7 @@ int CImageView::HandlePtPosCstr(int event) {
       return 1;
     case FL_RELEASE:
       m_bJustCreated = 0;
+      g.History().DropIfUnchanged(g);
       return 1;
     case FL_FOCUS:
     case FL_UNFOCUS:
@@ -631,6 +668,8 @@ int CImageView::HandleNormalCstr(int event) {
       if (g.HighlightPointCstr(m_dLastX, m_dLastY, CSTR_NORMAL)) {
         m_bJustCreated = 0;
         g.SelectPointCstr(m_dLastX, m_dLastY, CSTR_NORMAL);
+        if (m_iButton == FL_LEFT_MOUSE) g.BeginStep("move constraint");
+        if (m_iButton == FL_RIGHT_MOUSE) g.BeginStep("change slopes");
         if (m_iButton == FL_LEFT_MOUSE || m_iButton == FL_RIGHT_MOUSE) {
           PointerClamped(*this, kPointMargin, &m_dLastX, &m_dLastY);
           m_dCurX = m_dLastX;
@@ -657,6 +696,7 @@ int CImageView::HandleNormalCstr(int event) {
       return 1;
     case FL_RELEASE:
       m_bJustCreated = 0;
+      g.History().DropIfUnchanged(g);
       return 1;
     case FL_KEYBOARD:
       // The focus may still be here from the position tool.
@@ -731,6 +771,7 @@ int CImageView::HandleCurveCstr(int event) {
       return 1;
 
     case FL_RELEASE:
+      if (m_bDragNode && m_iButton == FL_LEFT_MOUSE) g.History().DropIfUnchanged(g);
       if (m_bDragNode && g.Next_Operation != OP_CONTOUR_ATTRIBUTES) g.Post(OP_REBUILD_DISCMAP);
       ResumeSolverIfPaused(g);
       ResumeSolverIfConverged(g);
