@@ -18,7 +18,7 @@
 #include "solver/ContourAttributes.h"
 
 CAppHost::CAppHost(CImageViewUI* ui) : m_pUI(ui) {}
-CAppHost::~CAppHost() = default;
+CAppHost::~CAppHost() { delete m_pGridParamDlg; }
 
 void CAppHost::CheckEvents() { Fl::check(); }
 
@@ -59,7 +59,7 @@ int CAppHost::ChooseColor(const char* title, unsigned char& r, unsigned char& g,
 // The "Grid Initial Parameters" dialog, made on the first New Grid.
 int CAppHost::AskGridParameters(int& level, double& dx, double& dy) {
   if (!m_pUI->m_pGrid) return 0;
-  return ::AskGridParameters(m_pUI->m_pImageView->m_pGridParamDlg, *m_pUI->m_pGrid, level, dx, dy);
+  return ::AskGridParameters(m_pGridParamDlg, *m_pUI->m_pGrid, level, dx, dy);
 }
 
 // The STL sizes dialog, made on the first STL export.

@@ -11,6 +11,7 @@
 class CImageViewUI;
 class CContourAttributesDialog;
 class CStlSizesDlg;
+class CGridParamDlg;
 
 class CAppHost : public CGridHost {
  public:
@@ -51,4 +52,5 @@ class CAppHost : public CGridHost {
   CImageViewUI* m_pUI;
   CContourAttributesDialog* m_pContourDialog = nullptr;
   std::unique_ptr<CStlSizesDlg> m_pStlSizesDlg;
+  CGridParamDlg* m_pGridParamDlg = nullptr;  // made on the first New Grid (owned)
 };

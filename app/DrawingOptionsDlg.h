@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "app/ColorBox.h"
+#include "base/ColorBox.h"
 
 class CGrid;
 class Fl_Window;

@@ -26,6 +26,7 @@
 #include "illumination/LightUI.h"
 #include "scissors/ScissorsUI.h"
 #include "scissors/ScissorsView.h"
+#include "solver/Contour.h"
 #include "views/AnimRecorderUI.h"
 #include "io/ExportCommands.h"
 #include "io/HeightFieldDialog.h"
@@ -176,13 +177,46 @@ void CImageViewUI::BuildViews() {
   m_pBackgroundBox = new Fl_Box(0, 20, 870, 435);
   m_pViewsGroup = new Fl_Group(0, 20, 870, 435);
   m_pViewsGroup->box(FL_UP_FRAME);
-  m_pImageView = new CImageView(2, 23, 430, 430, nullptr, this);
+  m_pImageView = new CImageView(2, 23, 430, 430);
   m_pImageView->box(FL_NO_BOX);
   m_pGridView = new CGridView(438, 23, 430, 430);
   m_pGridView->box(FL_NO_BOX);
-  m_pGridView->m_pUI = this;
   m_pGridView->m_pImageViewWidget = m_pImageView;
   m_pViewsGroup->end();
+  ConnectViews();
+}
+
+// What the views report lands on this window's status bar, tools, panels and
+// debugging read-outs.
+void CImageViewUI::ConnectViews() {
+  CViewReports r;
+  r.statusMessage = [this](int id) { SetStatusMessage(id); };
+  r.statusHelp = [this](int id) { ShowStatusHelp(id); };
+  r.restoreStatus = [this] { RestoreStatusMessage(); };
+  r.frameRecorded = [this](int n) { ShowFrameRecorded(n); };
+  r.curveTypeChosen = [this](int type) {
+    if (type == CURVE_POSITION) SelectCurveTypeP();
+    if (type == CURVE_NORMAL) SelectCurveTypeN();
+    if (type == CURVE_FAIRNESS) SelectCurveTypeF();
+  };
+  r.photographStored = [this] {
+    if (m_pLightUI) m_pLightUI->ActivateTextureOptions(true);
+  };
+  r.imageLoaded = [this] {
+    OnImageLoaded();
+    CreateScissors();
+  };
+  r.activeCounts = [this](int cells, int points) {
+    SetNbActiveCells(cells);
+    SetNbActivePoints(points);
+  };
+  r.influence = [this](double area) { SetInfluence(area); };
+  r.hLevel = [this](int code) { SetHLevel(code); };
+  r.hNumerotation = [this](int number) { SetHNumerotation(number); };
+  r.normalTestResult = [this](bool inside) { SetNormalTestResult(inside); };
+  r.debugInterfaceShown = [] { return g_bShowDebugInterface != 0; };
+  m_pImageView->m_reports = r;
+  m_pGridView->m_reports = r;
 }
 
 // The left panel's tools: the constraint kinds, the curve types, Select,

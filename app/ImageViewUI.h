@@ -303,6 +303,7 @@ class CImageViewUI {
 
   // The constructor's steps, in the order the widgets are made.
   void BuildViews();
+  void ConnectViews();
   void BuildConstraintTools();
   void BuildDebugZone();
   void BuildResetsAndInterfaces();

@@ -22,7 +22,7 @@ function(photorelief_guard_core_includes target)
       set(stand_in ${guard_dir}/${sub}/${h})
       if(NOT EXISTS ${stand_in})
         file(WRITE ${stand_in}
-          "#error \"core files (grid/, solver/, io/, scissors/, illumination/ except *_ui.cpp) must not include toolkit or GL headers: <${sub}/${h}>\"\n")
+          "#error \"core files (base/, grid/, solver/, io/, scissors/, illumination/ except *_ui.cpp) must not include toolkit or GL headers: <${sub}/${h}>\"\n")
       endif()
     endforeach()
   endforeach()

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/ColorBox.h"
+#include "base/ColorBox.h"
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
 #include "grid/QuadT.h"

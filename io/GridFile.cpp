@@ -14,7 +14,7 @@
 
 #include "grid/Grid.h"
 #include "grid/GridGlobals.h"
-#include "io/TextInput.h"
+#include "base/TextInput.h"
 #include "grid/GridHost.h"
 #include "grid/QuadT.h"
 #include "grid/RunControl.h"

@@ -3,7 +3,7 @@
 // thinning of traced contours and the text form of a curve.
 #include "solver/Contour.h"
 
-#include "io/TextInput.h"
+#include "base/TextInput.h"
 
 #include <cctype>
 #include <cmath>

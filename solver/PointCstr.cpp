@@ -4,7 +4,7 @@
 // hold before any record is made.
 #include "solver/PointCstr.h"
 
-#include "io/TextInput.h"
+#include "base/TextInput.h"
 
 #include <cctype>
 #include <istream>

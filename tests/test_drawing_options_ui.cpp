@@ -113,7 +113,7 @@ class CCapturing3DView : public CGridView {
 // The real 2D view, keeping each frame it draws.
 class CCapturing2DView : public CImageView {
  public:
-  CCapturing2DView(int x, int y, int w, int h) : CImageView(x, y, w, h, nullptr, nullptr) {}
+  CCapturing2DView(int x, int y, int w, int h) : CImageView(x, y, w, h) {}
   void draw() override {
     CImageView::draw();
     CaptureInto(m_Frame, w(), h());

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ColorBox.h"
+#include "base/ColorBox.h"
 #include "app/ImageViewUI.h"
 #include "app/MainWindow.h"
 #include "io/Bmp.h"

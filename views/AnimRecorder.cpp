@@ -1,7 +1,7 @@
 // Members of CGridView that record, replay and export camera animations
 // (m_iRecMode, m_iLastClock, m_lstFrames, m_itPlay), and the recorder's
-// clock. The panel's buttons call them (views/AnimRecorderUI.cpp); the
-// playback timer calls PlayNextFrame (app/Pump.cpp).
+// clock and the playback timer. The panel's buttons call them
+// (views/AnimRecorderUI.cpp).
 #include "views/AnimRecorder.h"
 
 #include <FL/Fl.H>
@@ -9,8 +9,6 @@
 #include <chrono>
 #include <iostream>
 
-#include "app/ImageViewUI.h"
-#include "app/Pump.h"
 #include "grid/Grid.h"
 #include "grid/RunControl.h"
 #include "views/AnimRecorderUI.h"
@@ -142,10 +140,40 @@ void CGridView::ExportAnimation(const char* templateName) {
     Fl::wait(0.0);
     ShootInto(AnimationFrameName(base, k));
     ++k;
-    if (m_pUI) m_pUI->ShowFrameRecorded(k);
+    Tell(m_reports.frameRecorded, k);
     if (k % 10 == 0) Fl::wait(0.1);
   }
   m_itPlay = m_lstFrames.end();
   if (m_pImageViewWidget) m_pImageViewWidget->show();
   m_iRecMode = savedMode;
+}
+
+// --- playback timer ---------------------------------------------------------------
+
+namespace {
+
+// Shows the next recorded camera frame in the 3D view; false when there is
+// none (no 3D view, not playing, or past the newest frame).
+bool ShowNextRecordedFrame(CGrid& grid) {
+  return grid.m_pGridView && grid.m_pGridView->PlayNextFrame();
+}
+
+}  // namespace
+
+void RecPlayTimeout(void* data) {
+  CGrid* grid = static_cast<CGrid*>(data);
+  if (!grid) return;
+  if (grid->m_bRecPlay == 0) {
+    Fl::repeat_timeout(g_dTimerInterval, RecPlayTimeout, grid);
+    return;
+  }
+  if (ShowNextRecordedFrame(*grid)) {
+    Fl::repeat_timeout(g_dTimerInterval, RecPlayTimeout, grid);
+    return;
+  }
+  Fl::remove_timeout(RecPlayTimeout, grid);
+  --g_iNbPlayTimeouts;
+  // The panel's buttons back to stopped, the view idle with its angles
+  // taken from the last camera shown.
+  if (grid->m_pGridView) grid->m_pGridView->EndPlayback();
 }

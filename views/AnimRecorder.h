@@ -19,3 +19,9 @@ struct CRecFrame {
 
 // Milliseconds on a steady clock, for the ticks of recorded frames.
 int RecorderClock();
+
+// The camera-animation playback timer: shows the next recorded frame in the
+// grid's 3D view every g_dTimerInterval while playing, idles while paused,
+// and ends the playback after the newest frame. Receives the grid as its
+// user data and does nothing when it is null.
+void RecPlayTimeout(void* grid);

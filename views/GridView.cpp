@@ -8,7 +8,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "app/ImageViewUI.h"
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
 #include "grid/RunControl.h"
@@ -65,7 +64,7 @@ CGridView::CGridView(int x, int y, int w, int h, const char* label)
       m_iLastClock(0), m_pGrid(nullptr), m_bActive(0), m_iStartX(0), m_iStartY(0), m_iCurX(0),
       m_iCurY(0), m_dDist0(1.0), m_dDist(1.0), m_dTheta(90.0), m_dPhi(0.0), m_dZeta(0.0),
       m_dRotateScale(200.0), m_dRollScale(3.0),
-      m_dZoomScale(1000.0), m_adEye{0, 0, 1}, m_adTarget{0, 0, 0}, m_adUp{0, 1, 0}, m_pUI(nullptr),
+      m_dZoomScale(1000.0), m_adEye{0, 0, 1}, m_adTarget{0, 0, 0}, m_adUp{0, 1, 0},
       m_pImageViewWidget(nullptr) {
   mode(FL_RGB8 | FL_DEPTH | FL_DOUBLE);
 }
@@ -266,14 +265,14 @@ int CGridView::handle(int event) {
   const int x = Fl::event_x(), y = h() - Fl::event_y();
   switch (event) {
     case FL_ENTER:
-      if (m_pUI) m_pUI->ShowStatusHelp(kHelpGridView);
+      Tell(m_reports.statusHelp, kHelpGridView);
       return 1;
     case FL_MOVE:
-      if (m_pUI) m_pUI->ShowStatusHelp(kHelpGridView);
+      Tell(m_reports.statusHelp, kHelpGridView);
       if (m_pImageViewWidget) Fl::focus(m_pImageViewWidget);
       return 0;
     case FL_LEAVE:
-      if (m_pUI) m_pUI->RestoreStatusMessage();
+      Tell(m_reports.restoreStatus);
       return 1;
     case FL_PUSH:
       m_iStartX = x;

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "views/AnimRecorder.h"
+#include "views/ViewReports.h"
 
 class CAnimRecorderUI;
 class CGrid;
-class CImageViewUI;
 class Fl_Widget;
 
 class CGridView : public Fl_Gl_Window {
@@ -67,10 +67,10 @@ class CGridView : public Fl_Gl_Window {
   double m_dZoomScale;                          // divisor of the zoom step (1000)
   double m_adEye[3], m_adTarget[3], m_adUp[3];  // gluLookAt; |up| = r after UpdateEye
 
-  // The main window, for the status-bar help, and the 2D view, which gets the
-  // keyboard focus when the pointer moves over this view. Set by the main
-  // window; null: neither is done.
-  CImageViewUI* m_pUI;
+  // What this view tells the window around it (the status-bar help, a frame
+  // written), and the 2D view, which gets the keyboard focus when the
+  // pointer moves over this view. Set by the main window; unset: not done.
+  CViewReports m_reports;
   Fl_Widget* m_pImageViewWidget;
 
   // --- camera animation and frames (views/AnimRecorder.cpp) ----------------------

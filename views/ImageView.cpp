@@ -11,8 +11,6 @@
 #include <iostream>
 #include <new>
 
-#include "app/GridParamDlg.h"
-#include "app/ImageViewUI.h"
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
 #include "grid/RunControl.h"
@@ -38,15 +36,14 @@ int NextPowerOfTwo(int n) {
 
 }  // namespace
 
-CImageView::CImageView(int x, int y, int w, int h, const char* label, CImageViewUI* ui)
-    : Fl_Gl_Window(x, y, w, h, label), m_pUI(ui), m_pGrid(nullptr), m_auTexture{0, 0, 0},
+CImageView::CImageView(int x, int y, int w, int h, const char* label)
+    : Fl_Gl_Window(x, y, w, h, label), m_pGrid(nullptr), m_auTexture{0, 0, 0},
       m_bTexturesMade(false), m_iTool(0), m_iCurveType(0), m_uShowFlags(DRAW_CURVE_SIDES),
       m_uInterfaceFlags(0), m_iButton(0), m_iNavPrevX(0), m_iNavPrevY(0), m_iNavCurX(0),
       m_iNavCurY(0), m_dNavPrevX(0.0), m_dNavPrevY(0.0), m_dNavCurX(0.0), m_dNavCurY(0.0),
       m_bNavigating(0), m_dCursorX(0.0), m_dCursorY(0.0), m_iMouseX(0), m_iMouseY(0),
       m_bCursorFixed(0), m_bCloseTrace(0), m_dLastX(0.0), m_dLastY(0.0), m_dCurX(0.0), m_dCurY(0.0),
-      m_iNbTrace(0), m_bTraceIdle(1), m_bDragNode(0), m_bJustCreated(0), m_dPressHeight(0.0),
-      m_pGridParamDlg(nullptr) {
+      m_iNbTrace(0), m_bTraceIdle(1), m_bDragNode(0), m_bJustCreated(0), m_dPressHeight(0.0) {
   mode(FL_RGB8 | FL_DEPTH | FL_DOUBLE);
   // The model drawing reads the texture names and the normal-test mode here.
   g_puModelTextures = m_auTexture;
@@ -54,7 +51,6 @@ CImageView::CImageView(int x, int y, int w, int h, const char* label, CImageView
 }
 
 CImageView::~CImageView() {
-  delete m_pGridParamDlg;
   if (g_puModelTextures == m_auTexture) g_puModelTextures = nullptr;
   if (g_puImageInterfaceFlags == &m_uInterfaceFlags) g_puImageInterfaceFlags = nullptr;
 }
@@ -263,7 +259,7 @@ bool CImageView::LoadImage(const char* file) {
   MakeTextures();
   m_szImageFile = file;
   m_pGrid->TestTexelsInDiscontinuity();
-  if (m_pUI && m_pUI->m_pLightUI) m_pUI->m_pLightUI->ActivateTextureOptions(true);
+  Tell(m_reports.photographStored);
   return true;
 }
 
@@ -311,10 +307,9 @@ void CImageView::LoadImageCommand() {
   const std::string name =
       m_pGrid->Host().ChooseFile("please input image file name", "*.{bmp,png,jpg,jpeg}");
   if (!name.empty() && LoadImage(name.c_str())) {
-    m_pUI->OnImageLoaded();
+    Tell(m_reports.imageLoaded);
     redraw();
     if (GetGridView()) GetGridView()->redraw();
-    m_pUI->CreateScissors();
   }
   ResumeSolverIfPaused(*m_pGrid);
 }

@@ -12,11 +12,10 @@
 
 #include "solver/PointCstr.h"
 #include "views/DrawFlags.h"
+#include "views/ViewReports.h"
 
 class CGrid;
 class CGridView;
-class CImageViewUI;
-class CGridParamDlg;
 
 // Editing tools chosen by the main window's constraint radio buttons.
 enum { TOOL_POSITION = 101, TOOL_NORMAL = 102, TOOL_CURVE = 103 };
@@ -28,7 +27,7 @@ extern double g_dDefaultZoom2D;
 
 class CImageView : public Fl_Gl_Window {
  public:
-  CImageView(int x, int y, int w, int h, const char* label, CImageViewUI* ui);
+  CImageView(int x, int y, int w, int h, const char* label = nullptr);
   ~CImageView() override;
 
   void draw() override;
@@ -38,7 +37,6 @@ class CImageView : public Fl_Gl_Window {
   // Stores the grid and makes this the grid's 2D view.
   void SetGrid(CGrid* grid);
   CGrid* GetGrid() const { return m_pGrid; }
-  CImageViewUI* GetUI() const { return m_pUI; }
   // The 3D view, through the grid (null without one).
   CGridView* GetGridView() const;
 
@@ -106,7 +104,8 @@ class CImageView : public Fl_Gl_Window {
   void HandleDebugDisplays(int event);
 
   // --- fields (display, then editing) -----------------------------------------------------
-  CImageViewUI* m_pUI;
+  // What this view tells the window around it (set by the window).
+  CViewReports m_reports;
   CGrid* m_pGrid;
   // The photograph's path, kept whole (no length limit).
   std::string m_szImageFile;
@@ -141,6 +140,4 @@ class CImageView : public Fl_Gl_Window {
   // A button is down in this view, and the pixel of its last press or drag.
   int m_bButtonDown = 0;
   int m_iDragX = 0, m_iDragY = 0;
-  // Created on the first New Grid.
-  CGridParamDlg* m_pGridParamDlg;
 };

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/ImageViewUI.h"
 #include "grid/Edge.h"
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
@@ -140,12 +139,12 @@ void ShowGridPoint(CImageView& v, double x, double y) {
     CQuadT* leaf = g.m_pQuadTree->FindLeafAt(x, y);
     if (leaf && !(leaf->m_iMask & kCellMarks)) leaf->m_iMask |= kCellHighlight;
   }
-  if (!v.m_pUI) return;
+  const CViewReports& r = v.m_reports;
   if (flags & (IF_SHOW_AREA | IF_SHOW_HLEVEL)) {
-    if (p < g.m_pfPointArea.size()) v.m_pUI->SetInfluence(g.m_pfPointArea[p]);
-    if (p < g.m_piHLevelCode.size()) v.m_pUI->SetHLevel(g.m_piHLevelCode[p]);
+    if (p < g.m_pfPointArea.size()) Tell(r.influence, g.m_pfPointArea[p]);
+    if (p < g.m_piHLevelCode.size()) Tell(r.hLevel, g.m_piHLevelCode[p]);
   }
-  v.m_pUI->SetHNumerotation(p < g.m_piHNumber.size() ? g.m_piHNumber[p] : -1);
+  Tell(r.hNumerotation, p < g.m_piHNumber.size() ? g.m_piHNumber[p] : -1);
 }
 
 // The diffuse coefficients of the photograph pixel under the pointer.
@@ -281,7 +280,7 @@ void AddTracePoint(CImageView& v, double x, double y) {
 // Back to idle: the standing help of the curve tool, no trace, no selection.
 void EndTrace(CImageView& v) {
   v.m_bTraceIdle = 1;
-  if (v.m_pUI) v.m_pUI->SetStatusMessage(kHelpCurveTool);
+  Tell(v.m_reports.statusMessage, kHelpCurveTool);
   v.ClearTrace();
 }
 
@@ -294,10 +293,8 @@ void FinishCurveEdit(CImageView& v) {
 
 // The main window's curve-type radio buttons show the type of a picked curve.
 void ShowCurveType(CImageView& v, int type) {
-  if (!v.m_pUI) return;
-  if (type == CURVE_POSITION) v.m_pUI->SelectCurveTypeP();
-  if (type == CURVE_NORMAL) v.m_pUI->SelectCurveTypeN();
-  if (type == CURVE_FAIRNESS) v.m_pUI->SelectCurveTypeF();
+  if (type == CURVE_POSITION || type == CURVE_NORMAL || type == CURVE_FAIRNESS)
+    Tell(v.m_reports.curveTypeChosen, type);
 }
 
 // A press on a node: retype its curve (middle), open its attributes (right),
@@ -368,11 +365,11 @@ int HandleCurveKeys(CImageView& v) {
   const int key = Fl::event_key();
   const bool ctrl = Fl::event_state(FL_CTRL) != 0;
   if (key == 'f' && !ctrl) {
-    if (v.m_pUI) v.m_pUI->SelectCurveTypeF();
+    Tell(v.m_reports.curveTypeChosen, CURVE_FAIRNESS);
   } else if (key == 'n' && !ctrl) {
-    if (v.m_pUI) v.m_pUI->SelectCurveTypeN();
+    Tell(v.m_reports.curveTypeChosen, CURVE_NORMAL);
   } else if (key == 'p' && !ctrl) {
-    if (v.m_pUI) v.m_pUI->SelectCurveTypeP();
+    Tell(v.m_reports.curveTypeChosen, CURVE_POSITION);
   } else if (key == FL_BackSpace) {
     g.BeginStep("delete curve nodes");
     g.DeleteSelectedCurveNodes();
@@ -417,10 +414,11 @@ int CImageView::handle(int event) {
     m_bButtonDown = 0;
   }
 
-  if (g_bShowDebugInterface && m_pUI) {
+  if (m_reports.normalTestResult && m_reports.debugInterfaceShown &&
+      m_reports.debugInterfaceShown()) {
     double x, y;
     PointerWorld(*this, &x, &y);
-    m_pUI->SetNormalTestResult(m_pGrid->IsPointInMarkedTriangle(x, y) != 0);
+    m_reports.normalTestResult(m_pGrid->IsPointInMarkedTriangle(x, y) != 0);
   }
   HandleDebugDisplays(event);
   if (m_pGrid->m_iDrawTexture & 2) WriteTexelLine(*this);
@@ -527,10 +525,8 @@ int CImageView::HandleSelect(int event) {
       }
       if (key == FL_Escape) {
         ClearCellSelection(g);
-        if (m_pUI) {
-          m_pUI->SetNbActiveCells(g.m_pQuadTree->CountLeaves());
-          m_pUI->SetNbActivePoints(g.CountActivePoints());
-        }
+        if (m_reports.activeCounts)
+          m_reports.activeCounts(g.m_pQuadTree->CountLeaves(), g.CountActivePoints());
         RedrawBoth(*this);
         return 1;
       }
@@ -745,7 +741,7 @@ int CImageView::HandleCurveCstr(int event) {
       if (m_iButton != FL_LEFT_MOUSE) return 1;
       if (m_bTraceIdle) {
         m_bTraceIdle = 0;
-        if (m_pUI) m_pUI->SetStatusMessage(kHelpTracing);
+        Tell(m_reports.statusMessage, kHelpTracing);
       }
       m_dCurX = m_dLastX;
       m_dCurY = m_dLastY;

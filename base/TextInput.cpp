@@ -1,4 +1,4 @@
-#include "io/TextInput.h"
+#include "base/TextInput.h"
 
 #include <cctype>
 #include <streambuf>

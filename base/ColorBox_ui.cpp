@@ -1,4 +1,4 @@
-#include "app/ColorBox.h"
+#include "base/ColorBox.h"
 
 #include <FL/Fl.H>
 
