@@ -1,0 +1,3 @@
+// Nothing includes the tests.
+#pragma once
+#include "tests/support/Fake.h"
