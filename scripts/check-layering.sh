@@ -26,6 +26,7 @@ grid_may_include=(
   solver/PointCstr.h          # the point-constraint list
   solver/Contour.h            # the curve list
   solver/ContourAttributes.h  # the curve editor's answers, for the headless host
+  solver/DepthMap.h           # the depth map the surface is drawn towards
   illumination/LightSource.h  # the light records
   illumination/InterpCoefs.h  # the texel record
 )
