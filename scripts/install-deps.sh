@@ -10,7 +10,8 @@ packages=(
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   libpng-dev libjpeg-dev libexif-dev libtinygltf-dev
-  admesh assimp-utils
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libzip-dev
+  admesh assimp-utils ffmpeg unzip
   libeigen3-dev libsuitesparse-dev libopenblas0-serial
   xvfb xauth xdotool imagemagick
 )

@@ -29,7 +29,9 @@
 #include "io/ImageFile.h"
 #include "io/JpegTexture.h"
 #include "io/Obj.h"
+#include "io/NormalMap.h"
 #include "io/Stl.h"
+#include "io/ThreeMF.h"
 #include "scissors/ScissorsCommand.h"
 #include "solver/Contour.h"
 #include "solver/PointCstr.h"
@@ -76,6 +78,9 @@ struct CBatchOptions {
   bool bTexture = false;
   // Exports beside --vrml: STL with its sizes, OBJ, glTF, 16-bit height map.
   std::string sStl, sObj, sGlb, sPng16;
+  // Print exports beside the STL: 3MF with the same sizes; the normal map.
+  std::string s3mf, sNormalMap;
+  int iNormalW = 0, iNormalH = 0;
   CStlSize stlSize;
   std::vector<std::string> vStlSizeOptions;  // given, for the check that --stl is there
   int iPng16W = 0, iPng16H = 0;
@@ -429,6 +434,20 @@ const COptionRow g_aOptions[] = {
        o.vStlSizeOptions.push_back(opt);
        return a.Double(opt, o.stlSize.dBaseMM, error);
      }},
+    {"--true-scale", [](CArgs&, const std::string& opt, CBatchOptions& o, std::string&) {
+       o.vStlSizeOptions.push_back(opt);
+       o.stlSize.bTrueScale = true;
+       return true;
+     }},
+    {"--3mf",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Value(opt, o.s3mf, error);
+     }},
+    {"--normal-map",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return ParseSampledFile(a, opt, o.sNormalMap, o.iNormalW, o.iNormalH, NORMAL_MAP_MAX_SIDE,
+                               NORMAL_MAP_MAX_SAMPLES, error);
+     }},
     {"--obj",
      [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
        return a.Value(opt, o.sObj, error);
@@ -492,12 +511,21 @@ bool CheckOptionCombinations(const CBatchOptions& o, std::string& error) {
     return false;
   }
   std::string why;
-  if (!o.vStlSizeOptions.empty() && o.sStl.empty()) {
-    error = o.vStlSizeOptions.front() + " needs --stl";
+  const bool printed = !o.sStl.empty() || !o.s3mf.empty();
+  if (!o.vStlSizeOptions.empty() && !printed) {
+    error = o.vStlSizeOptions.front() + " needs --stl or --3mf";
     return false;
   }
-  if (!o.sStl.empty() && !CheckStlSize(o.stlSize, why)) {
-    error = "bad value for --stl: " + why;
+  const auto given = [&](const char* opt) {
+    return std::find(o.vStlSizeOptions.begin(), o.vStlSizeOptions.end(), opt) !=
+           o.vStlSizeOptions.end();
+  };
+  if (given("--true-scale") && given("--depth-mm")) {
+    error = "--true-scale and --depth-mm exclude each other";
+    return false;
+  }
+  if (printed && !CheckStlSize(o.stlSize, why)) {
+    error = std::string("bad value for ") + (o.sStl.empty() ? "--3mf" : "--stl") + ": " + why;
     return false;
   }
   if (o.bTexture && (o.sVrml.empty() || o.sImage.empty())) {
@@ -711,12 +739,19 @@ void PrintBatchHelp(std::ostream& out) {
          "    --width-mm W        the width along x (default 100; y keeps the proportions)\n"
          "    --depth-mm D        the relief depth, lowest to highest point (default 10)\n"
          "    --base-mm B         the base under the lowest point (default 2)\n"
+         "    --true-scale        instead of --depth-mm: heights scaled like x and y, so the\n"
+         "                        relief keeps the model's own proportions\n"
+         "  --3mf FILE.3mf        export the same solid as a 3MF package for slicers, in\n"
+         "                        millimetres, with the sizes of --stl\n"
          "  --obj FILE.obj        export a Wavefront OBJ with FILE.mtl and, with --image,\n"
          "                        the photograph as FILE_texture.png beside it\n"
          "  --glb FILE.glb        export binary glTF 2.0 with the photograph embedded\n"
          "  --png16 FILE.png W H  export the heights as a 16-bit grey PNG of W x H samples,\n"
          "                        lowest height black, highest white, the mapping in its\n"
          "                        text chunks (W, H at most 16384, W x H at most 16777216)\n"
+         "  --normal-map FILE.png W H  export the surface normals as an 8-bit RGB PNG of\n"
+         "                        W x H samples sampled like --png16 (red +x, green +y up\n"
+         "                        the picture, blue towards the viewer)\n"
          "  --heightfield FILE W H  export a W x H height field (W, H at most 16384,\n"
          "                        W x H at most 16777216)\n"
          "  --scissors IMAGE C0 R0 C1 R1  print the live-wire path from pixel (C1, R1)\n"
@@ -848,6 +883,11 @@ bool WriteFiles(CGrid& grid, const CBatchOptions& o, const Global::CPhoto& pictu
   const Global::CPhoto* textured = picture.Empty() ? nullptr : &picture;
   if (!o.sStl.empty() && !ExportSTL(grid, o.sStl.c_str(), o.stlSize, o.bForce, nullptr))
     return cannotWrite(o.sStl);
+  if (!o.s3mf.empty() && !Export3MF(grid, o.s3mf.c_str(), o.stlSize, o.bForce, nullptr))
+    return cannotWrite(o.s3mf);
+  if (!o.sNormalMap.empty() &&
+      !ExportNormalMap(grid, o.sNormalMap.c_str(), o.iNormalW, o.iNormalH, o.bForce, nullptr))
+    return cannotWrite(o.sNormalMap);
   if (!o.sObj.empty() &&
       !ExportOBJ(grid, o.sObj.c_str(), textured, o.bForce, nullptr, o.sImage.c_str()))
     return cannotWrite(o.sObj);
