@@ -43,6 +43,12 @@
 #include "solver/DirectSolver.h"
 #include "solver/PointCstr.h"
 
+#ifdef PHOTORELIEF_HAVE_CHOLMOD
+#include <cholmod.h>
+
+#include <Eigen/SparseCore>
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -283,10 +289,66 @@ double Median(int reps, F f) {
   return t[t.size() / 2];
 }
 
+// The reference of the first solve: CHOLMOD alone analysing and
+// factorising the augmented energy H + rho G'G (rho the mean diagonal of H
+// over the mean squared row length, as the direct solver forms it) of the
+// same scene, the matrix built before the clock starts. Seconds; < 0 when
+// CHOLMOD is not linked or the factorisation fails.
+double CholmodAlone(const CCsrMatrix& H, const CGrid& g) {
+#ifdef PHOTORELIEF_HAVE_CHOLMOD
+  const int n = H.Rows(), m = g.m_iNbConstraints;
+  double diag = 0.0, rows = 0.0;
+  for (int r = 0; r < n; ++r)
+    for (int e = H.m_viStart[r]; e < H.m_viStart[r + 1]; ++e)
+      if (H.m_viColumn[e] == r) diag += std::fabs(H.m_vdValue[e]);
+  for (int k = 0; k < m; ++k)
+    for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) rows += e.m_dValue * e.m_dValue;
+  const double rho = m ? (diag / n) / (rows / m) : 0.0;
+  std::vector<Eigen::Triplet<double>> t;
+  for (int r = 0; r < n; ++r)
+    for (int e = H.m_viStart[r]; e < H.m_viStart[r + 1]; ++e)
+      if (H.m_viColumn[e] >= r) t.emplace_back(H.m_viColumn[e], r, H.m_vdValue[e]);
+  for (int k = 0; k < m; ++k)
+    for (const CSparseEntry& a : g.m_SparseC[k].m_vEntries)
+      for (const CSparseEntry& b : g.m_SparseC[k].m_vEntries)
+        if (a.m_iColumn >= b.m_iColumn)
+          t.emplace_back(a.m_iColumn, b.m_iColumn, rho * a.m_dValue * b.m_dValue);
+  Eigen::SparseMatrix<double, Eigen::ColMajor, int> A(n, n);
+  A.setFromTriplets(t.begin(), t.end());
+  A.makeCompressed();
+  cholmod_common cm;
+  cholmod_start(&cm);
+  cm.print = 0;
+  cholmod_sparse cs{};
+  cs.nrow = cs.ncol = n;
+  cs.nzmax = A.nonZeros();
+  cs.p = A.outerIndexPtr();
+  cs.i = A.innerIndexPtr();
+  cs.x = A.valuePtr();
+  cs.stype = -1;
+  cs.itype = CHOLMOD_INT;
+  cs.xtype = CHOLMOD_REAL;
+  cs.dtype = CHOLMOD_DOUBLE;
+  cs.sorted = 1;
+  cs.packed = 1;
+  const auto t0 = Clock::now();
+  cholmod_factor* L = cholmod_analyze(&cs, &cm);
+  const bool ok = L && cholmod_factorize(&cs, L, &cm) && cm.status == CHOLMOD_OK;
+  const double s = Seconds(t0, Clock::now());
+  if (L) cholmod_free_factor(&L, &cm);
+  cholmod_finish(&cm);
+  return ok ? s : -1.0;
+#else
+  (void)H;
+  (void)g;
+  return -1.0;
+#endif
+}
+
 void DirectTable(bool iterate, int onlyM) {
-  std::printf("%-4s %-6s %5s %5s %6s %10s %10s %10s %9s %10s %10s %12s\n", "M", "level", "cstr",
-              "rows", "points", "first[ms]", "value[ms]", "move[ms]", "MB", "LU[ms]", "err/range",
-              "iter to 1e-6");
+  std::printf("%-4s %-6s %5s %5s %6s %10s %10s %6s %10s %10s %9s %10s %10s %12s\n", "M", "level",
+              "cstr", "rows", "points", "first[ms]", "chol[ms]", "ratio", "value[ms]", "move[ms]",
+              "MB", "LU[ms]", "err/range", "iter to 1e-6");
   for (int M : {6, 7, 8})
     for (int base : {5, M})
       for (int count : {10, 100}) {
@@ -305,7 +367,15 @@ void DirectTable(bool iterate, int onlyM) {
           mu.assign(G.m_iNbConstraints, 0.0);
           d.Solve(nullptr, G.m_pfCstrValues.data(), h.data(), mu.data());
         };
-        const double tFirst = Median(3, first);
+        // Interleaved, so that both see the same load.
+        std::vector<double> tf, tc;
+        for (int r = 0; r < 5; ++r) {
+          tf.push_back(Median(1, first));
+          tc.push_back(CholmodAlone(H, G));
+        }
+        std::sort(tf.begin(), tf.end());
+        std::sort(tc.begin(), tc.end());
+        const double tFirst = tf[2], tChol = tc[2];
         CDirectSolver d;
         d.Prepare(H, G.m_SparseC.data(), G.m_iNbConstraints);
         mu.assign(G.m_iNbConstraints, 0.0);
@@ -352,12 +422,17 @@ void DirectTable(bool iterate, int onlyM) {
           const CRun r = Iterate(*gi, exact, 20000);
           std::snprintf(iter, sizeof iter, "%d in %.2f s", r.iterations, r.seconds);
         }
-        std::printf("%-4d %-6d %5d %5d %6d %10.2f %10.2f %10.2f %9.1f %10.2f %10.1e %12s\n", M,
-                    base, count, G.m_iNbConstraints, n, 1e3 * tFirst, 1e3 * tValue, 1e3 * tMove,
-                    bytes / 1048576.0, 1e3 * exact.seconds, err, iter);
+        std::printf(
+            "%-4d %-6d %5d %5d %6d %10.2f %10.2f %6.2f %10.2f %10.2f %9.1f %10.2f %10.1e %12s\n", M,
+            base, count, G.m_iNbConstraints, n, 1e3 * tFirst, 1e3 * tChol,
+            tChol > 0.0 ? tFirst / tChol : 0.0, 1e3 * tValue, 1e3 * tMove, bytes / 1048576.0,
+            1e3 * exact.seconds, err, iter);
         std::fflush(stdout);
       }
   std::printf("peak resident memory of the run: %.0f MB\n", PeakKiB() / 1024.0);
+  double load[3];
+  if (getloadavg(load, 3) == 3)
+    std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 }
 
 // One tick (10 iterations) of WAVE_NEW after the restart, fully refined,

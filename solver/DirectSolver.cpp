@@ -13,10 +13,18 @@
 // Gc rows take back their augmentation, the kept rows' augmentation is
 // known from G h = rb. Eliminating h leaves the dense Schur complement
 // S = D - V A^-1 V' on the rows, whose entries depend only on the two rows
-// they join, so entries of rows seen before are kept and a new row costs one
-// back-substitution. The eps shift keeps A definite when the rows leave part
-// of the null space free; iterative refinement on the exact system removes
-// its effect everywhere else.
+// they join, so entries of rows seen before are kept.
+//
+// With A = P'LL'P (CHOLMOD's supernodal factor), S = D - Y'Y for
+// Y = L^-1 P V'. A row touches a few neighbouring points, so its column of Y
+// is nonzero only on the supernodes from those points up to the root of the
+// supernodal tree: a new row costs one forward substitution along that path
+// (a small part of a full solve), and the entries of S are dot products of
+// two paths over the supernodes they share. A correction is then one full
+// forward and one full backward substitution with the Y columns in between.
+// The eps shift keeps A definite when the rows leave part of the null space
+// free; iterative refinement on the exact system removes its effect
+// everywhere else.
 #include "solver/DirectSolver.h"
 
 #include <cholmod.h>
@@ -78,6 +86,15 @@ struct CRowKey {
   size_t operator()(const CRow& r) const { return r.hash; }
 };
 
+// A column of Y = L^-1 P V': the supernodes it is nonzero on (ascending),
+// where each one's values start, and the values (a supernode's columns in
+// order).
+struct CPathColumn {
+  std::vector<int> supers;
+  std::vector<int> offsets;
+  std::vector<double> values;
+};
+
 bool AllFinite(const double* v, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (!std::isfinite(v[i])) return false;
@@ -90,17 +107,24 @@ struct CDirectSolver::CImpl {
   cholmod_common cm;
   cholmod_factor* L = nullptr;
   cholmod_dense* X = nullptr;  // solve workspaces, reused
-  cholmod_dense* Y = nullptr;
+  cholmod_dense* Yw = nullptr;
   cholmod_dense* E = nullptr;
   int n = 0;
+  // The supernodal tree of L: first column of every supernode (and n at the
+  // end), the supernode of every column, every supernode's parent (-1 at a
+  // root), the inverse of the fill-reducing permutation, and work arrays
+  // (all zero between uses).
+  std::vector<int> superStart, superOf, parent, invPerm, superMark, path;
+  std::vector<double> work;
+  Eigen::VectorXd below;
   CCsrMatrix H;
   double rho = 0.0, eps = 0.0;
   std::vector<CRow> base;          // G0
   std::vector<int> baseToCurrent;  // current row index of a kept base row, -1 if not kept
   std::vector<CBorderRow> border;  // V: the m current rows, then the dropped base rows
   int m = 0;
-  Eigen::MatrixXd S;                   // Schur complement D - V A^-1 V'
-  std::vector<std::vector<double>> W;  // A^-1 v' for every border row v
+  Eigen::MatrixXd S;           // Schur complement D - V A^-1 V' = D - Y'Y
+  std::vector<CPathColumn> Y;  // L^-1 P v' for every border row v
   Eigen::PartialPivLU<Eigen::MatrixXd> lu;
   Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd> cod;
   bool useCod = false;
@@ -111,6 +135,9 @@ struct CDirectSolver::CImpl {
     cholmod_start(&cm);
     cm.print = 0;
     cm.error_handler = nullptr;
+    // The row paths walk supernodes; small systems are factorised the same
+    // way.
+    cm.supernodal = CHOLMOD_SUPERNODAL;
   }
   ~CImpl() {
     FreeFactor();
@@ -119,29 +146,32 @@ struct CDirectSolver::CImpl {
   void FreeFactor() {
     if (L) cholmod_free_factor(&L, &cm);
     if (X) cholmod_free_dense(&X, &cm);
-    if (Y) cholmod_free_dense(&Y, &cm);
+    if (Yw) cholmod_free_dense(&Yw, &cm);
     if (E) cholmod_free_dense(&E, &cm);
     L = nullptr;
   }
 
-  // x = A^-1 b for `cols` right-hand sides of n entries stored one after
-  // the other (b may equal x).
-  void SolveA(const double* b, double* x, int cols) {
+  // x <- L^-1 x (sys CHOLMOD_L) or L'^-1 x (CHOLMOD_Lt), n entries, in the
+  // factor's permuted order.
+  void SolveTriangle(int sys, double* x) {
     cholmod_dense B;
     B.nrow = n;
-    B.ncol = cols;
-    B.nzmax = static_cast<size_t>(n) * cols;
+    B.ncol = 1;
+    B.nzmax = n;
     B.d = n;
-    B.x = const_cast<double*>(b);
+    B.x = x;
     B.z = nullptr;
     B.xtype = CHOLMOD_REAL;
     B.dtype = CHOLMOD_DOUBLE;
-    cholmod_solve2(CHOLMOD_A, L, &B, nullptr, &X, nullptr, &Y, &E, &cm);
-    std::copy(static_cast<double*>(X->x),
-              static_cast<double*>(X->x) + static_cast<size_t>(n) * cols, x);
+    cholmod_solve2(sys, L, &B, nullptr, &X, nullptr, &Yw, &E, &cm);
+    std::copy(static_cast<double*>(X->x), static_cast<double*>(X->x) + n, x);
   }
 
   bool Factorise(const CCsrMatrix& h, const CSparseRow* G, int rows);
+  void BuildTree();
+  void ForwardPath(const CRow& row, CPathColumn& y);
+  double PathDot(const CPathColumn& a, const CPathColumn& b);
+  Eigen::MatrixXd PathGram(const std::vector<CPathColumn>& cols);
   void Rebord(const CSparseRow* G, int rows);
   void FactorSchur();
   bool Correction(const double* rh, const double* rb, double* u, double* v);
@@ -150,7 +180,7 @@ struct CDirectSolver::CImpl {
 bool CDirectSolver::CImpl::Factorise(const CCsrMatrix& h, const CSparseRow* G, int rows) {
   FreeFactor();
   border.clear();
-  W.clear();
+  Y.clear();
   S.resize(0, 0);
   H = h;
   n = h.Rows();
@@ -215,9 +245,136 @@ bool CDirectSolver::CImpl::Factorise(const CCsrMatrix& h, const CSparseRow* G, i
     if (cm.status == CHOLMOD_OK && L->minor == L->n && cholmod_rcond(L, &cm) > 1e-7) break;
     eps = eps == 0.0 ? 1e-7 * diag : eps * 1000.0;
   }
+  if (cm.status != CHOLMOD_OK || !L->is_super) {
+    error = "the factorisation failed";
+    FreeFactor();
+    return false;
+  }
   ++factorisations;
+  BuildTree();
   Rebord(G, rows);
   return true;
+}
+
+void CDirectSolver::CImpl::BuildTree() {
+  const int ns = static_cast<int>(L->nsuper);
+  const int* sup = static_cast<const int*>(L->super);
+  const int* pi = static_cast<const int*>(L->pi);
+  const int* ls = static_cast<const int*>(L->s);
+  const int* perm = static_cast<const int*>(L->Perm);
+  superStart.assign(sup, sup + ns + 1);
+  superOf.assign(n, 0);
+  for (int s = 0; s < ns; ++s)
+    for (int k = sup[s]; k < sup[s + 1]; ++k) superOf[k] = s;
+  // The parent holds the first row below a supernode's own columns.
+  parent.assign(ns, -1);
+  for (int s = 0; s < ns; ++s) {
+    const int own = sup[s + 1] - sup[s];
+    if (pi[s + 1] - pi[s] > own) parent[s] = superOf[ls[pi[s] + own]];
+  }
+  invPerm.assign(n, 0);
+  for (int k = 0; k < n; ++k) invPerm[perm[k]] = k;
+  superMark.assign(ns, -1);
+  work.assign(n, 0.0);
+}
+
+void CDirectSolver::CImpl::ForwardPath(const CRow& row, CPathColumn& y) {
+  const int* pi = static_cast<const int*>(L->pi);
+  const int* px = static_cast<const int*>(L->px);
+  const int* ls = static_cast<const int*>(L->s);
+  const double* lx = static_cast<const double*>(L->x);
+  // The supernodes from the row's points to the root; ancestors come after
+  // their descendants in the numbering, so ascending order is an order of
+  // elimination.
+  path.clear();
+  for (size_t e = 0; e < row.cols.size(); ++e) {
+    const int k = invPerm[row.cols[e]];
+    work[k] += row.vals[e];
+    for (int s = superOf[k]; s >= 0 && superMark[s] < 0; s = parent[s]) {
+      superMark[s] = 0;
+      path.push_back(s);
+    }
+  }
+  std::sort(path.begin(), path.end());
+  y.supers = path;
+  y.offsets.resize(path.size());
+  size_t size = 0;
+  for (size_t a = 0; a < path.size(); ++a) {
+    y.offsets[a] = static_cast<int>(size);
+    size += superStart[path[a] + 1] - superStart[path[a]];
+  }
+  y.values.resize(size);
+  for (size_t a = 0; a < path.size(); ++a) {
+    const int s = path[a];
+    superMark[s] = -1;
+    const int k0 = superStart[s], cols = superStart[s + 1] - k0;
+    const int rows = pi[s + 1] - pi[s];
+    const int* ri = ls + pi[s];
+    // The supernode's block: rows x cols, column-major; its top is the
+    // triangle, the rest updates the ancestors' entries.
+    const Eigen::Map<const Eigen::MatrixXd> block(lx + px[s], rows, cols);
+    Eigen::Map<Eigen::VectorXd> xs(work.data() + k0, cols);
+    block.topRows(cols).triangularView<Eigen::Lower>().solveInPlace(xs);
+    if (rows > cols) {
+      below.noalias() = block.bottomRows(rows - cols) * xs;
+      for (int i = cols; i < rows; ++i) work[ri[i]] -= below[i - cols];
+    }
+    std::copy(xs.data(), xs.data() + cols, y.values.begin() + y.offsets[a]);
+    xs.setZero();
+  }
+}
+
+Eigen::MatrixXd CDirectSolver::CImpl::PathGram(const std::vector<CPathColumn>& y) {
+  // For every supernode the columns that pass through it (and where its
+  // values sit in each); its contribution to Y'Y is the Gram matrix of
+  // those short blocks.
+  const int q = static_cast<int>(y.size()), ns = static_cast<int>(superStart.size()) - 1;
+  std::vector<int> start(ns + 1, 0);
+  for (const CPathColumn& c : y)
+    for (int s : c.supers) ++start[s + 1];
+  for (int s = 0; s < ns; ++s) start[s + 1] += start[s];
+  std::vector<std::pair<int, int>> at(start[ns]);
+  std::vector<int> fill(start.begin(), start.end() - 1);
+  for (int j = 0; j < q; ++j)
+    for (size_t a = 0; a < y[j].supers.size(); ++a)
+      at[fill[y[j].supers[a]]++] = {j, y[j].offsets[a]};
+  Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(q, q), block, part;
+  for (int s = 0; s < ns; ++s) {
+    const int r = start[s + 1] - start[s];
+    if (r == 0) continue;
+    const int cols = superStart[s + 1] - superStart[s];
+    block.resize(cols, r);
+    for (int t = 0; t < r; ++t) {
+      const auto& [j, off] = at[start[s] + t];
+      block.col(t) = Eigen::Map<const Eigen::VectorXd>(y[j].values.data() + off, cols);
+    }
+    part.noalias() = block.transpose() * block;
+    for (int b = 0; b < r; ++b)
+      for (int a = 0; a < r; ++a)
+        gram(at[start[s] + a].first, at[start[s] + b].first) += part(a, b);
+  }
+  return gram;
+}
+
+double CDirectSolver::CImpl::PathDot(const CPathColumn& a, const CPathColumn& b) {
+  // Both lists ascend; the shared supernodes are the common ancestors.
+  double sum = 0.0;
+  size_t i = 0, j = 0;
+  while (i < a.supers.size() && j < b.supers.size()) {
+    if (a.supers[i] < b.supers[j]) {
+      ++i;
+    } else if (b.supers[j] < a.supers[i]) {
+      ++j;
+    } else {
+      const int cols = superStart[a.supers[i] + 1] - superStart[a.supers[i]];
+      const double* x = a.values.data() + a.offsets[i];
+      const double* z = b.values.data() + b.offsets[j];
+      for (int c = 0; c < cols; ++c) sum += x[c] * z[c];
+      ++i;
+      ++j;
+    }
+  }
+  return sum;
 }
 
 void CDirectSolver::CImpl::Rebord(const CSparseRow* G, int rows) {
@@ -277,36 +434,32 @@ void CDirectSolver::CImpl::Rebord(const CSparseRow* G, int rows) {
   for (int i = 0; i < q; ++i)
     for (int j = 0; j < q; ++j)
       if (old[i] >= 0 && old[j] >= 0) s(i, j) = S(old[i], old[j]);
-  std::vector<std::vector<double>> w2(q);
+  std::vector<CPathColumn> y2(q);
   for (int j = 0; j < q; ++j)
-    if (old[j] >= 0) w2[j] = std::move(W[old[j]]);
-  // New rows: A^-1 v' by blocks of right-hand sides.
+    if (old[j] >= 0) y2[j] = std::move(Y[old[j]]);
+  // New rows: their paths first, then their entries against every row.
+  for (int j : fresh) ForwardPath(next[j].row, y2[j]);
+  rowSolves += static_cast<int>(fresh.size());
   std::vector<char> isFresh(q, 0);
   for (int j : fresh) isFresh[j] = 1;
-  const int block = 64;
-  std::vector<double> w;
-  for (size_t f0 = 0; f0 < fresh.size(); f0 += block) {
-    const int cols = static_cast<int>(std::min<size_t>(block, fresh.size() - f0));
-    w.assign(static_cast<size_t>(n) * cols, 0.0);
-    for (int c = 0; c < cols; ++c)
-      next[fresh[f0 + c]].row.AddTo(1.0, &w[static_cast<size_t>(n) * c]);
-    SolveA(w.data(), w.data(), cols);
-    rowSolves += cols;
-    for (int c = 0; c < cols; ++c) {
-      const int j = fresh[f0 + c];
-      const double* wj = &w[static_cast<size_t>(n) * c];
+  if (fresh.size() * 4 >= static_cast<size_t>(q)) {
+    // Many new rows (a first solve): the whole Y'Y, supernode by supernode.
+    const Eigen::MatrixXd gram = PathGram(y2);
+    for (int j = 0; j < q; ++j)
+      for (int i = 0; i < q; ++i)
+        if (isFresh[i] || isFresh[j]) s(i, j) = (i == j ? next[j].d : 0.0) - gram(i, j);
+  } else {
+    for (int j : fresh)
       for (int i = 0; i < q; ++i) {
-        if (isFresh[i] && i < j) continue;  // set from row i's own solve
-        const double v = (i == j ? next[j].d : 0.0) - next[i].row.Dot(wj);
+        if (isFresh[i] && i < j) continue;  // set when row i was done
+        const double v = (i == j ? next[j].d : 0.0) - PathDot(y2[i], y2[j]);
         s(i, j) = s(j, i) = v;
       }
-      w2[j].assign(wj, wj + n);
-    }
   }
   border = std::move(next);
   m = rows;
   S = std::move(s);
-  W = std::move(w2);
+  Y = std::move(y2);
   FactorSchur();
 }
 
@@ -328,21 +481,37 @@ bool CDirectSolver::CImpl::Correction(const double* rh, const double* rb, double
   if (rho > 0.0)
     for (size_t k = 0; k < base.size(); ++k)
       if (baseToCurrent[k] >= 0) base[k].AddTo(rho * rb[baseToCurrent[k]], f.data());
-  std::vector<double> z(n);
-  SolveA(f.data(), z.data(), 1);
+  // c = L^-1 P f; then V A^-1 f = Y'c and h = A^-1 (f - V'y) = P'L'^-1 (c - Y y).
+  const int* perm = static_cast<const int*>(L->Perm);
+  std::vector<double> c(n);
+  for (int k = 0; k < n; ++k) c[k] = f[perm[k]];
+  SolveTriangle(CHOLMOD_L, c.data());
   if (q > 0) {
     Eigen::VectorXd g(q);
-    for (int j = 0; j < q; ++j) g[j] = (j < m ? rb[j] : 0.0) - border[j].row.Dot(z.data());
+    for (int j = 0; j < q; ++j) {
+      double yc = 0.0;
+      const CPathColumn& col = Y[j];
+      for (size_t a = 0; a < col.supers.size(); ++a) {
+        const int k0 = superStart[col.supers[a]], cols = superStart[col.supers[a] + 1] - k0;
+        const double* x = col.values.data() + col.offsets[a];
+        for (int t = 0; t < cols; ++t) yc += x[t] * c[k0 + t];
+      }
+      g[j] = (j < m ? rb[j] : 0.0) - yc;
+    }
     const Eigen::VectorXd y = useCod ? Eigen::VectorXd(cod.solve(g)) : Eigen::VectorXd(lu.solve(g));
-    // h = A^-1 (f - V'y) = z - sum of y_j A^-1 v_j'.
     for (int j = 0; j < q; ++j) {
       const double yj = y[j];
-      const double* wj = W[j].data();
-      for (int i = 0; i < n; ++i) z[i] -= yj * wj[i];
+      const CPathColumn& col = Y[j];
+      for (size_t a = 0; a < col.supers.size(); ++a) {
+        const int k0 = superStart[col.supers[a]], cols = superStart[col.supers[a] + 1] - k0;
+        const double* x = col.values.data() + col.offsets[a];
+        for (int t = 0; t < cols; ++t) c[k0 + t] -= yj * x[t];
+      }
     }
     for (int j = 0; j < m; ++j) v[j] = y[j];
   }
-  std::copy(z.begin(), z.end(), u);
+  SolveTriangle(CHOLMOD_Lt, c.data());
+  for (int k = 0; k < n; ++k) u[perm[k]] = c[k];
   return AllFinite(u, n) && AllFinite(v, m);
 }
 
@@ -413,7 +582,7 @@ void CDirectSolver::Clear() {
   m_pImpl->base.clear();
   m_pImpl->H.Clear();
   m_pImpl->S.resize(0, 0);
-  m_pImpl->W.clear();
+  m_pImpl->Y.clear();
   m_pImpl->n = m_pImpl->m = 0;
 }
 
@@ -438,6 +607,7 @@ size_t CDirectSolver::Bytes() const {
   for (const CRow& r : p.base) b += r.cols.size() * (sizeof(int) + sizeof(double));
   for (const CBorderRow& r : p.border) b += r.row.cols.size() * (sizeof(int) + sizeof(double));
   b += static_cast<size_t>(p.S.size()) * sizeof(double) * 2;
-  for (const auto& w : p.W) b += w.size() * sizeof(double);
+  for (const CPathColumn& y : p.Y)
+    b += y.values.size() * sizeof(double) + (y.supers.size() + y.offsets.size()) * sizeof(int);
   return b;
 }

@@ -5,6 +5,7 @@
 // only when they are within 1e-6 of the height range of an exact solve.
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -21,6 +22,26 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// The constrained minimum of the grid's system by a dense LU of the whole
+// bordered matrix [H G'; G 0]: a reference that shares nothing with the
+// direct solver.
+std::vector<double> DenseSolve(const CGrid& g) {
+  const int n = g.m_iNbAPoints, m = g.m_iNbConstraints;
+  Eigen::MatrixXd K = Eigen::MatrixXd::Zero(n + m, n + m);
+  Eigen::VectorXd b = Eigen::VectorXd::Zero(n + m);
+  for (int i = 0; i < n; ++i)
+    for (const CSparseEntry& e : g.m_SparseH[i].m_vEntries) K(i, e.m_iColumn) += e.m_dValue;
+  for (int k = 0; k < m; ++k) {
+    for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) {
+      K(n + k, e.m_iColumn) += e.m_dValue;
+      K(e.m_iColumn, n + k) += e.m_dValue;
+    }
+    b[n + k] = g.m_pfCstrValues[k];
+  }
+  const Eigen::VectorXd x = K.fullPivLu().solve(b);
+  return std::vector<double>(x.data(), x.data() + n);
+}
 
 const int kIterativeModes[] = {WAVE_NONE, WAVE_SIMPLE, WAVE_NEW};
 
@@ -329,6 +350,43 @@ TEST_F(DirectTest, AnOverflowStopsTheSolverAndKeepsAFiniteSurface) {
     for (int k = 0; k < grid->m_iNbAPoints; ++k)
       ASSERT_TRUE(std::isfinite(grid->m_pfHeights[k])) << k;
     for (double l : grid->m_pfLambda) ASSERT_TRUE(std::isfinite(l));
+  }
+}
+
+// Many constraint rows, as a user's scene holds them: the first solve, a
+// move of one constraint, the removal of another and a new one each give
+// the dense reference's surface, on a coarse and on a refined grid.
+TEST_F(DirectTest, ManyConstraintsGiveTheDenseSolution) {
+  for (int baseLevel : {3, 4}) {
+    SCOPED_TRACE("base level " + std::to_string(baseLevel));
+    Build(baseLevel, WAVE_DIRECT);
+    for (int k = 0; k < 40; ++k) {
+      const double x = 0.05 + 0.9 * ((k * 37) % 41) / 41.0, y = 0.05 + 0.9 * ((k * 11) % 43) / 43.0;
+      if (k % 3 == 2)
+        AddNormal(x, y, 0.01 * (k % 5) - 0.02, 0.015 * (k % 4) - 0.02);
+      else
+        AddPosition(x, y, 10.0 * std::sin(0.7 * k));
+    }
+    Assemble();
+    ASSERT_TRUE(Run(3));
+    ASSERT_GE(grid->m_iNbConstraints, 40);
+    struct Edit {
+      std::string name;
+      std::function<void()> apply;
+    };
+    const std::vector<Edit> edits = {{"first solve", [] {}},
+                                     {"move", [&] { grid->MoveSelectedPointCstr(3.1, -2.3); }},
+                                     {"remove", [&] { grid->DeleteSelectedPointCstr(); }},
+                                     {"add", [&] { AddPosition(0.52, 0.47, -6.0); }}};
+    grid->m_lstPointCstr.front()->m_iSelect = 2;
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(e.name);
+      e.apply();
+      ASSERT_TRUE(Run(3));
+      const std::vector<double> dense = DenseSolve(*grid);
+      EXPECT_LT(MaxDiff(Heights(), dense), 1e-9 * std::max(Range(dense), 1.0));
+    }
+    EXPECT_EQ(grid->Direct().Factorisations(), 1);
   }
 }
 
