@@ -151,7 +151,7 @@ class CGrid {
   int CountActivePoints() const;
   // Shows the leaf and active-point counts through the host.
   void ShowCounts();
-  // Lets the toolkit handle events once the interface is ready.
+  // Lets the user's pending input be handled, once the interface is ready.
   void CheckEvents();
 
   // --- point constraints (solver/PointCstrGrid.cpp) -----------------------------

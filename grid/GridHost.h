@@ -1,8 +1,11 @@
-// The one door from the model to the interface. CGrid holds a pointer to a
-// host; the application installs one that forwards to its windows, tests a
-// recording fake, and without one the model runs headless (CHeadlessHost:
-// no-ops, "no" answers, no file chosen). The interface itself is abstract,
-// so that a host that forgets a call does not compile.
+// The one door from the model to whoever shows it. The model tells its host
+// what changed, asks it what only a user can answer, and has it do the few
+// things the model cannot do alone; it never reaches a window any other way.
+// CGrid holds a pointer to a host: the application installs one that
+// forwards to its windows, tests a recording fake, and without one the
+// model runs headless (CHeadlessHost: nothing shown, "no" answers, no file
+// chosen). The interface is abstract, so that a host that forgets a call
+// does not compile.
 #pragma once
 
 #include <string>
@@ -15,64 +18,72 @@ class CGridHost {
  public:
   virtual ~CGridHost() = default;
 
-  // Let the toolkit handle pending events in the middle of long model work.
-  virtual void CheckEvents() = 0;
+  // --- notifications: the model changed; show it -------------------------------
+  // The surface, the constraints or the subdivision changed: draw the image
+  // plane, or the 3D model, anew.
   virtual void RedrawImageView() = 0;
   virtual void RedrawGridView() = 0;
-  // Show the iteration count (the main window also writes its console line).
+  // The solver's iteration count (the main window also writes its console line).
   virtual void SetNumberIter(int n) = 0;
-  // Show the numbers of leaf cells and active points.
+  // The numbers of leaf cells and active points.
   virtual void SetNbActiveCells(int cells, int points) = 0;
-  // Show the number of active constraint rows.
+  // The number of active constraint rows.
   virtual void SetNbConstraints(int n) = 0;
-  // Move the radio mark of the basis menu to this WAVE_* mode.
+  // The basis the heights are held in now, a WAVE_* mode.
   virtual void SetWaveletModeMenu(int mode) = 0;
-  // The debugging panel's interpolation outputs: the centre weight and the
+  // The interpolation at the inspected point: the centre weight and the
   // numbers and weights of the two end points of the sub-edge.
   virtual void SetInterpolationCoefs(double wC, int nA, double wA, int nB, double wB) = 0;
-  // Show the run flag in the Stop/Resume pair (1 running).
+  // Whether the solver runs (1) or stands still (0).
   virtual void ShowSolverRunning(int running) = 0;
-  // Arm the solver timer (Fl::add_timeout with g_dTimerInterval).
-  virtual void ArmSolverTimer(CGrid& grid) = 0;
+  // A message the user must see (why a file command failed).
+  virtual void Message(const char* text) = 0;
+  // A grid file was loaded: its rectangle's proportions, a camera on the new
+  // surface and the loaded lights.
+  virtual void RelayoutWindow() = 0;
+  virtual void ResetCamera() = 0;
+  virtual void ReloadLightPanel() = 0;
+  // The diffuse map and the re-lit photograph were computed anew.
+  virtual void UploadIlluminationTextures() = 0;
+  // The scene's history or its file changed (a step, an undo, a save).
+  virtual void SceneChanged() = 0;
+
+  // --- questions: what only the user can answer --------------------------------
   // A yes/no question; 1 for yes.
   virtual int Ask(const char* question) = 0;
   // A file name, or an empty string when the user cancels.
   virtual std::string ChooseFile(const char* title, const char* pattern) = 0;
-  // A message the user must see (errors of file commands).
-  virtual void Message(const char* text) = 0;
-  // The colour chooser, opened with r, g, b; 1 when confirmed (r, g, b then
-  // hold the choice), 0 when cancelled (r, g, b unchanged).
+  // A colour, starting from r, g, b; 1 when confirmed (r, g, b then hold the
+  // choice), 0 when cancelled (r, g, b unchanged).
   virtual int ChooseColor(const char* title, unsigned char& r, unsigned char& g,
                           unsigned char& b) = 0;
-  // The "Grid Initial Parameters" dialog: start level and the extents whose
+  // "Grid Initial Parameters": the start level and the extents whose
   // proportions the new rectangle takes, filled with the current values;
   // 1 on OK, 0 on Cancel.
   virtual int AskGridParameters(int& level, double& dx, double& dy) = 0;
   // The STL export's sizes in millimetres (width, relief depth, base),
   // filled with the values last used; 1 on OK, 0 on Cancel.
   virtual int AskStlSizes(double& widthMM, double& depthMM, double& baseMM) = 0;
-  // The "Contour Attributes" dialog for `curve`, filled from `values`, modal
-  // until OK, Cancel or Export (CONTOUR_ATTR_*, solver/ContourAttributes.h).
-  // While it is open, ticking or clearing an "Enable" box sets or clears that
-  // bit of curve.m_iAutoBump at once; on OK or Export `values` holds what the
-  // user set. CloseContourAttributes takes it off the screen afterwards.
+  // "Contour Attributes" for `curve`, filled from `values`, answered by OK,
+  // Cancel or Export (CONTOUR_ATTR_*, solver/ContourAttributes.h). While the
+  // question is open, ticking or clearing an "Enable" box sets or clears
+  // that bit of curve.m_iAutoBump at once; on OK or Export `values` holds
+  // what the user set. CloseContourAttributes ends the question afterwards.
   virtual int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) = 0;
   virtual void CloseContourAttributes() = 0;
-  // The 2D view forgets the curve points clicked so far.
+
+  // --- commands: what the model cannot do alone --------------------------------
+  // Let the user's pending input be handled (a press on Stop, a closed
+  // window) in the middle of long model work.
+  virtual void CheckEvents() = 0;
+  // Start the solver's ticks: the first after g_dTimerInterval seconds, then
+  // one after another with the user's pending input handled between them,
+  // for as long as the grid's run flag stays set.
+  virtual void ArmSolverTimer(CGrid& grid) = 0;
+  // Forget the curve points clicked so far in the image plane.
   virtual void DropClickedCurvePoints() = 0;
-  // After a grid file is loaded: re-lay out the window, reset the 3D camera,
-  // reload the light panel.
-  virtual void RelayoutWindow() = 0;
-  virtual void ResetCamera() = 0;
-  virtual void ReloadLightPanel() = 0;
-  // The grid's diffuse and re-lit texture buffers changed: load them into the
-  // views' textures.
-  virtual void UploadIlluminationTextures() = 0;
-  // The 2D view's file commands (load image); the model cannot do these alone.
+  // Choose and read a photograph for the grid ("Load Image").
   virtual void LoadImageCommand(CGrid& grid) = 0;
-  // The scene's history or its file changed (a step, an undo, a save): the
-  // undo items and the status bar follow.
-  virtual void SceneChanged() = 0;
 };
 
 // The model without an interface: every call does nothing, every question
@@ -80,7 +91,7 @@ class CGridHost {
 // the recording test host build on it.
 class CHeadlessHost : public CGridHost {
  public:
-  void CheckEvents() override {}
+  // notifications
   void RedrawImageView() override {}
   void RedrawGridView() override {}
   void SetNumberIter(int) override {}
@@ -89,10 +100,15 @@ class CHeadlessHost : public CGridHost {
   void SetWaveletModeMenu(int) override {}
   void SetInterpolationCoefs(double, int, double, int, double) override {}
   void ShowSolverRunning(int) override {}
-  void ArmSolverTimer(CGrid&) override {}
+  void Message(const char*) override {}
+  void RelayoutWindow() override {}
+  void ResetCamera() override {}
+  void ReloadLightPanel() override {}
+  void UploadIlluminationTextures() override {}
+  void SceneChanged() override {}
+  // questions
   int Ask(const char*) override { return 0; }
   std::string ChooseFile(const char*, const char*) override { return std::string(); }
-  void Message(const char*) override {}
   int ChooseColor(const char*, unsigned char&, unsigned char&, unsigned char&) override {
     return 0;
   }
@@ -100,13 +116,11 @@ class CHeadlessHost : public CGridHost {
   int AskStlSizes(double&, double&, double&) override { return 0; }
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override {}
+  // commands
+  void CheckEvents() override {}
+  void ArmSolverTimer(CGrid&) override {}
   void DropClickedCurvePoints() override {}
-  void RelayoutWindow() override {}
-  void ResetCamera() override {}
-  void ReloadLightPanel() override {}
-  void UploadIlluminationTextures() override {}
   void LoadImageCommand(CGrid&) override {}
-  void SceneChanged() override {}
 };
 
 // The host used when none is installed.
