@@ -407,11 +407,15 @@ class CGrid {
   // The same from text in memory; `name` is used in the messages.
   bool LoadFromMemory(const char* data, size_t size, const char* name);
   // VRML 2.0 export of the current mesh (io/Vrml.cpp); the texture name is
-  // not used (the file refers to picture.jpg). False on a write failure.
-  bool SaveVRML(const char* file, const char* texture, bool force = false);
+  // not used (the file refers to picture.jpg). With closeGaps the triangles
+  // of depth gaps are written too, as walls across each gap. False on a
+  // write failure.
+  bool SaveVRML(const char* file, const char* texture, bool force = false,
+                bool closeGaps = false);
   // The "Save VRML" command: pauses the solver, warns on the console when no
-  // photograph is loaded (imageFile empty), asks for the file name, writes
-  // it and tells the user to put picture.jpg beside it, then resumes.
+  // photograph is loaded (imageFile empty), asks whether to close the depth
+  // gaps when the surface has some, asks for the file name, writes it and
+  // tells the user to put picture.jpg beside it, then resumes.
   void SaveVRMLCommand(const char* imageFile);
   // Height-field export (io/HeightField.cpp): asks the host for the file
   // name, then writes H lines of W heights.

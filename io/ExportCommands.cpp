@@ -52,20 +52,34 @@ void ExportSTLCommand(CGrid& grid) {
   ResumeSolverIfPaused(grid);
 }
 
+bool AskCloseGaps(CGrid& grid) {
+  return SurfaceHasGaps(grid) &&
+         grid.Host().Ask("The surface has depth gaps. Close them with walls in the export ?");
+}
+
 void ExportOBJCommand(CGrid& grid, const char* photoFile) {
   Global::CPhoto photo;
   const bool textured = PhotoOfGrid(grid, photo);
+  PauseSolver(grid);
+  CRenderOptions shape;
+  shape.bCloseGaps = AskCloseGaps(grid);
   RunExport(grid, "please input OBJ file name", "*.obj", [&](const std::string& name, bool force) {
-    return ExportOBJ(grid, name.c_str(), textured ? &photo : nullptr, force, nullptr, photoFile);
+    return ExportOBJ(grid, name.c_str(), textured ? &photo : nullptr, force, nullptr, photoFile,
+                     shape);
   });
+  ResumeSolverIfPaused(grid);
 }
 
 void ExportGLBCommand(CGrid& grid) {
   Global::CPhoto photo;
   const bool textured = PhotoOfGrid(grid, photo);
+  PauseSolver(grid);
+  CRenderOptions shape;
+  shape.bCloseGaps = AskCloseGaps(grid);
   RunExport(grid, "please input glTF file name", "*.glb", [&](const std::string& name, bool force) {
-    return ExportGLB(grid, name.c_str(), textured ? &photo : nullptr, force);
+    return ExportGLB(grid, name.c_str(), textured ? &photo : nullptr, force, nullptr, shape);
   });
+  ResumeSolverIfPaused(grid);
 }
 
 void ExportHeightPNGCommand(CGrid& grid) {

@@ -1,7 +1,8 @@
 // The main window's "Export" menu, beside the VRML and height-field
 // exports of "File": each pauses the solver, asks for the file through the
-// host (and for the STL sizes), writes the export with the photograph the
-// grid holds as its texture, and resumes the solver.
+// host (for the STL sizes, and for the OBJ and glTF whether to close the
+// surface's depth gaps when it has some), writes the export with the
+// photograph the grid holds as its texture, and resumes the solver.
 #pragma once
 
 class CGrid;
@@ -17,3 +18,7 @@ void ExportHeightPNGCommand(CGrid& grid);
 // as the picture.jpg it refers to, asking again before an existing one is
 // replaced. Does nothing without a photograph.
 void OfferVrmlTexture(CGrid& grid, const char* wrlFile);
+
+// When the surface has depth gaps, asks whether the export should close
+// them with walls; false without gaps or on "no".
+bool AskCloseGaps(CGrid& grid);

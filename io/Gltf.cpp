@@ -1,10 +1,13 @@
 // glTF export; see Gltf.h. One buffer holds, in order, the positions
-// (float VEC3), the texture coordinates (float VEC2), the triangle indices
-// (unsigned int) and the PNG of the photograph, each view 4-byte aligned.
+// (float VEC3), the normals (float VEC3), the texture coordinates (float
+// VEC2), the triangle indices (unsigned int) and the PNG of the photograph,
+// each view 4-byte aligned. A glTF vertex has one index for all its
+// attributes: there is one per normal of the render mesh.
 #include "io/Gltf.h"
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -54,28 +57,32 @@ int AddAccessor(tinygltf::Model& m, int view, int componentType, size_t count, i
 }  // namespace
 
 bool ExportGLB(CGrid& grid, const char* file, const Global::CPhoto* photo, bool force,
-               std::string* error) {
+               std::string* error, const CRenderOptions& shape) {
   const char* who = "ExportGLB";
   const std::string name = file ? file : "";
   std::string why;
-  const CSurfaceMesh mesh = BuildSurfaceMesh(grid, false);
+  const CRenderMesh mesh = BuildRenderMesh(grid, shape);
   if (!IsFiniteMesh(mesh, why)) return RefuseExport(grid, who, "glTF file", name, why, error);
-  const size_t n = mesh.VertexCount();
+  const size_t n = mesh.NormalCount();
 
-  std::vector<float> positions(3 * n), uvs(2 * n);
+  std::vector<float> positions(3 * n), normals(3 * n), uvs(2 * n);
   std::vector<double> lo(3, 0.0), hi(3, 0.0);
   for (size_t v = 0; v < n; ++v) {
-    const float p[3] = {float(mesh.vPositions[3 * v]), float(mesh.vPositions[3 * v + 2]),
-                        float(-mesh.vPositions[3 * v + 1])};
+    const double* q = &mesh.vPositions[3 * mesh.vNormalVertex[v]];
+    const double* d = &mesh.vNormals[3 * v];
+    const float p[3] = {float(q[0]), float(q[2]), float(-q[1])};
+    const float u[3] = {float(d[0]), float(d[2]), float(-d[1])};
     for (int k = 0; k < 3; ++k) {
       positions[3 * v + k] = p[k];
+      normals[3 * v + k] = u[k];
       lo[k] = v == 0 ? p[k] : std::min(lo[k], double(p[k]));
       hi[k] = v == 0 ? p[k] : std::max(hi[k], double(p[k]));
     }
-    uvs[2 * v] = float(mesh.vTexCoords[2 * v]);
-    uvs[2 * v + 1] = float(1.0 - mesh.vTexCoords[2 * v + 1]);
+    const double* st = &mesh.vTexCoords[2 * mesh.vNormalVertex[v]];
+    uvs[2 * v] = float(st[0]);
+    uvs[2 * v + 1] = float(1.0 - st[1]);
   }
-  std::vector<uint32_t> indices(mesh.vTriangles.begin(), mesh.vTriangles.end());
+  std::vector<uint32_t> indices(mesh.vCornerNormals.begin(), mesh.vCornerNormals.end());
 
   tinygltf::Model m;
   m.asset.version = "2.0";
@@ -86,6 +93,12 @@ bool ExportGLB(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   prim.attributes["POSITION"] =
       AddAccessor(m, AddView(m, positions.data(), positions.size() * 4, kArrayBuffer), kFloat, n,
                   TINYGLTF_TYPE_VEC3, lo, hi);
+  prim.attributes["NORMAL"] =
+      AddAccessor(m, AddView(m, normals.data(), normals.size() * 4, kArrayBuffer), kFloat, n,
+                  TINYGLTF_TYPE_VEC3);
+  prim.attributes["NORMAL"] =
+      AddAccessor(m, AddView(m, normals.data(), normals.size() * 4, kArrayBuffer), kFloat, n,
+                  TINYGLTF_TYPE_VEC3);
   prim.attributes["TEXCOORD_0"] = AddAccessor(
       m, AddView(m, uvs.data(), uvs.size() * 4, kArrayBuffer), kFloat, n, TINYGLTF_TYPE_VEC2);
   if (!indices.empty())

@@ -47,8 +47,9 @@ void CGrid::SaveVRMLCommand(const char* imageFile) {
   PauseSolver(*this);
   if (!imageFile || !*imageFile)
     std::cout << "can't save as VRML without texture file" << std::endl;
+  const bool closeGaps = AskCloseGaps(*this);
   const std::string name = Host().ChooseFile("please input VRML file name", "*.wrl");
-  if (!name.empty() && SaveVRML(name.c_str(), imageFile, MayOverwrite(*this, name))) {
+  if (!name.empty() && SaveVRML(name.c_str(), imageFile, MayOverwrite(*this, name), closeGaps)) {
     Host().Message(
         "VRML complete. You need to get a jpeg version of the texture file, named picture.jpg, and "
         "put it in the same directory as the wrl file.");

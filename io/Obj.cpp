@@ -1,5 +1,6 @@
 // OBJ export; see Obj.h. Vertices and texture coordinates share their
-// indices (the VRML mesh's order, counted from 1).
+// indices (the VRML mesh's order without the unused vertices, counted from
+// 1); normals have indices of their own.
 #include "io/Obj.h"
 
 #include <filesystem>
@@ -30,7 +31,7 @@ std::string ObjTextureFile(const std::string& objFile) {
 }
 
 bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool force,
-               std::string* error, const char* photoFile) {
+               std::string* error, const char* photoFile, const CRenderOptions& shape) {
   const char* who = "ExportOBJ";
   const std::string name = file ? file : "";
   // Through a symlink the OBJ lands on the file the link names, and its
@@ -51,7 +52,7 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   if (textured && photoFile && *photoFile && SameFile(texture, photoFile))
     return RefuseExport(grid, who, "OBJ file", name,
                         "the texture " + texture + " would replace the photograph", error);
-  const CSurfaceMesh mesh = BuildSurfaceMesh(grid, false);
+  const CRenderMesh mesh = BuildRenderMesh(grid, shape);
   if (!IsFiniteMesh(mesh, why)) return RefuseExport(grid, who, "OBJ file", name, why, error);
 
   // All three files are written and flushed before any replaces its
@@ -76,20 +77,25 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   }
   std::ostream& os = out.Stream();
   os << std::setprecision(9);
+  // Y up, as OBJ readers take it: a world point (x, y) of height h is
+  // written (x, h, -y), and so are the normals.
   os << "# photorelief surface: " << mesh.VertexCount() << " vertices, " << mesh.TriangleCount()
-     << " triangles\n";
+     << " triangles, height along +y\n";
   os << "mtllib " << BaseName(mtl) << "\n";
   for (int v = 0; v < mesh.VertexCount(); ++v)
-    os << "v " << mesh.vPositions[3 * v] << ' ' << mesh.vPositions[3 * v + 1] << ' '
-       << mesh.vPositions[3 * v + 2] << '\n';
+    os << "v " << mesh.vPositions[3 * v] << ' ' << mesh.vPositions[3 * v + 2] << ' '
+       << -mesh.vPositions[3 * v + 1] << '\n';
   for (int v = 0; v < mesh.VertexCount(); ++v)
     os << "vt " << mesh.vTexCoords[2 * v] << ' ' << mesh.vTexCoords[2 * v + 1] << '\n';
+  for (int n = 0; n < mesh.NormalCount(); ++n)
+    os << "vn " << mesh.vNormals[3 * n] << ' ' << mesh.vNormals[3 * n + 2] << ' '
+       << -mesh.vNormals[3 * n + 1] << '\n';
   os << "usemtl photograph\n";
   for (int t = 0; t < mesh.TriangleCount(); ++t) {
     os << 'f';
     for (int k = 0; k < 3; ++k) {
       const int i = mesh.vTriangles[3 * t + k] + 1;
-      os << ' ' << i << '/' << i;
+      os << ' ' << i << '/' << i << '/' << mesh.vCornerNormals[3 * t + k] + 1;
     }
     os << '\n';
   }

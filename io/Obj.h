@@ -1,9 +1,14 @@
-// Wavefront OBJ export of the current surface: the VRML mesh (holes at the
-// triangles of depth gaps, texture coordinates as in the VRML export), with
-// its material file and the photograph as a PNG texture beside it.
+// Wavefront OBJ export of the current surface: the VRML mesh without its
+// unused vertices (holes at the triangles of depth gaps unless they are
+// closed, texture coordinates as in the VRML export), with vertex normals
+// (see CRenderMesh), its material file and the photograph as a PNG texture
+// beside it. Y is up, as OBJ readers take it: a world point (x, y) of
+// height h is written (x, h, -y), times the scale of the options.
 #pragma once
 
 #include <string>
+
+#include "io/SurfaceMesh.h"
 
 class CGrid;
 namespace Global {
@@ -22,4 +27,5 @@ std::string ObjTextureFile(const std::string& objFile);
 // material or texture name is the OBJ file's own, or the texture would
 // replace the photograph itself), or the surface is not finite.
 bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool force = false,
-               std::string* error = nullptr, const char* photoFile = nullptr);
+               std::string* error = nullptr, const char* photoFile = nullptr,
+               const CRenderOptions& shape = CRenderOptions());

@@ -1,9 +1,13 @@
 // The surface mesh shared by the STL, OBJ and glTF exports; see SurfaceMesh.h.
 #include "io/SurfaceMesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "grid/Edge.h"
 #include "grid/Grid.h"
@@ -42,19 +46,189 @@ CSurfaceMesh BuildSurfaceMesh(CGrid& g, bool withGaps) {
       ForEachCurrentSubEdge(cell->m_pEdge[side], [&](const CEdge* e) {
         const int s = vertex(e->m_iX0, e->m_iY0), t = vertex(e->m_iX1, e->m_iY1);
         m.vTriangles.insert(m.vTriangles.end(), {reversed ? t : s, reversed ? s : t, c});
+        m.vSides.push_back(static_cast<unsigned char>(side));
       });
     }
   }
   return m;
 }
 
-bool IsFiniteMesh(const CSurfaceMesh& mesh, std::string& why) {
-  for (double v : mesh.vPositions)
+namespace {
+
+// Sets of face corners shaded as one (union by the smaller index, so that
+// a set's representative is its first corner).
+class CCornerSets {
+ public:
+  explicit CCornerSets(size_t n) : m_vParent(n) {
+    for (size_t k = 0; k < n; ++k) m_vParent[k] = static_cast<int>(k);
+  }
+  int Find(int a) {
+    while (m_vParent[a] != a) a = m_vParent[a] = m_vParent[m_vParent[a]];
+    return a;
+  }
+  void Join(int a, int b) {
+    a = Find(a);
+    b = Find(b);
+    if (a != b) m_vParent[std::max(a, b)] = std::min(a, b);
+  }
+
+ private:
+  std::vector<int> m_vParent;
+};
+
+struct CVec3 {
+  double x, y, z;
+  CVec3 operator-(const CVec3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  CVec3 operator+(const CVec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+  CVec3 operator*(double s) const { return {x * s, y * s, z * s}; }
+  double Dot(const CVec3& o) const { return x * o.x + y * o.y + z * o.z; }
+  CVec3 Cross(const CVec3& o) const {
+    return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+  }
+  double Length() const { return std::sqrt(Dot(*this)); }
+};
+
+bool AllFinite(const std::vector<double>& values, std::string& why) {
+  for (double v : values)
     if (!std::isfinite(v)) {
       why = "the surface holds a height or position that is not a finite number";
       return false;
     }
   return true;
+}
+
+}  // namespace
+
+bool IsFiniteMesh(const CSurfaceMesh& mesh, std::string& why) {
+  return AllFinite(mesh.vPositions, why);
+}
+
+bool IsFiniteMesh(const CRenderMesh& mesh, std::string& why) {
+  return AllFinite(mesh.vPositions, why) && AllFinite(mesh.vNormals, why);
+}
+
+bool SurfaceHasGaps(CGrid& grid) {
+  bool gaps = false;
+  grid.m_pQuadTree->ForEachLeaf([&](CQuadT* c) { gaps = gaps || (c->m_iMask & 15) != 0; });
+  return gaps;
+}
+
+CRenderMesh BuildRenderMesh(CGrid& g, const CRenderOptions& options) {
+  CSurfaceMesh s = BuildSurfaceMesh(g, options.bCloseGaps);
+  std::vector<const CQuadT*> leaves;
+  g.m_pQuadTree->ForEachLeaf([&](CQuadT* c) { leaves.push_back(c); });
+  const int nCells = s.iNbCells, nTriangles = s.TriangleCount();
+  // A face rests on a side of the cell whose centre is its third vertex.
+  std::vector<bool> wall(nTriangles);
+  for (int t = 0; t < nTriangles; ++t)
+    wall[t] = (leaves[s.vTriangles[3 * t + 2]]->m_iMask & (1 << s.vSides[t])) != 0;
+  // A mirrored rectangle turns the grid's counter-clockwise faces clockwise
+  // in the world.
+  if ((g.m_dXMax - g.m_dXMin) * (g.m_dYMax - g.m_dYMin) < 0)
+    for (int t = 0; t < nTriangles; ++t) std::swap(s.vTriangles[3 * t + 1], s.vTriangles[3 * t + 2]);
+
+  auto gridPoint = [&](int v, int& i, int& j) {
+    i = static_cast<int>(g.m_pfHPoints[2 * (v - nCells)]);
+    j = static_cast<int>(g.m_pfHPoints[2 * (v - nCells) + 1]);
+  };
+  auto onCurve = [&](int i, int j) { return (g.m_piPointMask[g.Index(i, j)] & 1) != 0; };
+  // Whether the mesh edge between vertices a and b runs along a
+  // normal-discontinuity curve: a grid side between two consecutive points
+  // of the curve, or half of a finest cell's diagonal that lies on it.
+  auto crease = [&](int a, int b) {
+    if (a > b) std::swap(a, b);
+    if (b < nCells) return false;
+    int bi = 0, bj = 0;
+    gridPoint(b, bi, bj);
+    if (a < nCells) {
+      const CQuadT* c = leaves[a];
+      if (c->m_iI1 - c->m_iI0 != 1) return false;
+      const bool mainDiagonal =
+          (bi == c->m_iI0 && bj == c->m_iJ0) || (bi == c->m_iI1 && bj == c->m_iJ1);
+      return (c->m_iMask & (mainDiagonal ? 16 : 32)) != 0;
+    }
+    int ai = 0, aj = 0;
+    gridPoint(a, ai, aj);
+    return std::abs(ai - bi) + std::abs(aj - bj) == 1 && onCurve(ai, aj) && onCurve(bi, bj);
+  };
+
+  // Corners of two faces that share an edge are shaded as one at each end
+  // of that edge, unless the edge is a crease or only one face is a wall.
+  std::vector<std::pair<uint64_t, int>> edges;
+  edges.reserve(3 * static_cast<size_t>(nTriangles));
+  for (int t = 0; t < nTriangles; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t a = s.vTriangles[3 * t + k], b = s.vTriangles[3 * t + (k + 1) % 3];
+      edges.push_back({uint64_t(std::min(a, b)) << 32 | std::max(a, b), 3 * t + k});
+    }
+  std::sort(edges.begin(), edges.end());
+  CCornerSets sets(3 * static_cast<size_t>(nTriangles));
+  auto cornerAt = [&](int t, int v) {
+    for (int k = 0; k < 3; ++k)
+      if (s.vTriangles[3 * t + k] == v) return 3 * t + k;
+    return -1;
+  };
+  for (size_t e = 0; e + 1 < edges.size(); ++e) {
+    if (edges[e].first != edges[e + 1].first) continue;
+    // Only an edge shared by exactly two faces joins them.
+    if ((e + 2 < edges.size() && edges[e + 2].first == edges[e].first) ||
+        (e > 0 && edges[e - 1].first == edges[e].first))
+      continue;
+    const int t1 = edges[e].second / 3, t2 = edges[e + 1].second / 3;
+    const int a = static_cast<int>(edges[e].first >> 32),
+              b = static_cast<int>(edges[e].first & 0xffffffffu);
+    if (wall[t1] != wall[t2] || crease(a, b)) continue;
+    sets.Join(cornerAt(t1, a), cornerAt(t2, a));
+    sets.Join(cornerAt(t1, b), cornerAt(t2, b));
+  }
+
+  // Each set's normal: its faces' normals weighted by their angles at the
+  // vertex, so that the fans of split cells do not pull it their way.
+  auto position = [&](int v) {
+    return CVec3{s.vPositions[3 * v], s.vPositions[3 * v + 1], s.vPositions[3 * v + 2]};
+  };
+  std::vector<CVec3> sums(3 * static_cast<size_t>(nTriangles), CVec3{0, 0, 0});
+  std::vector<CVec3> faceNormal(nTriangles);
+  for (int t = 0; t < nTriangles; ++t) {
+    const CVec3 p[3] = {position(s.vTriangles[3 * t]), position(s.vTriangles[3 * t + 1]),
+                        position(s.vTriangles[3 * t + 2])};
+    const CVec3 n = (p[1] - p[0]).Cross(p[2] - p[0]);
+    const double len = n.Length();
+    faceNormal[t] = len > 0 ? n * (1 / len) : CVec3{0, 0, 1};
+    for (int k = 0; k < 3; ++k) {
+      const CVec3 u = p[(k + 1) % 3] - p[k], w = p[(k + 2) % 3] - p[k];
+      const double lu = u.Length(), lw = w.Length();
+      const double c = lu > 0 && lw > 0 ? std::clamp(u.Dot(w) / (lu * lw), -1.0, 1.0) : 1.0;
+      CVec3& sum = sums[sets.Find(3 * t + k)];
+      sum = sum + faceNormal[t] * std::acos(c);
+    }
+  }
+
+  CRenderMesh m;
+  std::vector<int> vertexIndex(s.VertexCount(), -1);
+  for (int v : s.vTriangles) vertexIndex[v] = 0;
+  for (int v = 0, next = 0; v < s.VertexCount(); ++v) {
+    if (vertexIndex[v] < 0) continue;  // no face uses it
+    vertexIndex[v] = next++;
+    for (int k = 0; k < 3; ++k) m.vPositions.push_back(s.vPositions[3 * v + k] * options.dScale);
+    m.vTexCoords.insert(m.vTexCoords.end(), {s.vTexCoords[2 * v], s.vTexCoords[2 * v + 1]});
+  }
+  std::vector<int> normalIndex(3 * static_cast<size_t>(nTriangles), -1);
+  m.vCornerNormals.resize(3 * static_cast<size_t>(nTriangles));
+  m.vTriangles.resize(3 * static_cast<size_t>(nTriangles));
+  for (int corner = 0; corner < 3 * nTriangles; ++corner) {
+    const int set = sets.Find(corner), vertex = vertexIndex[s.vTriangles[corner]];
+    m.vTriangles[corner] = vertex;
+    if (normalIndex[set] < 0) {
+      normalIndex[set] = m.NormalCount();
+      const double len = sums[set].Length();
+      const CVec3 n = len > 1e-300 ? sums[set] * (1 / len) : faceNormal[corner / 3];
+      m.vNormals.insert(m.vNormals.end(), {n.x, n.y, n.z});
+      m.vNormalVertex.push_back(vertex);
+    }
+    m.vCornerNormals[corner] = normalIndex[set];
+  }
+  return m;
 }
 
 std::string BaseName(const std::string& file) {

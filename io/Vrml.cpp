@@ -1,6 +1,7 @@
 // VRML 2.0 export of the current mesh, as the 3D view draws it: every leaf
 // cell is a fan of triangles around its centre, following split sides,
-// textured with picture.jpg beside the file.
+// textured with picture.jpg beside the file. The triangles of depth gaps
+// are left out (holes), or kept as walls when the gaps are to be closed.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,14 +14,14 @@
 
 namespace {
 
-void WriteFaces(std::ostream& os, CGrid& g, const std::vector<CQuadT*>& leaves) {
+void WriteFaces(std::ostream& os, CGrid& g, const std::vector<CQuadT*>& leaves, bool closeGaps) {
   const int nCells = static_cast<int>(leaves.size());
   auto vertex = [&](int i, int j) { return g.m_piHNumber[g.Index(i, j)] + nCells; };
   for (int c = 0; c < nCells; ++c) {
     const CQuadT* cell = leaves[c];
     for (int side = 0; side < 4; ++side) {
-      if (cell->m_iMask & (1 << side)) continue;  // a triangle in a gap leaves a hole
-      const bool reversed = side >= 2;            // top and left run end to start
+      if (!closeGaps && (cell->m_iMask & (1 << side))) continue;  // a hole in the gap
+      const bool reversed = side >= 2;  // top and left run end to start
       ForEachCurrentSubEdge(cell->m_pEdge[side], [&](const CEdge* e) {
         const int s = vertex(e->m_iX0, e->m_iY0), t = vertex(e->m_iX1, e->m_iY1);
         os << "\t\t\t " << (reversed ? t : s) << ", " << (reversed ? s : t) << ", " << c
@@ -32,7 +33,7 @@ void WriteFaces(std::ostream& os, CGrid& g, const std::vector<CQuadT*>& leaves) 
 
 }  // namespace
 
-bool CGrid::SaveVRML(const char* file, const char* /*texture*/, bool force) {
+bool CGrid::SaveVRML(const char* file, const char* /*texture*/, bool force, bool closeGaps) {
   std::vector<CQuadT*> leaves;
   m_pQuadTree->ForEachLeaf([&](CQuadT* c) { leaves.push_back(c); });
   const double last = m_iGridSize - 1;
@@ -64,7 +65,7 @@ bool CGrid::SaveVRML(const char* file, const char* /*texture*/, bool force) {
   os << "\t\t\t ]\n";
   os << "\t\t }\n";
   os << "\t\t coordIndex [\n";
-  WriteFaces(os, *this, leaves);
+  WriteFaces(os, *this, leaves, closeGaps);
   os << "\t\t ]\n";
   os << "\t\t texCoord TextureCoordinate {\n";
   os << "\t\t\t point [\n";
@@ -76,7 +77,7 @@ bool CGrid::SaveVRML(const char* file, const char* /*texture*/, bool force) {
   os << "\t\t\t ]\n";
   os << "\t\t }\n";
   os << "\t\t texCoordIndex [\n";
-  WriteFaces(os, *this, leaves);
+  WriteFaces(os, *this, leaves, closeGaps);
   os << "\t\t ]\n";
   os << "\t\t solid FALSE\n";
   os << "\t }\n";
