@@ -410,8 +410,7 @@ class CGrid {
   // not used (the file refers to picture.jpg). With closeGaps the triangles
   // of depth gaps are written too, as walls across each gap. False on a
   // write failure.
-  bool SaveVRML(const char* file, const char* texture, bool force = false,
-                bool closeGaps = false);
+  bool SaveVRML(const char* file, const char* texture, bool force = false, bool closeGaps = false);
   // The "Save VRML" command: pauses the solver, warns on the console when no
   // photograph is loaded (imageFile empty), asks whether to close the depth
   // gaps when the surface has some, asks for the file name, writes it and

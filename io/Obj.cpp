@@ -90,7 +90,9 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   for (int n = 0; n < mesh.NormalCount(); ++n)
     os << "vn " << mesh.vNormals[3 * n] << ' ' << mesh.vNormals[3 * n + 2] << ' '
        << -mesh.vNormals[3 * n + 1] << '\n';
-  os << "usemtl photograph\n";
+  // One smoothing group: readers that go by it (rather than by the
+  // normals) shade the faces smooth, and the normals say where to crease.
+  os << "usemtl photograph\ns 1\n";
   for (int t = 0; t < mesh.TriangleCount(); ++t) {
     os << 'f';
     for (int k = 0; k < 3; ++k) {

@@ -125,7 +125,8 @@ CRenderMesh BuildRenderMesh(CGrid& g, const CRenderOptions& options) {
   // A mirrored rectangle turns the grid's counter-clockwise faces clockwise
   // in the world.
   if ((g.m_dXMax - g.m_dXMin) * (g.m_dYMax - g.m_dYMin) < 0)
-    for (int t = 0; t < nTriangles; ++t) std::swap(s.vTriangles[3 * t + 1], s.vTriangles[3 * t + 2]);
+    for (int t = 0; t < nTriangles; ++t)
+      std::swap(s.vTriangles[3 * t + 1], s.vTriangles[3 * t + 2]);
 
   auto gridPoint = [&](int v, int& i, int& j) {
     i = static_cast<int>(g.m_pfHPoints[2 * (v - nCells)]);

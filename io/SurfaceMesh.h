@@ -50,13 +50,13 @@ struct CRenderOptions {
 // normal, and a format that indexes normals on their own (OBJ) keeps the
 // positions whole.
 struct CRenderMesh {
-  std::vector<double> vPositions;      // x, y (world) and height per vertex, times the scale
-  std::vector<double> vTexCoords;      // s, t per vertex, as in CSurfaceMesh
-  std::vector<int> vTriangles;         // three vertex indices per face, counter-clockwise
-                                       // seen from above the surface
-  std::vector<double> vNormals;        // unit vectors (x, y, height), three per normal
-  std::vector<int> vNormalVertex;      // the vertex each normal belongs to
-  std::vector<int> vCornerNormals;     // the normal of each face corner, three per face
+  std::vector<double> vPositions;   // x, y (world) and height per vertex, times the scale
+  std::vector<double> vTexCoords;   // s, t per vertex, as in CSurfaceMesh
+  std::vector<int> vTriangles;      // three vertex indices per face, counter-clockwise
+                                    // seen from above the surface
+  std::vector<double> vNormals;     // unit vectors (x, y, height), three per normal
+  std::vector<int> vNormalVertex;   // the vertex each normal belongs to
+  std::vector<int> vCornerNormals;  // the normal of each face corner, three per face
 
   int VertexCount() const { return static_cast<int>(vPositions.size() / 3); }
   int NormalCount() const { return static_cast<int>(vNormalVertex.size()); }

@@ -21,7 +21,7 @@ void WriteFaces(std::ostream& os, CGrid& g, const std::vector<CQuadT*>& leaves, 
     const CQuadT* cell = leaves[c];
     for (int side = 0; side < 4; ++side) {
       if (!closeGaps && (cell->m_iMask & (1 << side))) continue;  // a hole in the gap
-      const bool reversed = side >= 2;  // top and left run end to start
+      const bool reversed = side >= 2;                            // top and left run end to start
       ForEachCurrentSubEdge(cell->m_pEdge[side], [&](const CEdge* e) {
         const int s = vertex(e->m_iX0, e->m_iY0), t = vertex(e->m_iX1, e->m_iY1);
         os << "\t\t\t " << (reversed ? t : s) << ", " << (reversed ? s : t) << ", " << c

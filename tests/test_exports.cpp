@@ -1,14 +1,17 @@
 // The STL, OBJ, glTF, 16-bit PNG and JPEG-texture exports, each read back by
 // an independent reader: admesh (a closed solid of the asked size), assimp
-// (the VRML mesh's counts), the Khronos glTF validator (no errors) and
-// ImageMagick (depth, size and the grey values of a known plane). A test
+// (the VRML mesh's counts, axes and sizes), the Khronos glTF validator (no
+// errors), three.js's loaders (normals and holes as a renderer meets them)
+// and ImageMagick (depth, size and the grey values of a known plane). A test
 // whose reader is not installed skips with a message.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -210,16 +213,23 @@ std::string NodePrefix() {
   return PHOTORELIEF_BUILD_DIR;
 }
 
+// Prints the validator's counts and, read from the file itself, how many
+// vertices the faces use: "errors=E warnings=W vertices=V used=U".
 const char* kValidate = R"JS(
 const fs = require('fs');
 const validator = require(process.argv[2] + '/node_modules/gltf-validator');
-validator.validateBytes(new Uint8Array(fs.readFileSync(process.argv[3]))).then((report) => {
+const bytes = fs.readFileSync(process.argv[3]);
+const json = JSON.parse(bytes.toString('utf8', 20, 20 + bytes.readUInt32LE(12)));
+const bin = 28 + bytes.readUInt32LE(12);
+const prim = json.meshes[0].primitives[0], acc = json.accessors[prim.indices];
+const view = json.bufferViews[acc.bufferView], used = new Set();
+for (let k = 0; k < acc.count; ++k) used.add(bytes.readUInt32LE(bin + (view.byteOffset || 0) + 4 * k));
+validator.validateBytes(new Uint8Array(bytes)).then((report) => {
   const i = report.issues;
-  console.log(`errors=${i.numErrors} warnings=${i.numWarnings}`);
+  console.log(`errors=${i.numErrors} warnings=${i.numWarnings} vertices=${report.info.totalVertexCount} used=${used.size}`);
   for (const m of i.messages) if (m.severity <= 1) console.log(m.code, m.message, m.pointer || '');
 }, (e) => { console.log('failed ' + e); process.exit(3); });
 )JS";
-
 TEST(ExportsTest, GlbPassesTheKhronosValidator) {
   if (!Have("node")) GTEST_SKIP() << "node is not installed: the glTF validator check is skipped";
   if (!std::ifstream(NodePrefix() + "/node_modules/gltf-validator/package.json"))
@@ -228,15 +238,23 @@ TEST(ExportsTest, GlbPassesTheKhronosValidator) {
   CTempDir dir;
   const std::string photo = WritePhoto(dir), script = dir.File("validate.js");
   std::ofstream(script) << kValidate;
-  for (bool textured : {true, false}) {
+  // Textured or not, with the gaps open or closed: no error or warning
+  // (normals of unit length among the checks), and every vertex is used
+  // (the [p] cut's finest cells lie wholly in the gap) and counted by the
+  // console as the validator counts it.
+  for (const char* variant : {"textured", "plain", "closed gaps"}) {
     const std::string glb = dir.File("relief.glb");
     std::vector<std::string> args = Scene(photo);
-    if (!textured) args = {"--seed", "1", "--level", "2", "--ticks", "3"};
+    if (variant == std::string("plain")) args = {"--seed", "1", "--level", "2", "--ticks", "3"};
+    if (variant == std::string("closed gaps")) args.push_back("--close-gaps");
     args.insert(args.end(), {"--glb", glb});
     const CBatchRun r = Batch(args);
     ASSERT_EQ(r.rc, 0) << r.err;
     const std::string report = Shell("node '" + script + "' '" + NodePrefix() + "' '" + glb + "'");
-    EXPECT_NE(report.find("errors=0 warnings=0"), std::string::npos) << textured << "\n" << report;
+    EXPECT_NE(report.find("errors=0 warnings=0"), std::string::npos) << variant << "\n" << report;
+    const double vertices = Field(r.console, "ExportGLB\t\t");
+    EXPECT_EQ(Field(report, "vertices="), vertices) << variant << "\n" << report;
+    EXPECT_EQ(Field(report, "used="), vertices) << variant << "\n" << report;
   }
 }
 
@@ -398,6 +416,321 @@ TEST(ExportsTest, MenuCommandsAskThroughTheHostAndWriteWithTheGridsPhotograph) {
   grid.SetHost(nullptr);
 }
 
+// --- as renderers read them: three.js's loaders -------------------------------------------
+
+// Every triangle corner three.js's OBJ, glTF or VRML loader reads from a
+// file, one line each: "c X Y Z" and the normal "NX NY NZ" when it has one.
+const char* kThreeCorners = R"JS(
+import fs from 'fs';
+globalThis.document = { createElementNS: () => ({ style: {}, addEventListener() {}, removeEventListener() {}, setAttribute() {} }) };
+globalThis.self = globalThis;
+const jsm = process.argv[2] + '/node_modules/three/examples/jsm/loaders/', file = process.argv[3];
+let root;
+if (file.endsWith('.obj')) {
+  const { OBJLoader } = await import(jsm + 'OBJLoader.js');
+  root = new OBJLoader().parse(fs.readFileSync(file, 'utf8'));
+} else if (file.endsWith('.wrl')) {
+  const { VRMLLoader } = await import(jsm + 'VRMLLoader.js');
+  root = new VRMLLoader().parse(fs.readFileSync(file, 'utf8'), '');
+} else {
+  const { GLTFLoader } = await import(jsm + 'GLTFLoader.js');
+  const b = fs.readFileSync(file);
+  root = (await new Promise((ok, no) => new GLTFLoader().parse(
+      b.buffer.slice(b.byteOffset, b.byteOffset + b.length), '', ok, no))).scene;
+}
+const lines = [];
+root.traverse(o => {
+  if (!o.isMesh) return;
+  const g = o.geometry, p = g.attributes.position, n = g.attributes.normal;
+  for (let k = 0; k < (g.index ? g.index.count : p.count); ++k) {
+    const i = g.index ? g.index.getX(k) : k;
+    lines.push(`c ${p.getX(i)} ${p.getY(i)} ${p.getZ(i)}` + (n ? ` ${n.getX(i)} ${n.getY(i)} ${n.getZ(i)}` : ''));
+  }
+});
+console.log(lines.join('\n'));
+)JS";
+
+bool HaveThree() {
+  return Have("node") &&
+         std::ifstream(NodePrefix() + "/node_modules/three/examples/jsm/loaders/GLTFLoader.js");
+}
+
+using Vec3 = std::array<double, 3>;
+
+// A mesh as three.js hands it to a renderer: its faces over positions
+// welded where the file gives the same coordinates, and the normals of
+// each position's corners (equal ones counted once).
+struct CReadMesh {
+  std::vector<Vec3> vPositions;
+  std::vector<std::array<int, 3>> vFaces;
+  std::vector<std::vector<Vec3>> vNormals;  // per position
+  int iCorners = 0, iNormals = 0;           // corners read, and those with a normal
+  Vec3 lo{}, hi{};
+};
+
+CReadMesh ReadWithThree(const CTempDir& dir, const std::string& file) {
+  const std::string script = dir.File("corners.mjs");
+  std::ofstream(script) << kThreeCorners;
+  std::istringstream lines(Shell("node '" + script + "' '" + NodePrefix() + "' '" + file + "'"));
+  CReadMesh m;
+  std::map<std::string, int> index;
+  std::vector<int> face;
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::string tag, x, y, z;
+    if (!(in >> tag >> x >> y >> z) || tag != "c") continue;
+    const auto at = index.emplace(x + " " + y + " " + z, int(m.vPositions.size()));
+    const Vec3 p = {std::atof(x.c_str()), std::atof(y.c_str()), std::atof(z.c_str())};
+    if (at.second) {
+      m.vPositions.push_back(p);
+      m.vNormals.emplace_back();
+      for (int k = 0; k < 3; ++k) {
+        m.lo[k] = m.vPositions.size() == 1 ? p[k] : std::min(m.lo[k], p[k]);
+        m.hi[k] = m.vPositions.size() == 1 ? p[k] : std::max(m.hi[k], p[k]);
+      }
+    }
+    const int v = at.first->second;
+    Vec3 n;
+    if (in >> n[0] >> n[1] >> n[2]) {
+      ++m.iNormals;
+      bool known = false;
+      for (const Vec3& o : m.vNormals[v])
+        known = known || std::hypot(o[0] - n[0], o[1] - n[1], o[2] - n[2]) < 1e-5;
+      if (!known) m.vNormals[v].push_back(n);
+    }
+    ++m.iCorners;
+    face.push_back(v);
+    if (face.size() == 3) {
+      m.vFaces.push_back({face[0], face[1], face[2]});
+      face.clear();
+    }
+  }
+  return m;
+}
+
+// Edges that only one face has and that do not lie on the border of the
+// rectangle, whose plane is spanned by the axes a and b.
+int InnerBoundaryEdges(const CReadMesh& m, int a, int b) {
+  std::map<std::pair<int, int>, int> uses;
+  for (const auto& f : m.vFaces)
+    for (int k = 0; k < 3; ++k) ++uses[std::minmax(f[k], f[(k + 1) % 3])];
+  auto onBorder = [&](int v, int axis) {
+    const double p = m.vPositions[v][axis], tol = 1e-6 * (m.hi[axis] - m.lo[axis]);
+    return std::fabs(p - m.lo[axis]) < tol || std::fabs(p - m.hi[axis]) < tol;
+  };
+  int inner = 0;
+  for (const auto& [edge, count] : uses) {
+    const bool border = (onBorder(edge.first, a) && onBorder(edge.second, a)) ||
+                        (onBorder(edge.first, b) && onBorder(edge.second, b));
+    if (count == 1 && !border) ++inner;
+  }
+  return inner;
+}
+
+// A dome over 0 ... 100 pinned at 20 in its middle and 0 near the corners,
+// creased by an [n] curve along y = 50 from x = 20 to 80: a ridge, curved
+// on both sides (a crease across the whole width would leave two planes).
+std::vector<std::string> RidgeScene() {
+  return {"--seed",  "1",  "--level", "4",  "--pin", "2",  "2",          "0",
+          "--pin",   "98", "2",       "0",  "--pin", "2",  "98",         "0",
+          "--pin",   "98", "98",      "0",  "--pin", "50", "50",         "20",
+          "--curve", "n",  "20",      "50", "80",    "50", "--converge", "3000"};
+}
+
+// The same dome cut round its middle by a closed [p] curve.
+std::vector<std::string> CutScene() {
+  return {"--seed", "1",     "--level",    "4",     "--pin",
+          "2",      "2",     "0",          "--pin", "98",
+          "2",      "0",     "--pin",      "2",     "98",
+          "0",      "--pin", "98",         "98",    "0",
+          "--pin",  "50",    "50",         "20",    "--closed-curve",
+          "p",      "70",    "50",         "64",    "64",
+          "50",     "70",    "36",         "64",    "30",
+          "50",     "36",    "36",         "50",    "30",
+          "64",     "36",    "--converge", "3000"};
+}
+
+TEST(ExportsTest, ThreeJsReadsNormalsSmoothOverTheSurfaceAndSplitAlongACrease) {
+  if (!HaveThree()) GTEST_SKIP() << "three.js is not installed: the renderer check is skipped";
+  CTempDir dir;
+  std::vector<std::string> args = RidgeScene();
+  args.insert(args.end(), {"--obj", dir.File("ridge.obj"), "--glb", dir.File("ridge.glb")});
+  const CBatchRun r = Batch(args);
+  ASSERT_EQ(r.rc, 0) << r.err;
+  for (const char* file : {"ridge.obj", "ridge.glb"}) {
+    const CReadMesh m = ReadWithThree(dir, dir.File(file));
+    ASSERT_GT(m.iCorners, 0) << file;
+    EXPECT_EQ(m.iNormals, m.iCorners) << file << ": a corner without a normal";
+    int ridge = 0;
+    for (size_t v = 0; v < m.vPositions.size(); ++v) {
+      const Vec3& p = m.vPositions[v];  // y up: the ridge runs along z = -50
+      for (const Vec3& n : m.vNormals[v]) {
+        EXPECT_NEAR(std::hypot(n[0], n[1], n[2]), 1, 1e-6) << file;
+        EXPECT_GT(n[1], 0) << file << ": a normal facing down";
+      }
+      if (std::fabs(p[2] + 50) > 1e-4 || p[0] < 20 || p[0] > 80) {
+        // Off the crease one normal for all the corners: smooth shading.
+        EXPECT_EQ(m.vNormals[v].size(), 1u) << file << " at " << p[0] << " " << p[2];
+      } else if (p[0] > 25 && p[0] < 75) {
+        // On it one normal for each side, leaning away from the ridge.
+        ++ridge;
+        double most = 0, least = 0;
+        for (const Vec3& n : m.vNormals[v]) {
+          most = std::max(most, n[2]);
+          least = std::min(least, n[2]);
+        }
+        EXPECT_GT(most, 0.05) << file << " at " << p[0];
+        EXPECT_LT(least, -0.05) << file << " at " << p[0];
+      }
+    }
+    EXPECT_GT(ridge, 10) << file;
+  }
+}
+
+// Along a closed [p] curve the surface is cut: left open, the gap is a slit
+// in the VRML, OBJ and glb alike; with --close-gaps walls close it, so that
+// the only edges with one face are those round the rectangle, and the walls
+// shade apart from the surface.
+TEST(ExportsTest, CloseGapsLeavesNoHoleAlongAClosedPCurve) {
+  if (!HaveThree()) GTEST_SKIP() << "three.js is not installed: the renderer check is skipped";
+  CTempDir dir;
+  for (bool close : {false, true}) {
+    std::vector<std::string> args = CutScene();
+    args.insert(args.end(), {"--vrml", dir.File("cut.wrl"), "--obj", dir.File("cut.obj"), "--glb",
+                             dir.File("cut.glb")});
+    if (close) args.push_back("--close-gaps");
+    const CBatchRun r = Batch(args);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    for (const char* file : {"cut.wrl", "cut.obj", "cut.glb"}) {
+      const CReadMesh m = ReadWithThree(dir, dir.File(file));
+      ASSERT_GT(m.iCorners, 0) << file;
+      const bool yUp = file != std::string("cut.wrl");
+      const int inner = InnerBoundaryEdges(m, 0, yUp ? 2 : 1);
+      if (close)
+        EXPECT_EQ(inner, 0) << file;
+      else
+        EXPECT_GT(inner, 20) << file;
+      if (!yUp) continue;
+      size_t split = 0;
+      for (const auto& normals : m.vNormals) split += normals.size() > 1;
+      EXPECT_EQ(split > 0, close) << file << ": the walls' edges on the surface are creases";
+    }
+  }
+}
+
+// assimp reads the OBJ Y up and flat: x and z span the rectangle (z = -y),
+// y the heights (the dome's top at 20); --width-mm makes the OBJ that many
+// millimetres wide and the glb that many thousandths of a metre, the
+// heights in proportion.
+TEST(ExportsTest, AssimpFindsTheModelsYUpAtTheSizeOfWidthMm) {
+  if (!Have("assimp"))
+    GTEST_SKIP() << "assimp (assimp-utils) is not installed: the reader check is skipped";
+  CTempDir dir;
+  struct Case {
+    const char* option;
+    const char* width;
+    double scale;  // of one world unit
+  } cases[] = {
+      {"--obj", nullptr, 1},
+      {"--glb", nullptr, 1},
+      {"--obj", "120", 1.2},
+      {"--glb", "120", 0.0012},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir.File(c.option == std::string("--obj") ? "m.obj" : "m.glb");
+    std::vector<std::string> args = RidgeScene();
+    args.insert(args.end(), {c.option, file});
+    if (c.width) args.insert(args.end(), {"--width-mm", c.width});
+    const CBatchRun r = Batch(args);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string report = Shell("assimp info '" + file + "'");
+    const std::string what = std::string(c.option) + " " + (c.width ? c.width : "");
+    std::smatch lo, hi;
+    const std::regex point(R"(\(([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+)\))");
+    const std::string minLine = report.substr(report.find("Minimum point"));
+    const std::string maxLine = report.substr(report.find("Maximum point"));
+    ASSERT_TRUE(std::regex_search(minLine, lo, point)) << report;
+    ASSERT_TRUE(std::regex_search(maxLine, hi, point)) << report;
+    const double tol = 1e-4 * c.scale;
+    EXPECT_NEAR(std::stod(lo[1]), 0, tol) << what;
+    EXPECT_NEAR(std::stod(hi[1]), 100 * c.scale, tol) << what;
+    EXPECT_NEAR(std::stod(lo[3]), -100 * c.scale, tol) << what;
+    EXPECT_NEAR(std::stod(hi[3]), 0, tol) << what;
+    EXPECT_NEAR(std::stod(hi[2]), 20 * c.scale, 1e-3 * c.scale) << what;
+    EXPECT_GT(std::stod(lo[2]), -2 * c.scale) << what << ": the surface lies flat";
+  }
+}
+
+// The OBJ's vertex count on the console is what a reader finds: no vertex
+// is left that no face uses, though the [p] cut's finest cells lie wholly
+// in the gap.
+TEST(ExportsTest, ObjHoldsNoVertexThatNoFaceUses) {
+  if (!Have("assimp"))
+    GTEST_SKIP() << "assimp (assimp-utils) is not installed: the reader check is skipped";
+  CTempDir dir;
+  std::vector<std::string> args = CutScene();
+  args.insert(args.end(), {"--obj", dir.File("cut.obj")});
+  const CBatchRun r = Batch(args);
+  ASSERT_EQ(r.rc, 0) << r.err;
+  // assimp builds its mesh from the faces: its positions are the used ones.
+  Shell("cd '" + dir.Path().string() + "' && assimp export cut.obj again.obj");
+  std::ifstream again(dir.File("again.obj"));
+  int positions = 0;
+  for (std::string line; std::getline(again, line);) positions += line.rfind("v ", 0) == 0;
+  EXPECT_EQ(positions, Field(r.console, "ExportOBJ\t\t")) << r.console;
+  EXPECT_GT(positions, 0);
+}
+
+// In the window the OBJ, glb and VRML exports ask whether to close the
+// depth gaps, only when the surface has some; "yes" writes the walls too.
+TEST(ExportsTest, MenuExportsAskToCloseTheGapsOfASurfaceThatHasSome) {
+  CTempDir dir;
+  const std::string cut = dir.File("cut.grid"), plain = dir.File("plain.grid");
+  std::vector<std::string> args = CutScene();
+  args.insert(args.end(), {"--save", cut});
+  ASSERT_EQ(Batch(args).rc, 0);
+  ASSERT_EQ(Batch({"--seed", "1", "--level", "3", "--save", plain}).rc, 0);
+  CGlobalsGuard guard;
+  CConsoleCapture console;
+  CRecordingHost host;
+  CGrid grid;
+  grid.SetHost(&host);
+  grid.Reset();
+  const std::string question =
+      "Ask The surface has depth gaps. Close them with walls in the export ?";
+  // The triangles each export writes, with the answer given.
+  auto triangles = [&](const char* format, int answer) {
+    host.m_qAnswers = {answer};
+    host.m_qFiles = {dir.File(std::string("out.") + format)};
+    console.Clear();
+    if (format == std::string("obj")) ExportOBJCommand(grid, nullptr);
+    if (format == std::string("glb")) ExportGLBCommand(grid);
+    if (format == std::string("wrl")) {
+      grid.SaveVRMLCommand("");
+      // Each face line of coordIndex and texCoordIndex ends in "-1,".
+      const std::string text = ReadFile(dir.File("out.wrl"));
+      double faces = 0;
+      for (size_t at = text.find("-1,"); at != std::string::npos; at = text.find("-1,", at + 1))
+        faces += 0.5;
+      return faces;
+    }
+    return Field(console.Text(), "vertices, ");
+  };
+  ASSERT_TRUE(grid.Load(cut.c_str()));
+  for (const char* format : {"obj", "glb", "wrl"}) {
+    const int asked = host.CountCalls(question);
+    const double open = triangles(format, 0), closed = triangles(format, 1);
+    EXPECT_EQ(host.CountCalls(question), asked + 2) << format;
+    EXPECT_GT(closed, open) << format;
+  }
+  ASSERT_TRUE(grid.Load(plain.c_str()));
+  const int asked = host.CountCalls(question);
+  for (const char* format : {"obj", "glb", "wrl"}) EXPECT_GT(triangles(format, 1), 0) << format;
+  EXPECT_EQ(host.CountCalls(question), asked) << "a surface without gaps";
+  grid.SetHost(nullptr);
+}
+
 TEST(ExportsTest, BadExportOptionsAreRefusedWithStatusTwo) {
   CTempDir dir;
   const std::string f = dir.File("x");
@@ -405,7 +738,10 @@ TEST(ExportsTest, BadExportOptionsAreRefusedWithStatusTwo) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--width-mm", "50"}, "--width-mm needs --stl"},
+      {{"--width-mm", "50"}, "--width-mm needs --stl, --3mf, --obj or --glb"},
+      {{"--depth-mm", "5", "--obj", f}, "--depth-mm needs --stl"},
+      {{"--glb", f, "--width-mm", "-3"}, "bad value for --width-mm: the width"},
+      {{"--close-gaps", "--stl", f}, "--close-gaps needs --vrml, --obj or --glb"},
       {{"--stl", f, "--width-mm", "0"}, "bad value for --stl: the width"},
       {{"--stl", f, "--depth-mm", "-1"}, "bad value for --stl: the relief depth"},
       {{"--stl", f, "--base-mm", "nan"}, "bad value for --stl: the base"},

@@ -83,6 +83,8 @@ struct CBatchOptions {
   int iNormalW = 0, iNormalH = 0;
   CStlSize stlSize;
   std::vector<std::string> vStlSizeOptions;  // given, for the check that --stl is there
+  bool bWidthGiven = false;                  // --width-mm: also the size of --obj and --glb
+  bool bCloseGaps = false;                   // --close-gaps for --vrml, --obj and --glb
   int iPng16W = 0, iPng16H = 0;
   int iFieldW = 0, iFieldH = 0;
   bool bStats = false;
@@ -421,7 +423,7 @@ const COptionRow g_aOptions[] = {
      }},
     {"--width-mm",
      [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
-       o.vStlSizeOptions.push_back(opt);
+       o.bWidthGiven = true;
        return a.Double(opt, o.stlSize.dWidthMM, error);
      }},
     {"--depth-mm",
@@ -455,6 +457,10 @@ const COptionRow g_aOptions[] = {
     {"--glb",
      [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
        return a.Value(opt, o.sGlb, error);
+     }},
+    {"--close-gaps", [](CArgs&, const std::string&, CBatchOptions& o, std::string&) {
+       o.bCloseGaps = true;
+       return true;
      }},
     {"--png16",
      [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
@@ -524,8 +530,20 @@ bool CheckOptionCombinations(const CBatchOptions& o, std::string& error) {
     error = "--true-scale and --depth-mm exclude each other";
     return false;
   }
+  if (o.bWidthGiven && !printed && o.sObj.empty() && o.sGlb.empty()) {
+    error = "--width-mm needs --stl, --3mf, --obj or --glb";
+    return false;
+  }
   if (printed && !CheckStlSize(o.stlSize, why)) {
     error = std::string("bad value for ") + (o.sStl.empty() ? "--3mf" : "--stl") + ": " + why;
+    return false;
+  }
+  if (o.bWidthGiven && !CheckStlSize(o.stlSize, why)) {
+    error = "bad value for --width-mm: " + why;
+    return false;
+  }
+  if (o.bCloseGaps && o.sVrml.empty() && o.sObj.empty() && o.sGlb.empty()) {
+    error = "--close-gaps needs --vrml, --obj or --glb (the STL's gaps are always closed)";
     return false;
   }
   if (o.bTexture && (o.sVrml.empty() || o.sImage.empty())) {
@@ -729,14 +747,18 @@ void PrintBatchHelp(std::ostream& out) {
          "  --force               overwrite write-protected files with --save, --vrml,\n"
          "                        --heightfield and the exports (refused without it), and\n"
          "                        an existing picture.jpg with --texture\n"
-         "  --vrml FILE.wrl       export the mesh as VRML 2.0\n"
+         "  --vrml FILE.wrl       export the mesh as VRML 2.0; its texture is always the\n"
+         "                        picture.jpg beside it (without --image the tool says\n"
+         "                        \"can't save as VRML without texture file\" and writes it\n"
+         "                        all the same)\n"
          "  --texture             with --vrml and --image, also write the photograph as the\n"
          "                        JPEG picture.jpg beside the .wrl, the texture it refers to\n"
          "                        (an existing picture.jpg is kept unless --force is given)\n"
          "  --stl FILE.stl        export a closed binary STL solid for printing: the surface\n"
          "                        on top (depth gaps closed by steep walls), walls around\n"
          "                        the border and a flat base; its sizes in millimetres:\n"
-         "    --width-mm W        the width along x (default 100; y keeps the proportions)\n"
+         "    --width-mm W        the width along x (default 100; y keeps the proportions);\n"
+         "                        also scales --obj (to millimetres) and --glb (to metres)\n"
          "    --depth-mm D        the relief depth, lowest to highest point (default 10)\n"
          "    --base-mm B         the base under the lowest point (default 2)\n"
          "    --true-scale        instead of --depth-mm: heights scaled like x and y, so the\n"
@@ -744,8 +766,14 @@ void PrintBatchHelp(std::ostream& out) {
          "  --3mf FILE.3mf        export the same solid as a 3MF package for slicers, in\n"
          "                        millimetres, with the sizes of --stl\n"
          "  --obj FILE.obj        export a Wavefront OBJ with FILE.mtl and, with --image,\n"
-         "                        the photograph as FILE_texture.png beside it\n"
-         "  --glb FILE.glb        export binary glTF 2.0 with the photograph embedded\n"
+         "                        the photograph as FILE_texture.png beside it; Y up (a\n"
+         "                        world point x, y of height h is written x, h, -y), with\n"
+         "                        vertex normals, in world units unless --width-mm is given\n"
+         "  --glb FILE.glb        export binary glTF 2.0 with the photograph embedded; Y up\n"
+         "                        as the OBJ, with vertex normals, in world units unless\n"
+         "                        --width-mm is given\n"
+         "  --close-gaps          close the depth gaps of --vrml, --obj and --glb with walls\n"
+         "                        across each gap, as the STL does (default: holes)\n"
          "  --png16 FILE.png W H  export the heights as a 16-bit grey PNG of W x H samples,\n"
          "                        lowest height black, highest white, the mapping in its\n"
          "                        text chunks (W, H at most 16384, W x H at most 16777216)\n"
@@ -873,7 +901,8 @@ bool WriteFiles(CGrid& grid, const CBatchOptions& o, const Global::CPhoto& pictu
       error = "--texture: " + texture + " exists (give --force to replace it)";
       return false;
     }
-    if (!grid.SaveVRML(o.sVrml.c_str(), o.sImage.c_str(), o.bForce)) return cannotWrite(o.sVrml);
+    if (!grid.SaveVRML(o.sVrml.c_str(), o.sImage.c_str(), o.bForce, o.bCloseGaps))
+      return cannotWrite(o.sVrml);
     std::string why;
     if (o.bTexture && !WriteJpegTexture(picture, texture, o.bForce, why)) {
       error = "cannot write " + texture + ": " + why;
@@ -881,6 +910,15 @@ bool WriteFiles(CGrid& grid, const CBatchOptions& o, const Global::CPhoto& pictu
     }
   }
   const Global::CPhoto* textured = picture.Empty() ? nullptr : &picture;
+  // --width-mm gives the OBJ millimetres and the glb metres, its unit;
+  // without it both keep world units.
+  const double worldWidth = std::fabs(grid.m_dXMax - grid.m_dXMin);
+  CRenderOptions objShape, glbShape;
+  objShape.bCloseGaps = glbShape.bCloseGaps = o.bCloseGaps;
+  if (o.bWidthGiven) {
+    objShape.dScale = o.stlSize.dWidthMM / worldWidth;
+    glbShape.dScale = o.stlSize.dWidthMM / 1000.0 / worldWidth;
+  }
   if (!o.sStl.empty() && !ExportSTL(grid, o.sStl.c_str(), o.stlSize, o.bForce, nullptr))
     return cannotWrite(o.sStl);
   if (!o.s3mf.empty() && !Export3MF(grid, o.s3mf.c_str(), o.stlSize, o.bForce, nullptr))
@@ -889,9 +927,9 @@ bool WriteFiles(CGrid& grid, const CBatchOptions& o, const Global::CPhoto& pictu
       !ExportNormalMap(grid, o.sNormalMap.c_str(), o.iNormalW, o.iNormalH, o.bForce, nullptr))
     return cannotWrite(o.sNormalMap);
   if (!o.sObj.empty() &&
-      !ExportOBJ(grid, o.sObj.c_str(), textured, o.bForce, nullptr, o.sImage.c_str()))
+      !ExportOBJ(grid, o.sObj.c_str(), textured, o.bForce, nullptr, o.sImage.c_str(), objShape))
     return cannotWrite(o.sObj);
-  if (!o.sGlb.empty() && !ExportGLB(grid, o.sGlb.c_str(), textured, o.bForce, nullptr))
+  if (!o.sGlb.empty() && !ExportGLB(grid, o.sGlb.c_str(), textured, o.bForce, nullptr, glbShape))
     return cannotWrite(o.sGlb);
   if (!o.sPng16.empty() &&
       !ExportHeightPNG(grid, o.sPng16.c_str(), o.iPng16W, o.iPng16H, o.bForce, nullptr))
