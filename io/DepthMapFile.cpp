@@ -93,20 +93,24 @@ bool ReadDepthMapFile(const std::string& file, CDepthMap& map, std::string& why)
   return true;
 }
 
+void DepthMapFromPicture(const unsigned char* rows, int width, int height, size_t rowBytes,
+                         CDepthMap& map) {
+  GreyFromRgb(rows, width, height, rowBytes, map.m_vGrey);
+  map.m_iWidth = width;
+  map.m_iHeight = height;
+  map.m_bOwnHeights = false;
+  map.m_bFromPhoto = true;
+  map.m_sFile.clear();
+}
+
 bool DepthMapFromPhotograph(const CGrid& grid, CDepthMap& map, std::string& why) {
   const int w = grid.m_iImageWidth, h = grid.m_iImageHeight;
   if (w <= 0 || h <= 0 || grid.m_pucTexOriginal.empty()) {
     why = "no photograph is loaded";
     return false;
   }
-  CDepthMap read;
-  read.m_Mapping = map.m_Mapping;
-  GreyFromRgb(grid.m_pucTexOriginal.data(), w, h, static_cast<size_t>(3) * grid.m_iTexWidth,
-              read.m_vGrey);
-  read.m_iWidth = w;
-  read.m_iHeight = h;
-  read.m_bFromPhoto = true;
-  map = std::move(read);
+  DepthMapFromPicture(grid.m_pucTexOriginal.data(), w, h, static_cast<size_t>(3) * grid.m_iTexWidth,
+                      map);
   return true;
 }
 

@@ -18,6 +18,11 @@ class CGrid;
 // is then unchanged.
 bool ReadDepthMapFile(const std::string& file, CDepthMap& map, std::string& why);
 
+// A picture's luminance as the map's samples: `rows` bottom-up, packed RGB
+// rows of `rowBytes` bytes. The map becomes one taken from the photograph.
+void DepthMapFromPicture(const unsigned char* rows, int width, int height, size_t rowBytes,
+                         CDepthMap& map);
+
 // The photograph's luminance as the map's samples (the photograph covers
 // the grid's rectangle). False, with the reason, when there is none.
 bool DepthMapFromPhotograph(const CGrid& grid, CDepthMap& map, std::string& why);

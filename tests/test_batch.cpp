@@ -344,11 +344,13 @@ TEST(BatchTest, HelpListsEveryOption) {
   const CBatchRun r = Batch({"--help"});
   EXPECT_EQ(r.rc, 0);
   for (const char* opt :
-       {"--seed",        "--level",        "--load",   "--image",   "--basis",       "--hr",
-        "--ticks",       "--converge",     "--probe",  "--save ",   "--save-lights", "--vrml",
-        "--heightfield", "--scissors",     "--stats",  "--pin ",    "--slope",       "--pin-slope",
-        "--curve",       "--closed-curve", "--weight", "--texture", "--stl",         "--width-mm",
-        "--depth-mm",    "--base-mm",      "--obj",    "--glb",     "--png16"})
+       {"--seed",        "--level",        "--load",         "--image",           "--basis",
+        "--hr",          "--ticks",        "--converge",     "--probe",           "--save ",
+        "--save-lights", "--vrml",         "--heightfield",  "--scissors",        "--stats",
+        "--pin ",        "--slope",        "--pin-slope",    "--curve",           "--closed-curve",
+        "--weight",      "--texture",      "--stl",          "--width-mm",        "--depth-mm",
+        "--base-mm",     "--obj",          "--glb",          "--png16",           "--depth ",
+        "--depth-range", "--depth-invert", "--depth-weight", "--depth-from-photo"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

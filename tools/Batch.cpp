@@ -24,6 +24,7 @@
 #include "grid/RunControl.h"
 #include "illumination/LightSource.h"
 #include "io/Bmp.h"
+#include "io/DepthMapFile.h"
 #include "io/Gltf.h"
 #include "io/HeightPng.h"
 #include "io/ImageFile.h"
@@ -100,6 +101,12 @@ struct CBatchOptions {
   };
   std::vector<CLight> vLights;
   std::string sKd, sRelit;
+  // The depth map: a file or the photograph's brightness, and its mapping;
+  // the mapping options given, for the check that a map is there.
+  std::string sDepth;
+  bool bDepthFromPhoto = false;
+  CDepthMapping depthMapping;
+  std::vector<std::string> vDepthOptions;
 };
 
 // "--remove-light L THETA PHI R G B" and "--add-light ...": L is 1 ... 4 or
@@ -340,6 +347,31 @@ bool ParseSampledFile(CArgs& a, const std::string& opt, std::string& file, int& 
   return true;
 }
 
+// --depth-range Z0 Z1 and --depth-weight W, checked against the mapping's bounds.
+bool ParseDepthRange(CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+  CDepthMapping& m = o.depthMapping;
+  if (!a.Finite(opt, m.dZ0, error) || !a.Finite(opt, m.dZ1, error)) return false;
+  m.bRange = true;
+  if (DepthMappingRefusal(m)) {
+    error = "bad value for --depth-range: " + RoundTrip(m.dZ0) + " " + RoundTrip(m.dZ1) +
+            " (each within -1e9 ... 1e9)";
+    return false;
+  }
+  o.vDepthOptions.push_back(opt);
+  return true;
+}
+
+bool ParseDepthWeight(CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+  CDepthMapping& m = o.depthMapping;
+  if (!a.Double(opt, m.dWeight, error)) return false;
+  if (DepthMappingRefusal(m)) {
+    error = "bad value for --depth-weight: " + RoundTrip(m.dWeight) + " (above 0, at most 1e6)";
+    return false;
+  }
+  o.vDepthOptions.push_back(opt);
+  return true;
+}
+
 // How one option reads its values into the options; false with the message
 // in `error`.
 using OptionParser = bool (*)(CArgs& a, const std::string& opt, CBatchOptions& o,
@@ -492,6 +524,21 @@ const COptionRow g_aOptions[] = {
      [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
        return a.Value(opt, o.sRelit, error);
      }},
+    {"--depth",
+     [](CArgs& a, const std::string& opt, CBatchOptions& o, std::string& error) {
+       return a.Value(opt, o.sDepth, error);
+     }},
+    {"--depth-from-photo", [](CArgs&, const std::string&, CBatchOptions& o, std::string&) {
+       o.bDepthFromPhoto = true;
+       return true;
+     }},
+    {"--depth-range", ParseDepthRange},
+    {"--depth-weight", ParseDepthWeight},
+    {"--depth-invert", [](CArgs&, const std::string& opt, CBatchOptions& o, std::string&) {
+       o.depthMapping.bInvert = true;
+       o.vDepthOptions.push_back(opt);
+       return true;
+     }},
     {"--stats", [](CArgs&, const std::string&, CBatchOptions& o, std::string&) {
        o.bStats = true;
        return true;
@@ -552,6 +599,18 @@ bool CheckOptionCombinations(const CBatchOptions& o, std::string& error) {
   }
   if ((!o.sKd.empty() || !o.sRelit.empty()) && o.sImage.empty()) {
     error = "--kd and --relit need --image";
+    return false;
+  }
+  if (!o.sDepth.empty() && o.bDepthFromPhoto) {
+    error = "--depth and --depth-from-photo exclude each other";
+    return false;
+  }
+  if (o.bDepthFromPhoto && o.sImage.empty()) {
+    error = "--depth-from-photo needs --image";
+    return false;
+  }
+  if (!o.vDepthOptions.empty() && o.sDepth.empty() && !o.bDepthFromPhoto) {
+    error = o.vDepthOptions.front() + " needs --depth or --depth-from-photo";
     return false;
   }
   return true;
@@ -726,6 +785,17 @@ void PrintBatchHelp(std::ostream& out) {
          "                        100 (0...100 square without --image); --image alone\n"
          "                        makes such a grid at level 5\n"
          "  --load FILE.grid      or load a grid file (its rectangle stays)\n"
+         "  --depth FILE          a depth map the surface follows softly, carried out after\n"
+         "                        the grid is made and before the constraints and curves:\n"
+         "                        a grey or colour PNG, JPEG or BMP (colour by its\n"
+         "                        luminance) laid over the world rectangle, black low and\n"
+         "                        white high; a --png16 export gives back its own heights,\n"
+         "                        any other map 0 ... 20 % of the rectangle's shorter side\n"
+         "  --depth-from-photo    or take the photograph's brightness as the map (--image)\n"
+         "  --depth-range Z0 Z1   the heights of black and white\n"
+         "  --depth-invert        white gives Z0 and black Z1 (a map of distances)\n"
+         "  --depth-weight W      how closely the surface follows the map, relative to the\n"
+         "                        default 1 (above 0, at most 1e6); pins and curves win\n"
          "  --pin X Y H           a position constraint: height H at world (X, Y)\n"
          "  --slope X Y DX DY     a normal constraint: slopes dh/dx = DX, dh/dy = DY\n"
          "  --pin-slope X Y H DX DY  both at one point\n"
@@ -805,6 +875,25 @@ void PrintBatchHelp(std::ostream& out) {
 
 namespace {
 
+// The depth map of --depth or --depth-from-photo with its mapping, once the
+// grid is made and before the constraints and curves.
+bool TakeDepthMap(CGrid& grid, const CBatchOptions& o, const Global::CPhoto& picture,
+                  std::string& error) {
+  if (o.sDepth.empty() && !o.bDepthFromPhoto) return true;
+  auto map = std::make_unique<CDepthMap>();
+  map->m_Mapping = o.depthMapping;
+  std::string why;
+  if (o.bDepthFromPhoto) {
+    DepthMapFromPicture(picture.rgb.data(), picture.width, picture.height,
+                        static_cast<size_t>(3) * picture.width, *map);
+  } else if (!ReadDepthMapFile(o.sDepth, *map, why)) {
+    error = "cannot read the depth map " + o.sDepth + ": " + why;
+    return false;
+  }
+  grid.SetDepthMap(std::move(map));
+  return true;
+}
+
 // The grid the steps work on: the photograph read, the grid loaded or made
 // over it, the lights set, the photograph attached, the script carried out
 // and the solver's basis and resolution chosen. False with the message in
@@ -852,6 +941,7 @@ bool PrepareGrid(CGrid& grid, const CBatchOptions& o, Global::CPhoto& picture, s
   picture.rgb = std::move(photo);
   picture.width = photoW;
   picture.height = photoH;
+  if (!TakeDepthMap(grid, o, picture, error)) return false;
   if (!RunScript(grid, o.vSteps, error)) return false;
   if (o.iBasis >= 0) grid.SetBasisMode(o.iBasis);
   if (o.bHighRes) grid.Post(OP_TO_HR_TRANSMIT);
