@@ -79,25 +79,45 @@ class CGrid {
 
   // --- photograph, texels and lights (illumination/Texels.cpp, Lights.cpp) ----
   // Takes the photograph: `rows` holds height rows of rowBytes bytes (bottom
-  // row first, RGB triples). Makes the padded power-of-two texture and its
-  // Kd and re-lit copies, zeroed diffuse coefficients, fresh texel records
-  // and clear gap flags. False (nothing changed) for an empty picture, and
-  // for one of more than kMaxPhotographTexels pixels (with the reason in `why`).
+  // row first, RGB triples). Makes the padded power-of-two texture and clear
+  // gap flags; the diffuse map, its textures and the texel records of the
+  // previous photograph go (re-lighting makes them anew when it needs them).
+  // False (nothing changed) for an empty picture, and for one of more than
+  // kMaxPhotographTexels pixels (with the reason in `why`).
   bool SetPhotograph(const unsigned char* rows, int width, int height, int rowBytes,
                      std::string* why = nullptr);
-  // Each pixel of the photograph costs about 130 bytes (its texel record, its
-  // diffuse colour, three texture copies and the view's textures), so the
-  // largest photograph taken is the PNG and JPEG readers' bound: 64 Mi pixels.
+  // A photograph costs 3 bytes per pixel of its padded texture and a byte
+  // per pixel for its gap flag, and the view's texture of it; re-lighting
+  // adds its texel records (64 bytes a pixel), its diffuse coefficients (24)
+  // and two more textures. The largest photograph taken is the PNG and JPEG
+  // readers' bound: 64 Mi pixels.
   static constexpr long long kMaxPhotographTexels = 64ll * 1024 * 1024;
+  // Kept for the order of the loading steps: the records carry no
+  // coordinates (record y * w + x is texel (x, y)), so this only checks that
+  // a photograph is held.
   void InitializeCoordsTexels();
-  // Locates every texel outside the gaps and interpolates its normal.
+  // Locates every texel outside the gaps and interpolates its normal; the
+  // first call makes the texel records.
   void ComputeCoefsTexels();
   // Interpolates the texel normals again from their stored locations.
   void ComputeNormalsOnly();
   // Marks the texels whose leaf has a triangle in a position gap.
   void TestTexelsInDiscontinuity();
-  // The normal of texel (x, y), or null outside the photograph.
-  double* GetTexelNormal(int x, int y);
+  // The normal of texel (x, y) (zero before its first location), or null
+  // outside the photograph.
+  const double* GetTexelNormal(int x, int y) const;
+  // Whether the diffuse map and its two textures have been made (by the
+  // first ComputeKd); until then both textures are the photograph and every
+  // diffuse coefficient is 0.
+  bool HasDiffuseMap() const;
+  // Makes them as they are before the first computation.
+  void MakeDiffuseMap();
+  // The padded diffuse and re-lit textures (the photograph until made).
+  const unsigned char* KdTexture() const;
+  const unsigned char* IllumTexture() const;
+  // Diffuse coefficient of texel (x, y) in channel 0-2; 0 before the first
+  // computation and outside the photograph.
+  double KdAt(int x, int y, int channel) const;
   // Record `index` (0-3 lights, 4 ambient) of category LIGHT_REMOVED or
   // LIGHT_ADDED; null (with an error line for a bad category) otherwise.
   CLightSource* GetLightSource(int index, int category);

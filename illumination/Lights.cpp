@@ -154,9 +154,8 @@ bool CGrid::ComputeKd() {
   const size_t w = m_iImageWidth > 0 ? m_iImageWidth : 0,
                h = m_iImageHeight > 0 ? m_iImageHeight : 0;
   const size_t tw = m_iTexWidth > 0 ? m_iTexWidth : 0, th = m_iTexHeight > 0 ? m_iTexHeight : 0;
-  if (w == 0 || h == 0 || m_pTexels.size() != w * h || m_pfKd.size() != 3 * w * h || tw < w ||
-      th < h || m_pucTexOriginal.size() < 3 * tw * h || m_pucTexKd.size() < 3 * tw * h ||
-      m_pucTexIllum.size() < 3 * tw * h) {
+  if (w == 0 || h == 0 || m_pbTexelInDisc.size() != w * h || tw < w || th < h ||
+      m_pucTexOriginal.size() != 3 * tw * th) {
     std::cout << "Error CGrid::GetKd\t\tNo texture loaded" << std::endl;
     return false;
   }
@@ -170,9 +169,11 @@ bool CGrid::ComputeKd() {
               << std::endl;
   std::cout << "CGrid::GetKd\t\twidth : " << w << "; height : " << h << std::endl;
   std::cout << "CGrid::GetKd\t\tnew_width : " << tw << "; new_height : " << th << std::endl;
+  // The first computation makes the map and its textures.
+  MakeDiffuseMap();
   for (size_t x = 0; x < w; ++x)
     for (size_t y = 0; y < h; ++y) {
-      const double* n = m_pTexels[y * w + x].m_adNormal;
+      const double* n = GetTexelNormal(static_cast<int>(x), static_cast<int>(y));
       double s1[3], s2[3] = {0.0, 0.0, 0.0};
       SumRemovedLights(n, s1);
       if (added) SumAddedLights(n, s2);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "grid/Grid.h"
 #include "grid/QuadT.h"
@@ -38,9 +39,21 @@ int NextPowerOfTwo(int n) {
   return p;
 }
 
-bool HaveTexels(const CGrid& g) {
-  return g.m_iImageWidth > 0 && g.m_iImageHeight > 0 &&
-         g.m_pTexels.size() == static_cast<size_t>(g.m_iImageWidth) * g.m_iImageHeight;
+size_t TexelCount(const CGrid& g) {
+  return g.m_iImageWidth > 0 && g.m_iImageHeight > 0
+             ? static_cast<size_t>(g.m_iImageWidth) * g.m_iImageHeight
+             : 0;
+}
+
+// A photograph is held: its size and its gap flags, one per texel.
+bool HavePhotograph(const CGrid& g) {
+  const size_t n = TexelCount(g);
+  return n > 0 && g.m_pbTexelInDisc.size() == n;
+}
+
+// Whether the texel records have been made for the photograph in force.
+bool HaveRecords(const CGrid& g) {
+  return HavePhotograph(g) && g.m_pTexels.size() == TexelCount(g);
 }
 
 }  // namespace
@@ -69,12 +82,12 @@ void CInterpCoefs::InterpolateNormal() {
   }
 }
 
-double* CInterpCoefs::GetNormalTexPoint() {
+double* CInterpCoefs::GetNormalTexPoint(int x, int y) {
   if (!g_pTexelGrid) return nullptr;
   CGrid& g = *g_pTexelGrid;
   m_adNormal[0] = m_adNormal[1] = m_adNormal[2] = 0.0;
   double u, v;
-  TexelCentre(g, m_iXt, m_iYt, &u, &v);
+  TexelCentre(g, x, y, &u, &v);
   int numberA = -1, numberB = -1;
   CQuadT* leaf = g.m_pQuadTree ? g.m_pQuadTree->GetBilinearInterpolation2(
                                      u, v, &numberA, &numberB, &m_dCoefA, &m_dCoefB, &m_dCoefC)
@@ -115,15 +128,23 @@ bool CGrid::SetPhotograph(const unsigned char* rows, int width, int height, int 
   const size_t texels = static_cast<size_t>(width) * height;
 
   // The padded texture: white, with the photograph in its lower-left corner.
-  m_pucTexOriginal.assign(texBytes, 255);
+  // It is the one copy of the photograph the model keeps; the diffuse map,
+  // its two textures and the texel records are made when re-lighting first
+  // needs them (a photograph that is only shown costs 3 bytes a texture
+  // pixel and the byte of its gap flag).
+  std::vector<unsigned char> texture(texBytes, 255);
   for (int r = 0; r < height; ++r)
-    std::memcpy(&m_pucTexOriginal[3 * static_cast<size_t>(tw) * r],
-                rows + static_cast<size_t>(rowBytes) * r, 3 * static_cast<size_t>(width));
-  m_pucTexKd = m_pucTexOriginal;
-  m_pucTexIllum = m_pucTexOriginal;
-  m_pfKd.assign(3 * texels, 0.0);
-  m_pTexels.assign(texels, CInterpCoefs());
-  m_pbTexelInDisc.assign(texels, 0);
+    std::memcpy(&texture[3 * static_cast<size_t>(tw) * r], rows + static_cast<size_t>(rowBytes) * r,
+                3 * static_cast<size_t>(width));
+  std::vector<unsigned char> inDisc(texels, 0);
+  m_pucTexOriginal.swap(texture);
+  m_pbTexelInDisc.swap(inDisc);
+  // The previous photograph's derived buffers go before anything new is
+  // made for this one.
+  std::vector<unsigned char>().swap(m_pucTexKd);
+  std::vector<unsigned char>().swap(m_pucTexIllum);
+  std::vector<double>().swap(m_pfKd);
+  std::vector<CInterpCoefs>().swap(m_pTexels);
 
   m_iImageWidth = width;
   m_iImageHeight = height;
@@ -134,47 +155,74 @@ bool CGrid::SetPhotograph(const unsigned char* rows, int width, int height, int 
   return true;
 }
 
+bool CGrid::HasDiffuseMap() const {
+  const size_t n = TexelCount(*this);
+  return n > 0 && m_pfKd.size() == 3 * n && !m_pucTexKd.empty() &&
+         m_pucTexKd.size() == m_pucTexOriginal.size() &&
+         m_pucTexIllum.size() == m_pucTexOriginal.size();
+}
+
+void CGrid::MakeDiffuseMap() {
+  if (HasDiffuseMap() || !HavePhotograph(*this)) return;
+  // Until the first computation both textures are copies of the photograph
+  // and every diffuse coefficient is 0.
+  m_pfKd.assign(3 * TexelCount(*this), 0.0);
+  m_pucTexKd = m_pucTexOriginal;
+  m_pucTexIllum = m_pucTexOriginal;
+}
+
+const unsigned char* CGrid::KdTexture() const {
+  return HasDiffuseMap() ? m_pucTexKd.data() : m_pucTexOriginal.data();
+}
+const unsigned char* CGrid::IllumTexture() const {
+  return HasDiffuseMap() ? m_pucTexIllum.data() : m_pucTexOriginal.data();
+}
+double CGrid::KdAt(int x, int y, int channel) const {
+  if (!HasDiffuseMap() || x < 0 || y < 0 || x >= m_iImageWidth || y >= m_iImageHeight ||
+      channel < 0 || channel > 2)
+    return 0.0;
+  return m_pfKd[3 * (static_cast<size_t>(y) * m_iImageWidth + x) + channel];
+}
+
 void CGrid::InitializeCoordsTexels() {
-  if (!HaveTexels(*this)) {
+  // A record's texel is its index, so there is nothing to set; what is left
+  // is the check every record operation makes.
+  if (!HavePhotograph(*this))
     std::cout << "Error CGrid::InitializeCoordsTexels()\tNo texture loaded" << std::endl;
-    return;
-  }
-  for (int x = 0; x < m_iImageWidth; ++x)
-    for (int y = 0; y < m_iImageHeight; ++y) {
-      CInterpCoefs& t = m_pTexels[static_cast<size_t>(y) * m_iImageWidth + x];
-      t.m_iXt = x;
-      t.m_iYt = y;
-    }
 }
 
 void CGrid::ComputeCoefsTexels() {
   std::cout << "CGrid::ComputeCoefsTexels()\t\t\tComputeCoefsTexels..." << std::endl;
-  if (!HaveTexels(*this)) {
+  if (!HavePhotograph(*this)) {
     std::cout << "Error CGrid::ComputeCoefsTexels()\tNo texture loaded" << std::endl;
     return;
   }
+  // The first location makes the records: weights 0, indices -1, normal 0.
+  if (!HaveRecords(*this)) m_pTexels.assign(TexelCount(*this), CInterpCoefs());
   for (int x = 0; x < m_iImageWidth; ++x)
     for (int y = 0; y < m_iImageHeight; ++y) {
       const size_t k = static_cast<size_t>(y) * m_iImageWidth + x;
-      if (m_pbTexelInDisc[k] == 0) m_pTexels[k].GetNormalTexPoint();
+      if (m_pbTexelInDisc[k] == 0) m_pTexels[k].GetNormalTexPoint(x, y);
     }
   std::cout << "CGrid::ComputeCoefsTexels()\t\t\t...ComputeCoefsTexels\t\tdone" << std::endl;
 }
 
 void CGrid::ComputeNormalsOnly() {
   std::cout << "CGrid::ComputeCoefsTexels()\t\t\tComputeNormalsOnly..." << std::endl;
-  if (!HaveTexels(*this)) {
+  if (!HavePhotograph(*this)) {
     std::cout << "Error CGrid::ComputeNormalsOnly()\tNo texture loaded" << std::endl;
     return;
   }
-  for (int x = 0; x < m_iImageWidth; ++x)
-    for (int y = 0; y < m_iImageHeight; ++y)
-      m_pTexels[static_cast<size_t>(y) * m_iImageWidth + x].GetNormalOnly();
+  // Without records no texel has been located: every normal stays zero.
+  if (HaveRecords(*this))
+    for (int x = 0; x < m_iImageWidth; ++x)
+      for (int y = 0; y < m_iImageHeight; ++y)
+        m_pTexels[static_cast<size_t>(y) * m_iImageWidth + x].GetNormalOnly();
   std::cout << "CGrid::ComputeCoefsTexels()\t\t\t...ComputeNormalsOnly\t\tdone" << std::endl;
 }
 
 void CGrid::TestTexelsInDiscontinuity() {
-  if (!HaveTexels(*this) || !m_pQuadTree) return;
+  if (!HavePhotograph(*this) || !m_pQuadTree) return;
   for (int x = 0; x < m_iImageWidth; ++x)
     for (int y = 0; y < m_iImageHeight; ++y) {
       double u, v;
@@ -185,8 +233,11 @@ void CGrid::TestTexelsInDiscontinuity() {
   std::cout << "CGrid::TestTexelsInDiscontinuity()\t\t\t...done" << std::endl;
 }
 
-double* CGrid::GetTexelNormal(int x, int y) {
-  if (!HaveTexels(*this) || x < 0 || y < 0 || x >= m_iImageWidth || y >= m_iImageHeight)
+const double* CGrid::GetTexelNormal(int x, int y) const {
+  if (!HavePhotograph(*this) || x < 0 || y < 0 || x >= m_iImageWidth || y >= m_iImageHeight)
     return nullptr;
+  // Before the first location there are no records, and every normal is 0.
+  static const double kZero[3] = {0.0, 0.0, 0.0};
+  if (!HaveRecords(*this)) return kZero;
   return m_pTexels[static_cast<size_t>(y) * m_iImageWidth + x].m_adNormal;
 }

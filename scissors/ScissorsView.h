@@ -80,6 +80,9 @@ class CScissorsView : public Fl_Double_Window {
 
  private:
   bool HasImage() const { return !m_vImage.empty(); }
+  // Makes the search graph of the image on first use; false (with a console
+  // line) when there is no image or no memory for it.
+  bool MakeGraph();
   bool IsVisible(const CVisibleWindow& v, int column, int row) const;
   // Fills the block of an image pixel with a colour, or with the pixel's
   // own colour when colour is null.

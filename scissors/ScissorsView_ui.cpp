@@ -65,8 +65,7 @@ void CScissorsView::SetImage(const unsigned char* pixels, int width, int height,
     redraw();
     return;
   }
-  CScissorNodeBuffer nodes(width, height);
-  if (nodes.IsEmpty()) {
+  if (!CScissorNodeBuffer::Fits(width, height)) {
     std::cout << "Error CScissorsView::SetImage()  not enough memory for the search graph"
               << std::endl;
     redraw();
@@ -81,8 +80,8 @@ void CScissorsView::SetImage(const unsigned char* pixels, int width, int height,
   }
   m_iImageW = width;
   m_iImageH = height;
-  m_Nodes = std::move(nodes);
-  ComputeLinkCosts(m_Nodes.Data(), m_vImage.data(), width, height);
+  // The search graph (32 bytes a pixel) waits for the first seed: a
+  // photograph that is only shown never needs it.
 
   m_iPanX = -(width / 2);
   m_iPanY = -(height / 2);
@@ -223,6 +222,20 @@ void CScissorsView::AppendPath(int column, int row) {
   m_KeyPath.splice(m_KeyPath.begin(), added);
 }
 
+bool CScissorsView::MakeGraph() {
+  if (!m_Nodes.IsEmpty()) return true;
+  if (!HasImage()) return false;
+  CScissorNodeBuffer nodes(m_iImageW, m_iImageH);
+  if (nodes.IsEmpty()) {
+    std::cout << "Error CScissorsView::SetImage()  not enough memory for the search graph"
+              << std::endl;
+    return false;
+  }
+  m_Nodes = std::move(nodes);
+  ComputeLinkCosts(m_Nodes.Data(), m_vImage.data(), m_iImageW, m_iImageH);
+  return true;
+}
+
 void CScissorsView::StartSearch(int column, int row) {
   char line[80];
   std::snprintf(line, sizeof line, "current seed position: ( %4d , %4d ).", column, row);
@@ -268,7 +281,7 @@ void CScissorsView::OnPress(int mx, int my) {
     redraw();
     return;
   }
-  if (!onImage) return;
+  if (!onImage || !MakeGraph()) return;
   EraseWire();
   EraseContour();
   m_KeyPath.clear();

@@ -113,8 +113,6 @@ TEST_F(IlluminationTest, TexelsSampleTheGridAtTheirCentres) {
   grid = std::make_unique<CGrid>();
   Photograph(2, 2, {10, 20, 30});
   EXPECT_EQ(grid->m_iTexWidth, 2);
-  EXPECT_EQ(grid->m_pTexels[3].m_iXt, 1);
-  EXPECT_EQ(grid->m_pTexels[3].m_iYt, 1);
   grid->m_pQuadTree->ComputeNormals();
   grid->ComputeCoefsTexels();
   for (int k : {0, 3}) {
@@ -137,10 +135,11 @@ TEST_F(IlluminationTest, TexelNormalsFollowLocationAndSurface) {
   Photograph(4, 4, {0, 0, 0});
   Plane(0, 0);
   grid->ComputeNormalsOnly();
-  for (const CInterpCoefs& t : grid->m_pTexels) {
-    EXPECT_EQ(t.m_adNormal[0], 0.0);
-    EXPECT_EQ(t.m_adNormal[2], 0.0);
-  }
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(grid->GetTexelNormal(x, y)[0], 0.0);
+      EXPECT_EQ(grid->GetTexelNormal(x, y)[2], 0.0);
+    }
   grid->ComputeCoefsTexels();
   EXPECT_NEAR(grid->GetTexelNormal(1, 2)[2], 1.0, 1e-12);
 
@@ -271,8 +270,24 @@ TEST_F(IlluminationTest, WithoutARemovedLightNothingChanges) {
   CConsoleCapture console;
   grid->GetKd();
   EXPECT_NE(console.Text().find("CGrid::GetKd\t\tNo lights to be removed\n"), std::string::npos);
-  EXPECT_EQ(grid->m_pucTexIllum[1], 60);
-  EXPECT_EQ(grid->m_pfKd[1], 0.0);
+  EXPECT_EQ(grid->IllumTexture()[1], 60);
+  EXPECT_EQ(grid->KdAt(0, 0, 1), 0.0);
+}
+
+// The model's bound is checked before a pixel is read: a picture one row
+// over 64 Mi pixels is refused with its size in the reason, and the
+// photograph held before stays.
+TEST_F(IlluminationTest, APhotographOverTheBoundIsRefusedWithItsReason) {
+  Photograph(2, 2, {10, 20, 30});
+  const unsigned char row[3] = {1, 2, 3};
+  CConsoleCapture console;
+  std::string why;
+  EXPECT_FALSE(grid->SetPhotograph(row, 8192, 8193, 3 * 8192, &why));
+  EXPECT_EQ(why, "a 8192 x 8193 photograph has more than the 67108864 pixels the model takes");
+  EXPECT_EQ(console.Text(), "Error CGrid::SetPhotograph\t\t" + why + "\n");
+  EXPECT_EQ(grid->m_iImageWidth, 2);
+  EXPECT_EQ(grid->m_pucTexOriginal[0], 10);
+  EXPECT_TRUE(grid->SetPhotograph(row, 1, 1, 3, &why));
 }
 
 TEST_F(IlluminationTest, ThePaddedTextureIsWhiteOutsideThePhotograph) {
@@ -285,9 +300,23 @@ TEST_F(IlluminationTest, ThePaddedTextureIsWhiteOutsideThePhotograph) {
   const std::vector<unsigned char> expected = {1,  2,  3,  4,  5,  6,  7,  8,  9,  255, 255, 255,
                                                10, 11, 12, 13, 14, 15, 16, 17, 18, 255, 255, 255};
   EXPECT_EQ(grid->m_pucTexOriginal, expected);
+  // Until re-lighting makes them, the diffuse and re-lit textures are the
+  // photograph, and the model holds no copy of it nor any texel record.
+  EXPECT_EQ(std::vector<unsigned char>(grid->KdTexture(), grid->KdTexture() + expected.size()),
+            expected);
+  EXPECT_FALSE(grid->HasDiffuseMap());
+  EXPECT_TRUE(grid->m_pucTexKd.empty());
+  EXPECT_TRUE(grid->m_pTexels.empty());
+  grid->MakeDiffuseMap();
   EXPECT_EQ(grid->m_pucTexKd, expected);
+  EXPECT_EQ(grid->m_pucTexIllum, expected);
+  EXPECT_EQ(grid->KdAt(2, 1, 0), 0.0);
   EXPECT_FALSE(grid->SetPhotograph(rows.data(), 0, 2, 12));
   EXPECT_EQ(grid->m_iImageWidth, 3);
+  // Another photograph drops what was made for the previous one.
+  ASSERT_TRUE(grid->SetPhotograph(rows.data(), 2, 2, 12));
+  EXPECT_FALSE(grid->HasDiffuseMap());
+  EXPECT_TRUE(grid->m_pucTexKd.empty());
 }
 
 }  // namespace

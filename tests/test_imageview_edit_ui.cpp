@@ -1056,6 +1056,7 @@ TEST_F(ImageViewEditTest, TheNormalTestTheInterpolationTestAndTheTexelLine) {
   ASSERT_TRUE(Global::SaveBMP(dir.File("photo.bmp").c_str(), photo.data(), 8, 4, 1));
   m_pView->make_current();
   ASSERT_TRUE(m_pView->LoadImage(dir.File("photo.bmp").c_str()));
+  g.MakeDiffuseMap();
   ASSERT_EQ(g.m_pfKd.size(), 8u * 4 * 3);
   for (size_t k = 0; k < g.m_pfKd.size(); ++k) g.m_pfKd[k] = 0.001 * k;
   g.m_iDrawTexture = 2;

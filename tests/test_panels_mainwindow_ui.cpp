@@ -111,6 +111,8 @@ TEST_F(PanelsInMainWindowTest, TheScissorsButtonShowsAndHidesTheWindowOfTheLoade
   CScissorsUI& scissors = *m_pGrid->m_pScissorsUI;
   EXPECT_EQ(scissors.m_pView->m_iImageW, 40);
   EXPECT_EQ(scissors.m_pView->m_iImageH, 30);
+  // A photograph that is only shown makes no search graph (32 bytes a pixel).
+  EXPECT_TRUE(scissors.m_pView->m_Nodes.IsEmpty());
 
   g_iSolverState = SOLVER_RUNNING;
   m_pGrid->m_bRunSolver = 1;

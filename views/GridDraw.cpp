@@ -290,7 +290,7 @@ void CGrid::DrawPointNormals() {
 // One texel in 100 (every tenth in x and y) keeps the view usable.
 void CGrid::DrawNormalsTexels() {
   const int w = m_iImageWidth, h = m_iImageHeight;
-  if (w <= 0 || h <= 0 || m_pTexels.size() < static_cast<size_t>(w) * h) {
+  if (w <= 0 || h <= 0 || !GetTexelNormal(0, 0)) {
     std::cout << "Error Cgrid::DrawNormalsTexels()\t\tNo texture loaded" << std::endl;
     return;
   }
@@ -305,7 +305,7 @@ void CGrid::DrawNormalsTexels() {
       const double sx = m_dXMin + u / (N - 1) * (m_dXMax - m_dXMin);
       const double sy = m_dYMin + v / (N - 1) * (m_dYMax - m_dYMin);
       const double sz = GetHeightAt(u, v);
-      const double* n = m_pTexels[static_cast<size_t>(y) * w + x].m_adNormal;
+      const double* n = GetTexelNormal(x, y);
       glVertex3d(sx, sy, sz);
       glVertex3d(sx + g_dNormalLength * n[0], sy + g_dNormalLength * n[1],
                  sz + g_dNormalLength * n[2]);

@@ -272,30 +272,44 @@ void CImageView::MakeTextures() {
   }
   make_current();
   const CGrid& g = *m_pGrid;
-  if (m_bTexturesMade) glDeleteTextures(TEX_COUNT, m_auTexture);
-  glGenTextures(TEX_COUNT, m_auTexture);
+  DeleteTextures();
+  // Until the diffuse map is made, the diffuse and re-lit textures are the
+  // photograph itself: all three names stand for one texture, so that a
+  // photograph that is only shown is held once by the GL as well.
+  glGenTextures(1, &m_auTexture[TEX_ORIGINAL]);
+  m_auTexture[TEX_ILLUM] = m_auTexture[TEX_KD] = m_auTexture[TEX_ORIGINAL];
   UploadTexture(m_auTexture[TEX_ORIGINAL], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexOriginal.data(),
                 GL_MODULATE, true);
-  UploadTexture(m_auTexture[TEX_ILLUM], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexIllum.data(),
-                GL_MODULATE, false);
-  UploadTexture(m_auTexture[TEX_KD], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexKd.data(), GL_DECAL,
-                false);
-  glEnable(GL_TEXTURE_2D);
   m_bTexturesMade = true;
+  if (g.HasDiffuseMap()) UploadIlluminationTextures();
+  // The environment the diffuse texture's upload leaves, as after every load.
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+  glEnable(GL_TEXTURE_2D);
+}
+
+void CImageView::DeleteTextures() {
+  if (!m_bTexturesMade) return;
+  glDeleteTextures(1, &m_auTexture[TEX_ORIGINAL]);
+  for (int which : {TEX_ILLUM, TEX_KD})
+    if (m_auTexture[which] != m_auTexture[TEX_ORIGINAL]) glDeleteTextures(1, &m_auTexture[which]);
+  m_auTexture[TEX_ORIGINAL] = m_auTexture[TEX_ILLUM] = m_auTexture[TEX_KD] = 0;
+  m_bTexturesMade = false;
 }
 
 void CImageView::UploadIlluminationTextures() {
-  if (!m_pGrid || m_pGrid->m_pucTexKd.empty()) return;
+  if (!m_pGrid || !m_pGrid->HasDiffuseMap()) return;
   if (!m_bTexturesMade) {
     MakeTextures();
     return;
   }
   make_current();
   const CGrid& g = *m_pGrid;
-  UploadTexture(m_auTexture[TEX_KD], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexKd.data(), GL_DECAL,
+  // The first diffuse map gives the two textures names of their own.
+  for (int which : {TEX_KD, TEX_ILLUM})
+    if (m_auTexture[which] == m_auTexture[TEX_ORIGINAL]) glGenTextures(1, &m_auTexture[which]);
+  UploadTexture(m_auTexture[TEX_KD], g.m_iTexWidth, g.m_iTexHeight, g.KdTexture(), GL_DECAL, false);
+  UploadTexture(m_auTexture[TEX_ILLUM], g.m_iTexWidth, g.m_iTexHeight, g.IllumTexture(), GL_DECAL,
                 false);
-  UploadTexture(m_auTexture[TEX_ILLUM], g.m_iTexWidth, g.m_iTexHeight, g.m_pucTexIllum.data(),
-                GL_DECAL, false);
 }
 
 // --- file commands

@@ -76,6 +76,8 @@ class CImageView : public Fl_Gl_Window {
   // Loads the grid's re-computed diffuse and re-lit buffers into TEX_KD and
   // TEX_ILLUM.
   void UploadIlluminationTextures();
+  // Deletes the texture names made by MakeTextures (in the current context).
+  void DeleteTextures();
   // Path of the loaded photograph; empty while there is none.
   const std::string& ImageFile() const { return m_szImageFile; }
   // The texture names (valid after an image is loaded).

@@ -151,18 +151,16 @@ void ShowGridPoint(CImageView& v, double x, double y) {
 void WriteTexelLine(const CImageView& v) {
   const CGrid& g = *v.m_pGrid;
   const int N = g.m_iGridSize, w = g.m_iImageWidth, h = g.m_iImageHeight;
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0 || g.m_pucTexOriginal.empty()) return;
   double x, y;
   PointerWorld(v, &x, &y);
   const double u = g.WorldToU(x), vv = g.WorldToV(y);
   const double fx = std::floor(u * w / (N - 1)), fy = std::floor(vv * h / (N - 1));
   const int xt = fx < 0 ? 0 : fx > w - 1 ? w - 1 : static_cast<int>(fx);
   const int yt = fy < 0 ? 0 : fy > h - 1 ? h - 1 : static_cast<int>(fy);
-  const size_t k = 3 * (static_cast<size_t>(yt) * w + xt);
-  if (k + 2 >= g.m_pfKd.size()) return;
   char line[160];
   std::snprintf(line, sizeof line, "xt : %d , yt : %d , kdr : %f , kdg : %f , kdb : %f", xt, yt,
-                g.m_pfKd[k], g.m_pfKd[k + 1], g.m_pfKd[k + 2]);
+                g.KdAt(xt, yt, 0), g.KdAt(xt, yt, 1), g.KdAt(xt, yt, 2));
   std::cout << line << std::endl;
 }
 
