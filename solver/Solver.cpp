@@ -13,6 +13,8 @@
 #include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "grid/Grid.h"
@@ -236,94 +238,107 @@ void CGrid::DirectSolve() {
 
 int CGrid::ConvergenceVerdict(int when, double value) {
   CConvergence& cv = m_Convergence;
-  const int n = m_iNbAPoints, m = m_iNbConstraints;
+  const bool smallValue = when == VERDICT_RR || when == VERDICT_PP;
+  // First what the iteration does next, and the console line that says why
+  // it stops; then that is done, in one place.
+  enum { GO_ON, CONVERGED, STOP, RESTART, NOT_FINITE } next = GO_ON;
+  std::string line;
+  // Formats as the console does; made only when the iteration stops.
+  const auto say = [&line](const auto&... parts) {
+    std::ostringstream text;
+    text.copyfmt(std::cout);
+    (text << ... << parts);
+    line = text.str();
+  };
+
   if (when == VERDICT_NONFINITE || !std::isfinite(value)) {
-    // Back to the finite values this slice started from.
-    if (m_pfSafeCoef.size() == static_cast<size_t>(n))
-      std::copy(m_pfSafeCoef.begin(), m_pfSafeCoef.end(), m_pfWaveCoef.begin());
-    if (m_pfSafeLambda.size() == static_cast<size_t>(m)) m_pfLambda = m_pfSafeLambda;
-    std::cout << "CGrid::IterateSolver() : the iteration would leave finite numbers; "
-                 "it stops and the last finite surface is kept"
-              << std::endl;
-    m_iNbIter = 0;
-    StopSolver(*this);
-    return VERDICT_STOP;
-  }
-  const bool smallRR = when == VERDICT_RR, smallPP = when == VERDICT_PP;
-  if (smallRR || smallPP) {
-    double& top = smallRR ? cv.rarMax : cv.ppMax;
+    next = NOT_FINITE;
+    say("CGrid::IterateSolver() : the iteration would leave finite numbers; "
+        "it stops and the last finite surface is kept");
+  } else if (smallValue) {
+    // (r, Kr) or (Kp, Kp) has fallen to rounding level against the largest
+    // it took since the restart: at the minimum, or a breakdown short of it.
+    double& top = when == VERDICT_RR ? cv.rarMax : cv.ppMax;
     top = std::max(top, std::fabs(value));
-    // The small-value cases: the value has fallen to rounding level against
-    // the largest it took since the restart.
-    if (!(std::fabs(value) <= 1e-30 * top) && value != 0.0) return VERDICT_GO_ON;
-    double error, range;
-    const bool measured = MeasureSolverError(&error, &range);
-    if (!measured || error <= kTolerance * range) {
-      std::cout << (smallRR ? "|r_rr| is too small " : "|pp_pp| is too small ") << value
-                << std::endl;
-      SolverConverged(*this);
-      return VERDICT_STOP;
+    if (std::fabs(value) <= 1e-30 * top || value == 0.0) {
+      double error, range;
+      const bool measured = MeasureSolverError(&error, &range);
+      if (!measured || error <= kTolerance * range)
+        next = CONVERGED;
+      else
+        next = cv.slices < 0 ? STOP : RESTART;  // a breakdown restarts once
+      if (next != RESTART)
+        say(when == VERDICT_RR ? "|r_rr| is too small " : "|pp_pp| is too small ", value);
     }
-    // A breakdown short of the minimum: start again from here, once.
-    if (cv.slices < 0) {
-      std::cout << (smallRR ? "|r_rr| is too small " : "|pp_pp| is too small ") << value
-                << std::endl;
-      StopSolver(*this);
-      return VERDICT_STOP;
+  } else {
+    // End of a slice: measure when it is worth it, stop when within tolerance.
+    if (cv.slices < 0) cv.slices = 0;
+    ++cv.slices;
+    const double rn = std::sqrt(DotN(m_pfR, m_pfR));
+    const bool measure = cv.kappa < 0.0
+                             ? rn <= 1e-6 * cv.r0 || cv.slices >= 100
+                             : cv.slices >= cv.nextMeasure || cv.kappa * rn <= cv.lastTolerance;
+    double error = 0.0, range = 0.0;
+    if (!measure) {
+      // Not yet worth an exact measure.
+    } else if (cv.noReference || !MeasureSolverError(&error, &range)) {
+      // No exact reference: the residual relative to its start.
+      if (rn <= 1e-12 * cv.r0) {
+        next = CONVERGED;
+        say("CGrid::IterateSolver() : residual 1e-12 of its start after ", m_iNbIter,
+            " iterations");
+      } else {
+        cv.noReference = true;
+      }
+    } else if (error <= kTolerance * range) {
+      next = CONVERGED;
+      say("CGrid::IterateSolver() : within ", error / range, " of the height range after ",
+          m_iNbIter, " iterations");
+    } else {
+      cv.kappa = rn > 0.0 ? error / rn : 0.0;
+      cv.lastTolerance = kTolerance * range;
+      cv.nextMeasure = cv.slices + cv.gap;
+      cv.gap *= 2;
+      // An iteration that no longer gains (rounding holds it above the
+      // tolerance) stops, without claiming convergence. A slow one (nodal
+      // heights on a fine grid) still gains a percent in that time.
+      if (cv.bestError < 0.0 || error < 0.99 * cv.bestError) {
+        cv.bestError = error;
+        cv.bestIter = m_iNbIter;
+      } else if (m_iNbIter - cv.bestIter >= 20000) {
+        next = STOP;
+        say("CGrid::IterateSolver() : no progress, ", error / range,
+            " of the height range from the minimum after ", m_iNbIter, " iterations");
+      }
     }
-    PerturbMultipliers(*this);
-    RestartIteration(*this, true);
-    m_Convergence.slices = -1;
-    return VERDICT_RESTARTED;
   }
 
-  // End of a slice: measure when it is worth it, stop when within tolerance.
-  if (cv.slices < 0) cv.slices = 0;
-  ++cv.slices;
-  const double rn = std::sqrt(DotN(m_pfR, m_pfR));
-  bool measure;
-  if (cv.kappa < 0.0)
-    measure = rn <= 1e-6 * cv.r0 || cv.slices >= 100;
-  else
-    measure = cv.slices >= cv.nextMeasure || cv.kappa * rn <= cv.lastTolerance;
-  if (!measure) return VERDICT_GO_ON;
-  double error, range;
-  if (cv.noReference || !MeasureSolverError(&error, &range)) {
-    // No exact reference: the residual relative to its start.
-    if (rn <= 1e-12 * cv.r0) {
-      std::cout << "CGrid::IterateSolver() : residual 1e-12 of its start after " << m_iNbIter
-                << " iterations" << std::endl;
+  if (!line.empty()) std::cout << line << std::endl;
+  switch (next) {
+    case NOT_FINITE:
+      // Back to the finite values this slice started from.
+      if (m_pfSafeCoef.size() == static_cast<size_t>(m_iNbAPoints))
+        std::copy(m_pfSafeCoef.begin(), m_pfSafeCoef.end(), m_pfWaveCoef.begin());
+      if (m_pfSafeLambda.size() == static_cast<size_t>(m_iNbConstraints))
+        m_pfLambda = m_pfSafeLambda;
+      m_iNbIter = 0;
+      StopSolver(*this);
+      break;
+    case CONVERGED:
       SolverConverged(*this);
-      return VERDICT_STOP;
-    }
-    cv.noReference = true;
-    return VERDICT_GO_ON;
+      break;
+    case STOP:
+      StopSolver(*this);
+      break;
+    case RESTART:
+      PerturbMultipliers(*this);
+      RestartIteration(*this, true);
+      cv.slices = -1;  // after the restart, which starts the count afresh
+      break;
+    case GO_ON:
+      break;
   }
-  const double tolerance = kTolerance * range;
-  if (error <= tolerance) {
-    std::cout << "CGrid::IterateSolver() : within " << error / range
-              << " of the height range after " << m_iNbIter << " iterations" << std::endl;
-    SolverConverged(*this);
-    return VERDICT_STOP;
-  }
-  cv.kappa = rn > 0.0 ? error / rn : 0.0;
-  cv.lastTolerance = tolerance;
-  cv.nextMeasure = cv.slices + cv.gap;
-  cv.gap *= 2;
-  // An iteration that no longer gains (rounding holds it above the
-  // tolerance) stops, without claiming convergence. A slow one (nodal
-  // heights on a fine grid) still gains a percent in that time.
-  if (cv.bestError < 0.0 || error < 0.99 * cv.bestError) {
-    cv.bestError = error;
-    cv.bestIter = m_iNbIter;
-  } else if (m_iNbIter - cv.bestIter >= 20000) {
-    std::cout << "CGrid::IterateSolver() : no progress, " << error / range
-              << " of the height range from the minimum after " << m_iNbIter << " iterations"
-              << std::endl;
-    StopSolver(*this);
-    return VERDICT_STOP;
-  }
-  return VERDICT_GO_ON;
+  return next == GO_ON ? VERDICT_GO_ON : next == RESTART ? VERDICT_RESTARTED : VERDICT_STOP;
 }
 
 // --- the slice ----------------------------------------------------------------
