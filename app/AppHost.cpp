@@ -63,9 +63,9 @@ int CAppHost::AskGridParameters(int& level, double& dx, double& dy) {
 }
 
 // The STL sizes dialog, made on the first STL export.
-int CAppHost::AskStlSizes(double& widthMM, double& depthMM, double& baseMM) {
+int CAppHost::AskStlSizes(double& widthMM, double& depthMM, double& baseMM, int& trueScale) {
   if (!m_pStlSizesDlg) m_pStlSizesDlg = std::make_unique<CStlSizesDlg>();
-  return m_pStlSizesDlg->Run(widthMM, depthMM, baseMM);
+  return m_pStlSizesDlg->Run(widthMM, depthMM, baseMM, trueScale);
 }
 
 int CAppHost::EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) {

@@ -33,7 +33,7 @@ class CAppHost : public CGridHost {
   void Message(const char* text) override;
   int ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) override;
   int AskGridParameters(int& level, double& dx, double& dy) override;
-  int AskStlSizes(double& widthMM, double& depthMM, double& baseMM) override;
+  int AskStlSizes(double& widthMM, double& depthMM, double& baseMM, int& trueScale) override;
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override;
   void DropClickedCurvePoints() override;

@@ -34,6 +34,7 @@
 #include "views/DrawingOptions.h"
 #include "views/GridView.h"
 #include "views/ImageView.h"
+#include "views/VideoExport.h"
 
 int g_bShowDebugInterface = 1;
 int g_bShowStatusBar = 1;
@@ -98,8 +99,10 @@ const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
     // items before them keep their indices.
     SUBMENU("E&xport", MENU_EXPORT), ITEM("Export ST&L (3D print)", 0, MENU_EXPORT_STL, 0),
     ITEM("Export &OBJ", 0, MENU_EXPORT_OBJ, 0), ITEM("Export gl&TF (.glb)", 0, MENU_EXPORT_GLTF, 0),
-    ITEM("Export height map &PNG (16-bit)", 0, MENU_EXPORT_HEIGHT_PNG, 0), END_OF_MENU,
-    END_OF_MENU};
+    ITEM("Export height map &PNG (16-bit)", 0, MENU_EXPORT_HEIGHT_PNG, 0),
+    ITEM("Export &3MF (3D print)", 0, MENU_EXPORT_3MF, 0),
+    ITEM("Export &normal map PNG", 0, MENU_EXPORT_NORMAL_MAP, 0),
+    ITEM("Export animation as &MP4", 0, MENU_EXPORT_MP4, 0), END_OF_MENU, END_OF_MENU};
 
 #undef ITEM
 #undef SUBMENU
@@ -194,6 +197,7 @@ void CImageViewUI::ConnectViews() {
   r.statusHelp = [this](int id) { ShowStatusHelp(id); };
   r.restoreStatus = [this] { RestoreStatusMessage(); };
   r.frameRecorded = [this](int n) { ShowFrameRecorded(n); };
+  r.videoProgress = [this](int done, int total) { m_pStatusBar->ShowVideoProgress(done, total); };
   r.curveTypeChosen = [this](int type) {
     if (type == CURVE_POSITION) SelectCurveTypeP();
     if (type == CURVE_NORMAL) SelectCurveTypeN();
@@ -477,6 +481,15 @@ void CImageViewUI::RunMenuAction(int index) {
       break;
     case MENU_EXPORT_HEIGHT_PNG:
       if (m_pGrid) ExportHeightPNGCommand(*m_pGrid);
+      break;
+    case MENU_EXPORT_3MF:
+      if (m_pGrid) Export3MFCommand(*m_pGrid);
+      break;
+    case MENU_EXPORT_NORMAL_MAP:
+      if (m_pGrid) ExportNormalMapCommand(*m_pGrid);
+      break;
+    case MENU_EXPORT_MP4:
+      if (m_pGrid && m_pGridView) ExportAnimationMP4Command(*m_pGrid, *m_pGridView);
       break;
     case MENU_2D_SHOW_GRID:
       toggle2D(DRAW_GRID, false);

@@ -60,6 +60,18 @@ void CStatusBar::ShowFrameRecorded(int n) {
   m_iShownMessage = HELP_NONE;
 }
 
+void CStatusBar::ShowVideoProgress(int done, int total) {
+  char text[96];
+  if (done >= total)
+    snprintf(text, sizeof text, "Video encoded: %d frames.", total);
+  else
+    snprintf(text, sizeof text, "Encoding the video: frame %d of %d...", done, total);
+  value(text);
+  m_iShownMessage = HELP_NONE;
+  redraw();
+  Fl::flush();
+}
+
 int HandleHelpEvent(int event, CStatusBar* bar, int helpId) {
   switch (event) {
     case FL_ENTER:

@@ -48,6 +48,9 @@ class CStatusBar : public Fl_Output {
   void RestoreMessage();
   // "Frame nb %4d recorded." until the next RestoreMessage.
   void ShowFrameRecorded(int n);
+  // "Encoding the video: frame K of N" while an animation is encoded, drawn
+  // at once (the export holds the event loop between frames).
+  void ShowVideoProgress(int done, int total);
 
   int m_iMessage;
   int m_iShownMessage;

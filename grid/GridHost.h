@@ -61,9 +61,10 @@ class CGridHost {
   // proportions the new rectangle takes, filled with the current values;
   // 1 on OK, 0 on Cancel.
   virtual int AskGridParameters(int& level, double& dx, double& dy) = 0;
-  // The STL export's sizes in millimetres (width, relief depth, base),
-  // filled with the values last used; 1 on OK, 0 on Cancel.
-  virtual int AskStlSizes(double& widthMM, double& depthMM, double& baseMM) = 0;
+  // The printed exports' sizes in millimetres (width, relief depth, base)
+  // and whether the depth keeps the model's proportions instead (trueScale
+  // 1), filled with the values last used; 1 on OK, 0 on Cancel.
+  virtual int AskStlSizes(double& widthMM, double& depthMM, double& baseMM, int& trueScale) = 0;
   // "Contour Attributes" for `curve`, filled from `values`, answered by OK,
   // Cancel or Export (CONTOUR_ATTR_*, solver/ContourAttributes.h). While the
   // question is open, ticking or clearing an "Enable" box sets or clears
@@ -113,7 +114,7 @@ class CHeadlessHost : public CGridHost {
     return 0;
   }
   int AskGridParameters(int&, double&, double&) override { return 0; }
-  int AskStlSizes(double&, double&, double&) override { return 0; }
+  int AskStlSizes(double&, double&, double&, int&) override { return 0; }
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override {}
   // commands

@@ -15,7 +15,9 @@
 #include "io/ImageFile.h"
 #include "io/JpegTexture.h"
 #include "io/Obj.h"
+#include "io/NormalMap.h"
 #include "io/Stl.h"
+#include "io/ThreeMF.h"
 #include "io/SurfaceMesh.h"
 
 namespace {
@@ -31,25 +33,42 @@ void RunExport(CGrid& grid, const char* title, const char* pattern, F&& write) {
   ResumeSolverIfPaused(grid);
 }
 
-}  // namespace
-
-void ExportSTLCommand(CGrid& grid) {
+// The printed exports: the sizes dialog (the sizes last asked offered
+// again, shared by the STL and the 3MF), then the file.
+template <class F>
+void RunPrintExport(CGrid& grid, const char* title, const char* pattern, F&& write) {
   PauseSolver(grid);
-  static CStlSize s_Size;  // the sizes last asked, offered again
+  static CStlSize s_Size;
   CStlSize size = s_Size;
-  if (grid.Host().AskStlSizes(size.dWidthMM, size.dDepthMM, size.dBaseMM)) {
+  int trueScale = size.bTrueScale ? 1 : 0;
+  if (grid.Host().AskStlSizes(size.dWidthMM, size.dDepthMM, size.dBaseMM, trueScale)) {
+    size.bTrueScale = trueScale != 0;
     std::string why;
     if (!CheckStlSize(size, why)) {
       grid.Host().Message(("The STL sizes cannot be printed: " + why + ".").c_str());
     } else {
       s_Size = size;
-      RunExport(grid, "please input STL file name", "*.stl",
-                [&](const std::string& name, bool force) {
-                  return ExportSTL(grid, name.c_str(), size, force);
-                });
+      RunExport(grid, title, pattern,
+                [&](const std::string& name, bool force) { return write(name, size, force); });
     }
   }
   ResumeSolverIfPaused(grid);
+}
+
+}  // namespace
+
+void ExportSTLCommand(CGrid& grid) {
+  RunPrintExport(grid, "please input STL file name", "*.stl",
+                 [&](const std::string& name, const CStlSize& size, bool force) {
+                   return ExportSTL(grid, name.c_str(), size, force);
+                 });
+}
+
+void Export3MFCommand(CGrid& grid) {
+  RunPrintExport(grid, "please input 3MF file name", "*.3mf",
+                 [&](const std::string& name, const CStlSize& size, bool force) {
+                   return Export3MF(grid, name.c_str(), size, force);
+                 });
 }
 
 bool AskCloseGaps(CGrid& grid) {
@@ -82,13 +101,33 @@ void ExportGLBCommand(CGrid& grid) {
   ResumeSolverIfPaused(grid);
 }
 
-void ExportHeightPNGCommand(CGrid& grid) {
+namespace {
+
+// The raster of the sampled exports: the photograph's size, or the grid's
+// points (N x N) without a photograph.
+void SampledRaster(const CGrid& grid, int& w, int& h) {
   const bool photo = grid.m_iImageWidth > 0 && grid.m_iImageHeight > 0;
-  const int w = photo ? grid.m_iImageWidth : grid.m_iGridSize;
-  const int h = photo ? grid.m_iImageHeight : grid.m_iGridSize;
+  w = photo ? grid.m_iImageWidth : grid.m_iGridSize;
+  h = photo ? grid.m_iImageHeight : grid.m_iGridSize;
+}
+
+}  // namespace
+
+void ExportHeightPNGCommand(CGrid& grid) {
+  int w = 0, h = 0;
+  SampledRaster(grid, w, h);
   RunExport(grid, "please input height map file name", "*.png",
             [&](const std::string& name, bool force) {
               return ExportHeightPNG(grid, name.c_str(), w, h, force);
+            });
+}
+
+void ExportNormalMapCommand(CGrid& grid) {
+  int w = 0, h = 0;
+  SampledRaster(grid, w, h);
+  RunExport(grid, "please input normal map file name", "*.png",
+            [&](const std::string& name, bool force) {
+              return ExportNormalMap(grid, name.c_str(), w, h, force);
             });
 }
 

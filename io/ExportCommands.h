@@ -8,6 +8,10 @@
 class CGrid;
 
 void ExportSTLCommand(CGrid& grid);
+// The same solid as a 3MF package, with the STL's sizes dialog.
+void Export3MFCommand(CGrid& grid);
+// The normal map's raster is the height map's.
+void ExportNormalMapCommand(CGrid& grid);
 void ExportOBJCommand(CGrid& grid, const char* photoFile);
 void ExportGLBCommand(CGrid& grid);
 // The height map's raster is the photograph's size, or the grid's points

@@ -249,6 +249,9 @@ TEST_F(MainWindowTest, TheMenuTableHasEveryLabelShortcutAndKind) {
       {MENU_EXPORT_OBJ, 45, "Export &OBJ", 0, 0},
       {MENU_EXPORT_GLTF, 46, "Export gl&TF (.glb)", 0, 0},
       {MENU_EXPORT_HEIGHT_PNG, 47, "Export height map &PNG (16-bit)", 0, 0},
+      {MENU_EXPORT_3MF, 48, "Export &3MF (3D print)", 0, 0},
+      {MENU_EXPORT_NORMAL_MAP, 49, "Export &normal map PNG", 0, 0},
+      {MENU_EXPORT_MP4, 50, "Export animation as &MP4", 0, 0},
   };
   const int kinds = FL_SUBMENU | FL_MENU_TOGGLE | FL_MENU_RADIO;
   for (const CMenuCase& c : table) {
@@ -361,8 +364,9 @@ TEST_F(MainWindowTest, FileCommandsPostWhileThePumpIsArmedAndRunAtOnceOtherwise)
   EXPECT_EQ(m_Console.Count("CImageView::LoadGrid() : filename == NULL\n"), 1);
 }
 
-// The export items each ask through the host: STL its sizes first (and no
-// file when they are cancelled), the others their own file chooser.
+// The export items each ask through the host: STL and 3MF their sizes first
+// (and no file when they are cancelled), the others their own file chooser;
+// the video with nothing recorded only says so.
 TEST_F(MainWindowTest, ExportItemsAskThroughTheHost) {
   Attach();
   const struct {
@@ -373,12 +377,17 @@ TEST_F(MainWindowTest, ExportItemsAskThroughTheHost) {
       {MENU_EXPORT_OBJ, "ChooseFile please input OBJ file name *.obj"},
       {MENU_EXPORT_GLTF, "ChooseFile please input glTF file name *.glb"},
       {MENU_EXPORT_HEIGHT_PNG, "ChooseFile please input height map file name *.png"},
+      {MENU_EXPORT_3MF, "AskStlSizes 100.000000 10.000000 2.000000"},
+      {MENU_EXPORT_NORMAL_MAP, "ChooseFile please input normal map file name *.png"},
+      {MENU_EXPORT_MP4, "Message There is no recorded animation to export: record one first."},
   };
   for (const auto& item : items) {
     m_Host.m_vCalls.clear();
     m_pUI->PickMenuItem(item.index);
     EXPECT_EQ(m_Host.CountCalls(item.call), 1) << m_pUI->MenuItem(item.index).label();
-    EXPECT_EQ(m_Host.CountCalls("ChooseFile"), item.index == MENU_EXPORT_STL ? 0 : 1);
+    const bool asksFile = item.index != MENU_EXPORT_STL && item.index != MENU_EXPORT_3MF &&
+                          item.index != MENU_EXPORT_MP4;
+    EXPECT_EQ(m_Host.CountCalls("ChooseFile"), asksFile ? 1 : 0);
   }
 }
 

@@ -121,31 +121,43 @@ void CGridView::EndPlayback() {
   redraw();
 }
 
-void CGridView::ExportAnimation(const char* templateName) {
-  if (!m_pGrid) return;
+bool CGridView::ForEachRecordedFrame(const std::function<bool(int k)>& frame) {
+  if (!m_pGrid) return false;
   // Recording stays suspended while the frames are drawn: every draw would
   // otherwise add a frame to the list being exported, without end.
   const int savedMode = m_iRecMode;
   if (m_iRecMode & REC_RECORD) m_iRecMode |= REC_PAUSED;
-  const std::string base = templateName ? templateName : "";
   Fl::wait(0.1);
   m_itPlay = m_lstFrames.empty() ? m_lstFrames.end() : std::prev(m_lstFrames.end());
   if (m_pImageViewWidget) m_pImageViewWidget->hide();
   Fl::wait(0.1);
   int k = 0;
+  bool complete = true;
   for (auto it = m_lstFrames.rbegin(); it != m_lstFrames.rend(); ++it) {
     ApplyFrame(*it);
     UpdateAngles();
     redraw();
     Fl::wait(0.0);
-    ShootInto(AnimationFrameName(base, k));
+    if (!frame(k)) {
+      complete = false;
+      break;
+    }
     ++k;
-    Tell(m_reports.frameRecorded, k);
     if (k % 10 == 0) Fl::wait(0.1);
   }
   m_itPlay = m_lstFrames.end();
   if (m_pImageViewWidget) m_pImageViewWidget->show();
   m_iRecMode = savedMode;
+  return complete;
+}
+
+void CGridView::ExportAnimation(const char* templateName) {
+  const std::string base = templateName ? templateName : "";
+  ForEachRecordedFrame([&](int k) {
+    ShootInto(AnimationFrameName(base, k));
+    Tell(m_reports.frameRecorded, k + 1);
+    return true;
+  });
 }
 
 // --- playback timer ---------------------------------------------------------------

@@ -9,11 +9,12 @@
 
 #include "io/Bmp.h"
 
-bool CaptureFrameBuffer(const char* file) {
+bool ReadFrameBuffer(std::vector<unsigned char>& rgb, int& w, int& h) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
-  const int w = viewport[2], h = viewport[3];
+  w = viewport[2];
+  h = viewport[3];
   if (w <= 0 || h <= 0) {
     std::cout << "Error CaptureFrameBuffer()  no viewport to read" << std::endl;
     return false;
@@ -22,9 +23,15 @@ bool CaptureFrameBuffer(const char* file) {
   glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
   glReadBuffer(doubleBuffered ? GL_BACK : GL_FRONT);
   glFinish();
-  std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
-  glReadPixels(viewport[0], viewport[1], w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  return Global::SaveBMP(file, pixels.data(), w, h, 1);
+  rgb.resize(static_cast<size_t>(w) * h * 3);
+  glReadPixels(viewport[0], viewport[1], w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return true;
+}
+
+bool CaptureFrameBuffer(const char* file) {
+  std::vector<unsigned char> pixels;
+  int w = 0, h = 0;
+  return ReadFrameBuffer(pixels, w, h) && Global::SaveBMP(file, pixels.data(), w, h, 1);
 }
 
 std::string AnimationFrameName(const std::string& templateName, int k) {

@@ -9,6 +9,7 @@
 
 #include <FL/Fl_Gl_Window.H>
 
+#include <functional>
 #include <list>
 #include <string>
 
@@ -99,6 +100,13 @@ class CGridView : public Fl_Gl_Window {
   // Writes every frame, oldest first, as templateName, the frame number in
   // four characters and ".bmp".
   void ExportAnimation(const char* templateName);
+  // Writes every frame, oldest first, as one picture of an H.264 MP4 video
+  // at 25 frames a second (views/VideoExport.cpp); false with the reason.
+  bool ExportAnimationMP4(const std::string& file, bool force, std::string& why);
+  // Shows each recorded camera in turn, oldest first, with the other view
+  // hidden and recording suspended, and calls frame(k) after drawing frame
+  // k; stops early when frame returns false.
+  bool ForEachRecordedFrame(const std::function<bool(int k)>& frame);
   // "&Shoot a frame" / "&3D view": asks for a file name and writes the view
   // as a BMP (views/FrameShots.cpp).
   void ShootFrame();

@@ -13,6 +13,8 @@ struct CViewReports {
   std::function<void(int id)> statusHelp;     // shown while the pointer is over a view
   std::function<void()> restoreStatus;        // the lasting text back after statusHelp
   std::function<void(int n)> frameRecorded;   // animation frame n written to its file
+  // A video being encoded: `done` of `total` frames (done == total: finished).
+  std::function<void(int done, int total)> videoProgress;
 
   // --- the 2D view's tools ---
   std::function<void(int type)> curveTypeChosen;  // CURVE_POSITION, CURVE_NORMAL or CURVE_FAIRNESS

@@ -103,14 +103,18 @@ int CRecordingHost::AskGridParameters(int& level, double& dx, double& dy) {
   return 1;
 }
 
-int CRecordingHost::AskStlSizes(double& widthMM, double& depthMM, double& baseMM) {
+// A scripted answer is width, depth, base and optionally true scale (1).
+int CRecordingHost::AskStlSizes(double& widthMM, double& depthMM, double& baseMM, int& trueScale) {
   m_vCalls.push_back("AskStlSizes " + std::to_string(widthMM) + " " + std::to_string(depthMM) +
-                     " " + std::to_string(baseMM));
-  if (m_qStlSizes.empty() || m_qStlSizes.front().size() != 3) return 0;
-  widthMM = m_qStlSizes.front()[0];
-  depthMM = m_qStlSizes.front()[1];
-  baseMM = m_qStlSizes.front()[2];
+                     " " + std::to_string(baseMM) + (trueScale ? " true-scale" : ""));
+  if (m_qStlSizes.empty()) return 0;
+  const std::vector<double> answer = m_qStlSizes.front();
+  if (answer.size() != 3 && answer.size() != 4) return 0;
   m_qStlSizes.pop_front();
+  widthMM = answer[0];
+  depthMM = answer[1];
+  baseMM = answer[2];
+  trueScale = answer.size() == 4 && answer[3] != 0;
   return 1;
 }
 

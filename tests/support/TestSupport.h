@@ -53,7 +53,7 @@ class CRecordingHost : public CHeadlessHost {
   // Answers from m_qColors (empty: cancelled); records the title.
   int ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) override;
   int AskGridParameters(int& level, double& dx, double& dy) override;
-  int AskStlSizes(double& widthMM, double& depthMM, double& baseMM) override;
+  int AskStlSizes(double& widthMM, double& depthMM, double& baseMM, int& trueScale) override;
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override;
   void SetNbConstraints(int n) override { m_iNbConstraintsShown = n; }
