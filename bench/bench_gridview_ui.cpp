@@ -1,8 +1,9 @@
-// Frame time of the 3D view (430 x 430, the main window's size) at max level
-// 7: base level 5 and fully refined, untextured (the grid lines the view
-// shows at start-up) and textured with a 512 x 512 picture, with and without
-// the grid over it. Runs under an X display (Xvfb with Mesa's software
-// renderer in CI); prints a table, never passes or fails on time.
+// Frame time of the 3D view (430 x 430, the main window's size): a grid of
+// max level 7 at base level 5 and fully refined, and one of max level 8
+// fully refined; untextured (the grid lines the view shows at start-up) and
+// textured with a 512 x 512 picture, with and without the grid over it.
+// Runs under an X display (Xvfb with Mesa's software renderer in CI);
+// prints a table, never passes or fails on time.
 //   bench_gridview_ui [frames]
 #include <FL/Fl.H>
 #include <FL/gl.h>
@@ -97,13 +98,16 @@ int main(int argc, char** argv) {
   }
   const unsigned textures[TEX_COUNT] = {names[0], names[1], names[2]};
   g_puModelTextures = textures;
-  grid->m_iImageWidth = grid->m_iImageHeight = grid->m_iTexWidth = grid->m_iTexHeight = 512;
-  grid->m_iDrawTexture = 1;
+  auto withPicture = [](CGrid& g) {
+    g.m_iImageWidth = g.m_iImageHeight = g.m_iTexWidth = g.m_iTexHeight = 512;
+    g.m_iDrawTexture = 1;
+  };
+  withPicture(*grid);
 
   struct Level {
     const char* name;
-    int level;
-  } levels[] = {{"base level 5", 5}, {"fully refined (7)", 7}};
+    int maxLevel, level;
+  } levels[] = {{"base level 5", 7, 5}, {"fully refined (7)", 7, 7}, {"fully refined (8)", 8, 8}};
   struct Mode {
     const char* name;
     unsigned flags;
@@ -113,10 +117,20 @@ int main(int argc, char** argv) {
 
   std::cout.rdbuf(console);
   std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  std::printf("%d frames each, 430 x 430, max level 7; milliseconds per frame\n\n", frames);
+  std::printf(
+      "%d frames each, 430 x 430, max level 7 (8 in the last rows); milliseconds per frame\n\n",
+      frames);
   std::printf("| grid | leaves | mode | median | min | max |\n|---|---|---|---|---|---|\n");
   for (const Level& l : levels) {
     std::cout.rdbuf(quiet.rdbuf());
+    if (l.maxLevel != grid->m_iMaxLevel) {
+      // A grid of another max level, drawn by the same view.
+      g_iMaxLevel = l.maxLevel;
+      auto next = std::make_unique<CGrid>();
+      withPicture(*next);
+      view.SetGrid(next.get());
+      grid = std::move(next);
+    }
     grid->m_pSaveQuadT->SetLevel(l.level);
     grid->m_pQuadTree->BuildFromSaveQuadT();
     ShapeSurface(*grid);

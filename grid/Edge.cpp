@@ -48,6 +48,7 @@ void CEdge::MakeHalves() {
 }
 
 void CEdge::Split() {
+  m_pGrid->SubdivisionChanged();
   if (!CanSplit()) {
     ReportSplitError();
     return;
@@ -58,6 +59,7 @@ void CEdge::Split() {
 }
 
 void CEdge::subdiv() {
+  m_pGrid->SubdivisionChanged();
   if (!CanSplit()) {
     ReportSplitError();
     return;
@@ -71,6 +73,7 @@ void CEdge::subdiv() {
 }
 
 void CEdge::Merge() {
+  m_pGrid->SubdivisionChanged();
   m_bStop = 1;
   if (m_pChild[0]) {
     m_pChild[0]->m_bStop = 0;
@@ -80,6 +83,7 @@ void CEdge::Merge() {
 }
 
 void CEdge::SetLevel(int counter) {
+  m_pGrid->SubdivisionChanged();
   m_bStop = counter == 0 ? 1 : 0;
   if (m_pChild[0]) {
     m_pChild[0]->SetLevel(counter - 1);
@@ -95,6 +99,7 @@ int CEdge::IsUsable() const {
 }
 
 void CEdge::SetFlags(int bits) {
+  m_pGrid->SubdivisionChanged();
   m_iFlags |= bits;
   if (m_pChild[0]) {
     m_pChild[0]->SetFlags(bits);

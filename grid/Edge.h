@@ -65,16 +65,6 @@ class CEdge {
   // is beyond the edge or no sub-edge of it is current.
   int FindCurrentAt(double u, double v, double* p0, double* p1, int* n0, int* n1) const;
 
-  // One GL triangle per current sub-edge between the cell centre (cx, cy, cz)
-  // with the cell normal and the sub-edge's end points with their point
-  // normals; texture coordinates are world x, y. textured 0 lays the end
-  // points flat at -2.0. orientation 1 (bottom, right sides) draws start
-  // then end, 2 (top, left) end then start: counter-clockwise from +z.
-  // The caller has opened GL_TRIANGLES. Defined in views/EdgeDraw.cpp
-  // (interface library only).
-  void DrawFan(double cx, double cy, double cz, const double normal[3], int textured,
-               int orientation) const;
-
   CGrid* m_pGrid;
   int m_iX0, m_iY0, m_iX1, m_iY1;
   CEdge* m_pChild[2];

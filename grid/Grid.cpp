@@ -55,6 +55,8 @@ void CGrid::AllocateArrays() {
   const size_t n2 = static_cast<size_t>(m_iGridSize) * m_iGridSize;
   const size_t cells = static_cast<size_t>(m_iGridSize - 1) * (m_iGridSize - 1);
   auto fill = [](auto& v, size_t n, auto value) { v.assign(n, value); };
+  SurfaceChanged();
+  SubdivisionChanged();
   fill(m_pfHeightGrid, n2, 0.0);
   fill(m_pfHeightGridOther, n2, 0.0);
   fill(m_pfWaveCoefGrid, n2, 0.0);
@@ -218,6 +220,7 @@ void CGrid::SetGridCellMask2(int i, int j, int mask, int on, CQuadT* root) {
     return;
   }
   c->m_iMask = on ? (c->m_iMask | mask) : (c->m_iMask & ~mask);
+  SubdivisionChanged();
 }
 
 void CGrid::ClearPointMarks() {
@@ -394,6 +397,8 @@ void CGrid::SwitchResolution(int transmit) {
   if (transmit) std::cout << "Transmit : m_iNbAPoints : " << m_iNbAPoints << std::endl;
   std::swap(m_pSaveQuadT, m_pSaveQuadTOther);
   std::swap(m_pfHeightGrid, m_pfHeightGridOther);
+  SurfaceChanged();
+  SubdivisionChanged();
   std::swap(m_pfWaveCoef, m_pfWaveCoefOther);
   if (transmit) {
     m_iNbIter = -1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grid/GridGlobals.h"
+#include "grid/ModelArrays.h"
 #include "grid/Operations.h"
 #include "grid/SceneHistory.h"
 #include "illumination/InterpCoefs.h"
@@ -464,6 +465,18 @@ class CGrid {
   // z = 0.5, flat 0 drapes it 0.5 above the surface.
   void Draw3DCntr(const CCntrCtrl& curve, double step, int flat);
   void DrawSegment3D(const double a[2], const double b[2], double step, int flat);
+
+  // --- drawing revisions -----------------------------------------------------------
+  // The views keep their arrays (m_DrawArrays) between frames and build them
+  // again only when one of these counters has moved since: the surface
+  // (heights and normals) and the subdivision (the leaves, the cells' marks
+  // and selection, the sides' flags, the world rectangle). Every operation
+  // that changes one of them bumps its counter.
+  void SurfaceChanged() { ++m_uSurfaceRevision; }
+  void SubdivisionChanged() { ++m_uSubdivisionRevision; }
+  unsigned m_uSurfaceRevision = 0;
+  unsigned m_uSubdivisionRevision = 0;
+  CModelArrays m_DrawArrays;
 
   // --- drawing options (app/DrawingOptionsDlg.cpp, interface library) -------------
   // Stores the four normal-constraint thickness divisors, derives the 3D

@@ -57,6 +57,7 @@ void CQuadT::GetNormal(double u, double v, double* nx, double* ny, double* nz) {
 
 void CQuadT::ComputeNormals() {
   CGrid& g = *m_pGrid;
+  g.SurfaceChanged();
   std::fill(g.m_pfNormalGrid.begin(), g.m_pfNormalGrid.end(), 0.0);
   const int cellsPerRow = g.m_iGridSize - 1;
   ForEachLeaf([&](CQuadT* c) {

@@ -167,11 +167,13 @@ CQuadT* CQuadT::Root() { return m_pGrid->m_pQuadTree ? m_pGrid->m_pQuadTree : th
 // --- frontier -------------------------------------------------------------------
 
 void CQuadT::SetStop() {
+  m_pGrid->SubdivisionChanged();
   m_bStop = 1;
   for (CEdge* e : m_pEdge) e->m_bStop = 1;
 }
 
 void CQuadT::ClearStop() {
+  m_pGrid->SubdivisionChanged();
   m_bStop = 0;
   for (CEdge* e : m_pEdge) e->m_bStop = 0;
 }
@@ -186,6 +188,7 @@ void CQuadT::MarkCorners() {
 // The cells down to depth L are made first: the sides' stop flags are set
 // by walks over the edges' halves, which must exist by then.
 void CQuadT::SetLevel(int L) {
+  m_pGrid->SubdivisionChanged();
   MakeToDepth(L);
   SetLevelWalk(L, this == Root());
 }
@@ -214,6 +217,8 @@ void CQuadT::subdiv(int interpolate) {
     std::cout << "Error CQuadT::subdiv()  Attempt to subdivide a highest level cell" << std::endl;
     return;
   }
+  m_pGrid->SubdivisionChanged();
+  if (interpolate == 1) m_pGrid->SurfaceChanged();
   MakeChildren();
   m_bStop = 0;
   for (CQuadT* c : m_pChild) {
@@ -271,6 +276,7 @@ CQuadT* CQuadT::FindCell(int i0, int j0, int i1, int j1) {
 }
 
 CQuadT* CQuadT::subdiv(int i0, int j0, int i1, int j1, int mask) {
+  m_pGrid->SubdivisionChanged();
   if (!ContainsRect(i0, j0, i1, j1)) return nullptr;
   CQuadT* c = FindCell(i0, j0, i1, j1);
   if (!c) return nullptr;
@@ -289,6 +295,7 @@ CQuadT* CQuadT::subdiv(int i0, int j0, int i1, int j1, int mask) {
 }
 
 CQuadT* CQuadT::subdiv_t(int i0, int j0, int i1, int j1, int mask) {
+  m_pGrid->SubdivisionChanged();
   CQuadT* c = this;
   while (!c->IsCell(i0, j0, i1, j1)) {
     if (!c->CanSplit()) {
@@ -309,6 +316,7 @@ CQuadT* CQuadT::subdiv_t(int i0, int j0, int i1, int j1, int mask) {
 
 CQuadT* CQuadT::subdiv_t2(CQuadT* root) {
   if (IsLeaf()) return this;
+  m_pGrid->SubdivisionChanged();
   if (!CanSplit()) {
     std::cout
         << "Error CQuadT::subdiv_t2() The highest level has been reached without the stop barrier"
@@ -419,6 +427,8 @@ int CQuadT::IsInsideLeaf(int i0, int j0, int i1, int j1) {
 }
 
 void CQuadT::SetWorldRect(double x0, double y0, double x1, double y1) {
+  m_pGrid->SubdivisionChanged();
+  m_pGrid->SurfaceChanged();
   m_dX0 = x0;
   m_dY0 = y0;
   m_dWidth = x1 - x0;
@@ -450,12 +460,14 @@ void CQuadT::SelectInRect(double x0, double y0, double x1, double y1, CSaveQuadT
 namespace {
 
 void ClearBitBelow(CQuadT* c, int bit) {
+  c->m_pGrid->SubdivisionChanged();
   c->m_iMask &= ~bit;
   if (!c->HasChildren()) return;
   for (CQuadT* ch : c->m_pChild) ClearBitBelow(ch, bit);
 }
 
 void ClearBitToFirst(CQuadT* c, int bit) {
+  c->m_pGrid->SubdivisionChanged();
   const bool had = (c->m_iMask & bit) != 0;
   c->m_iMask &= ~bit;
   if (had || c->IsLeaf() || !c->HasChildren()) return;
@@ -466,6 +478,7 @@ void ClearBitToFirst(CQuadT* c, int bit) {
 
 void CQuadT::CopySelection(CSaveQuadT* node) {
   if (!node) return;
+  m_pGrid->SubdivisionChanged();
   if (node->m_bSelected) {
     if (HasChildren())
       for (CQuadT* c : m_pChild) ClearBitBelow(c, 0x400);
@@ -524,6 +537,7 @@ void CQuadT::RebuildFrom(const CSaveQuadT* node, CQuadT* root) {
 
 void CQuadT::BuildFromSaveQuadT() {
   CGrid& g = *m_pGrid;
+  g.SubdivisionChanged();
   g.ClearPointMarks();
   ResetToBaseLevel(0);
   RebuildFrom(g.m_pSaveQuadT, this);
@@ -552,6 +566,7 @@ void ScatterCorners(CQuadT* root, CGrid& g, Get get) {
 
 void CQuadT::ScatterHeights() {
   CGrid& g = *m_pGrid;
+  g.SurfaceChanged();
   ScatterCorners(this, g, [&](int p, int num) {
     g.m_pfHeightGrid[p] = g.m_pfHeights[num];
     g.m_pfWaveCoefGrid[p] = g.m_pfWaveCoef[num];
@@ -560,6 +575,7 @@ void CQuadT::ScatterHeights() {
 
 void CQuadT::ScatterCoefficients() {
   CGrid& g = *m_pGrid;
+  g.SurfaceChanged();
   ScatterCorners(this, g, [&](int p, int num) {
     g.m_pfHeightGrid[p] = g.m_pfWaveCoef[num];
     g.m_pfWaveCoefGrid[p] = g.m_pfWaveCoef[num];

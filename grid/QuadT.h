@@ -116,7 +116,10 @@ class CQuadT {
   // it, get (0, 0, 1).
   void ComputeNormals();
   // --- drawing (views/QuadTDraw.cpp, built into the interface library only) ---
-  // World coordinates; the views set up the projection. flags are DRAW_* bits.
+  // Called on the root. World coordinates; the views set up the projection.
+  // flags are DRAW_* bits. The grid lines and the textured model are drawn
+  // from the grid's arrays (CGrid::m_DrawArrays), built again only when the
+  // grid's revisions or the drawing options they were made with change.
   // 2D grid lines of the leaves and selected cells, the marked triangles
   // (DRAW_DISC_GAP), highlighted cells and crease diagonals.
   void DrawGrid2D(int flags);

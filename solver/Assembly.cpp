@@ -314,6 +314,8 @@ void AddSegmentFairness(CGrid& g, CSample A, CSample B, double wA, double wB, si
 
 void CGrid::BuildHNumerotation() {
   ++m_iSystemVersion;
+  // Surface heights between grid points are read through the numbering.
+  SurfaceChanged();
   const int n = m_iGridSize;
   std::fill(m_piHLevelCode.begin(), m_piHLevelCode.end(), 0);
   std::fill(m_piHNumber.begin(), m_piHNumber.end(), -1);

@@ -43,6 +43,7 @@ void CGrid::SetDiscMap() {
   m_iNbAPoints = CountActivePoints();
   Host().SetNbActiveCells(m_iNbCells, m_iNbAPoints);
   SetEdgeGapFlags();
+  SubdivisionChanged();
   UpdateAllNormals();
   ValidateAllPointCstrs();
   m_iNbIter = -1;

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <utility>
 
+#include "grid/Grid.h"
 #include "grid/QuadT.h"
 
 int TruncClamp(double v, int lo, int hi) {
@@ -31,6 +32,7 @@ CQuadT* MarkGridCell(CQuadT* root, int i, int j, int m, int W, int H) {
   const int tri = c->m_iMask & TRI_ALL;
   const int n = (tri & 1) + ((tri >> 1) & 1) + ((tri >> 2) & 1) + ((tri >> 3) & 1);
   if (n == 3) c->m_iMask |= TRI_ALL;
+  c->m_pGrid->SubdivisionChanged();
   return c;
 }
 

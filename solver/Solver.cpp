@@ -152,6 +152,7 @@ CDirectSolver& CGrid::Direct() {
 }
 
 void CGrid::ScatterSolution() {
+  SurfaceChanged();
   const int n = m_iNbAPoints;
   for (int k = 0; k < n; ++k) {
     const int p =
