@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include "grid/Grid.h"
@@ -288,6 +289,46 @@ TEST_F(RenderTest, PointConstraintsAppearAtTheirPlacesInTheirColours) {
     const RGB got = PixelAt(c.x, c.y, c.z);
     EXPECT_TRUE(Near(got, c.want)) << c.what << " at (" << c.x << ", " << c.y << "): got "
                                    << Show(got) << ", want " << Show(c.want);
+  }
+}
+
+// In the image view every curve type has a colour of its own, and a
+// highlighted or selected curve shows the state's colour whatever its type.
+TEST_F(RenderTest, TheImageViewDrawsEachCurveInTheColourOfItsTypeOrState) {
+  // Horizontal curves through the centres of pixel rows, far from the node
+  // rings at their ends.
+  const double step = 100.0 / kSize;
+  struct Case {
+    const char* what;
+    int type, select;
+    const double* color;
+  } cases[] = {
+      {"[p]", CURVE_POSITION, 0, g_adColorCurveP},
+      {"[n]", CURVE_NORMAL, 0, g_adColorCurveN},
+      {"[f]", CURVE_FAIRNESS, 0, g_adColorCurveF},
+      {"highlighted [f]", CURVE_FAIRNESS, SELECT_HIGHLIGHT, g_adColorCurveHighlighted},
+      {"selected [p]", CURVE_POSITION, SELECT_SELECTED, g_adColorCurveSelected},
+  };
+  const int nbCases = static_cast<int>(std::size(cases));
+  for (int k = 0; k < nbCases; ++k) {
+    auto c = std::make_unique<CCntrCtrl>(cases[k].type);
+    c->m_iSelect = cases[k].select;
+    for (double x : {10.0, 90.0}) {
+      auto n = std::make_unique<CCntrNode>();
+      n->m_dX = x;
+      n->m_dY = (20 * (k + 1) + 0.5) * step;
+      c->m_lstNodes.push_back(std::move(n));
+    }
+    grid->m_lstCurves.push_back(std::move(c));
+  }
+  Render2D(DRAW_CURVES);
+  for (int k = 0; k < nbCases; ++k) {
+    const Case& c = cases[k];
+    for (int px : {kSize / 3, kSize / 2, 2 * kSize / 3}) {
+      const RGB got = Pixel(px, 20 * (k + 1));
+      EXPECT_TRUE(Near(got, Bytes(c.color))) << c.what << " curve at pixel x " << px << ": got "
+                                             << Show(got) << ", want " << Show(Bytes(c.color));
+    }
   }
 }
 
