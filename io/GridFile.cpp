@@ -889,17 +889,18 @@ void Replace(CGrid& g, CGridFileContent& c, std::unique_ptr<CDepthMap> depth) {
   TakeReferences(g, c, std::move(depth));
   BuildTree(g, c);
   if (c.cFormat == 'Q') {
-    // Nothing after the tree is read from an old-format file.
+    // Nothing after the tree is read from an old-format file; the window
+    // still takes its rectangle and the solver starts afresh.
     SetOldFormatLevels();
-    return;
+  } else {
+    if (c.bHasHeights) TakeHeights(g, c);
+    if (c.bHasPointOrder) {
+      std::cout << "CGrid::Load\t\tSkipping the current point order " << std::endl;
+      std::cout << "\t\t(reconstructed from the quad tree by BuildHNumerotation)" << std::endl;
+    }
+    TakeLights(g, c);
+    TraceReferences(g, c);
   }
-  if (c.bHasHeights) TakeHeights(g, c);
-  if (c.bHasPointOrder) {
-    std::cout << "CGrid::Load\t\tSkipping the current point order " << std::endl;
-    std::cout << "\t\t(reconstructed from the quad tree by BuildHNumerotation)" << std::endl;
-  }
-  TakeLights(g, c);
-  TraceReferences(g, c);
 
   g.Host().RelayoutWindow();
   g.Host().ResetCamera();

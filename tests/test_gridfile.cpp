@@ -345,6 +345,11 @@ TEST_F(GridFileTest, OldFormatLoadsTheTreeButNoHeights) {
                            "\t\t\tNo height field is loaded\n"})
     EXPECT_EQ(m_Console.Count(line), 1) << line;
   EXPECT_EQ(m_Console.Count("c = "), 0);
+  // The window takes the loaded rectangle's proportions and a camera on it,
+  // and the solver starts afresh, as after any other load.
+  EXPECT_EQ(m_Host.CountCalls("RelayoutWindow"), 1);
+  EXPECT_EQ(m_Host.CountCalls("ResetCamera"), 1);
+  EXPECT_EQ(G().m_iNbIter, 0);
 }
 
 // --- damaged files ----------------------------------------------------------------------
