@@ -183,27 +183,7 @@ CRenderMesh BuildRenderMesh(CGrid& g, const CRenderOptions& options) {
     sets.Join(cornerAt(t1, b), cornerAt(t2, b));
   }
 
-  // Each set's normal: its faces' normals weighted by their angles at the
-  // vertex, so that the fans of split cells do not pull it their way.
-  auto position = [&](int v) {
-    return CVec3{s.vPositions[3 * v], s.vPositions[3 * v + 1], s.vPositions[3 * v + 2]};
-  };
-  std::vector<CVec3> sums(3 * static_cast<size_t>(nTriangles), CVec3{0, 0, 0});
-  std::vector<CVec3> faceNormal(nTriangles);
-  for (int t = 0; t < nTriangles; ++t) {
-    const CVec3 p[3] = {position(s.vTriangles[3 * t]), position(s.vTriangles[3 * t + 1]),
-                        position(s.vTriangles[3 * t + 2])};
-    const CVec3 n = (p[1] - p[0]).Cross(p[2] - p[0]);
-    const double len = n.Length();
-    faceNormal[t] = len > 0 ? n * (1 / len) : CVec3{0, 0, 1};
-    for (int k = 0; k < 3; ++k) {
-      const CVec3 u = p[(k + 1) % 3] - p[k], w = p[(k + 2) % 3] - p[k];
-      const double lu = u.Length(), lw = w.Length();
-      const double c = lu > 0 && lw > 0 ? std::clamp(u.Dot(w) / (lu * lw), -1.0, 1.0) : 1.0;
-      CVec3& sum = sums[sets.Find(3 * t + k)];
-      sum = sum + faceNormal[t] * std::acos(c);
-    }
-  }
+  std::vector<std::pair<uint64_t, int>>().swap(edges);  // its memory is not needed any more
 
   CRenderMesh m;
   std::vector<int> vertexIndex(s.VertexCount(), -1);
@@ -214,20 +194,47 @@ CRenderMesh BuildRenderMesh(CGrid& g, const CRenderOptions& options) {
     for (int k = 0; k < 3; ++k) m.vPositions.push_back(s.vPositions[3 * v + k] * options.dScale);
     m.vTexCoords.insert(m.vTexCoords.end(), {s.vTexCoords[2 * v], s.vTexCoords[2 * v + 1]});
   }
-  std::vector<int> normalIndex(3 * static_cast<size_t>(nTriangles), -1);
-  m.vCornerNormals.resize(3 * static_cast<size_t>(nTriangles));
-  m.vTriangles.resize(3 * static_cast<size_t>(nTriangles));
-  for (int corner = 0; corner < 3 * nTriangles; ++corner) {
-    const int set = sets.Find(corner), vertex = vertexIndex[s.vTriangles[corner]];
-    m.vTriangles[corner] = vertex;
-    if (normalIndex[set] < 0) {
-      normalIndex[set] = m.NormalCount();
-      const double len = sums[set].Length();
-      const CVec3 n = len > 1e-300 ? sums[set] * (1 / len) : faceNormal[corner / 3];
-      m.vNormals.insert(m.vNormals.end(), {n.x, n.y, n.z});
-      m.vNormalVertex.push_back(vertex);
+  // One normal per set, numbered in the order of the sets' first corners.
+  {
+    std::vector<int> normalOfSet(3 * static_cast<size_t>(nTriangles), -1);
+    m.vCornerNormals.resize(3 * static_cast<size_t>(nTriangles));
+    m.vTriangles.resize(3 * static_cast<size_t>(nTriangles));
+    for (int corner = 0; corner < 3 * nTriangles; ++corner) {
+      const int set = sets.Find(corner), vertex = vertexIndex[s.vTriangles[corner]];
+      m.vTriangles[corner] = vertex;
+      if (normalOfSet[set] < 0) {
+        normalOfSet[set] = m.NormalCount();
+        m.vNormalVertex.push_back(vertex);
+      }
+      m.vCornerNormals[corner] = normalOfSet[set];
     }
-    m.vCornerNormals[corner] = normalIndex[set];
+  }
+
+  // Each normal: its faces' normals weighted by their angles at the
+  // vertex, so that the fans of split cells do not pull it their way.
+  auto position = [&](int v) {
+    return CVec3{s.vPositions[3 * v], s.vPositions[3 * v + 1], s.vPositions[3 * v + 2]};
+  };
+  std::vector<CVec3> sums(m.NormalCount(), CVec3{0, 0, 0});
+  for (int t = 0; t < nTriangles; ++t) {
+    const CVec3 p[3] = {position(s.vTriangles[3 * t]), position(s.vTriangles[3 * t + 1]),
+                        position(s.vTriangles[3 * t + 2])};
+    const CVec3 n = (p[1] - p[0]).Cross(p[2] - p[0]);
+    const double len = n.Length();
+    if (!(len > 0)) continue;  // a degenerate face has no direction to give
+    for (int k = 0; k < 3; ++k) {
+      const CVec3 u = p[(k + 1) % 3] - p[k], w = p[(k + 2) % 3] - p[k];
+      const double lu = u.Length(), lw = w.Length();
+      const double c = lu > 0 && lw > 0 ? std::clamp(u.Dot(w) / (lu * lw), -1.0, 1.0) : 1.0;
+      CVec3& sum = sums[m.vCornerNormals[3 * t + k]];
+      sum = sum + n * (std::acos(c) / len);
+    }
+  }
+  m.vNormals.reserve(3 * sums.size());
+  for (const CVec3& sum : sums) {
+    const double len = sum.Length();
+    const CVec3 n = len > 1e-300 ? sum * (1 / len) : CVec3{0, 0, 1};
+    m.vNormals.insert(m.vNormals.end(), {n.x, n.y, n.z});
   }
   return m;
 }
