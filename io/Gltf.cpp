@@ -62,7 +62,8 @@ bool ExportGLB(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   const std::string name = file ? file : "";
   std::string why;
   const CRenderMesh mesh = BuildRenderMesh(grid, shape);
-  if (!IsFiniteMesh(mesh, why)) return RefuseExport(grid, who, "glTF file", name, why, error);
+  if (!IsFiniteMesh(mesh, why) || !HasFaces(mesh, why))
+    return RefuseExport(grid, who, "glTF file", name, why, error);
   const size_t n = mesh.NormalCount();
 
   std::vector<float> positions(3 * n), normals(3 * n), uvs(2 * n);

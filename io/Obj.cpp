@@ -53,7 +53,8 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
     return RefuseExport(grid, who, "OBJ file", name,
                         "the texture " + texture + " would replace the photograph", error);
   const CRenderMesh mesh = BuildRenderMesh(grid, shape);
-  if (!IsFiniteMesh(mesh, why)) return RefuseExport(grid, who, "OBJ file", name, why, error);
+  if (!IsFiniteMesh(mesh, why) || !HasFaces(mesh, why))
+    return RefuseExport(grid, who, "OBJ file", name, why, error);
 
   // All three files are written and flushed before any replaces its
   // target, so that a refused or failed one leaves none of them behind.
@@ -80,7 +81,7 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   // Y up, as OBJ readers take it: a world point (x, y) of height h is
   // written (x, h, -y), and so are the normals.
   os << "# photorelief surface: " << mesh.VertexCount() << " vertices, " << mesh.TriangleCount()
-     << " triangles, height along +y\n";
+     << " triangles, height along +y, in " << shape.szUnit << "\n";
   os << "mtllib " << BaseName(mtl) << "\n";
   for (int v = 0; v < mesh.VertexCount(); ++v)
     os << "v " << mesh.vPositions[3 * v] << ' ' << mesh.vPositions[3 * v + 2] << ' '

@@ -107,6 +107,12 @@ bool IsFiniteMesh(const CRenderMesh& mesh, std::string& why) {
   return AllFinite(mesh.vPositions, why) && AllFinite(mesh.vNormals, why);
 }
 
+bool HasFaces(const CRenderMesh& mesh, std::string& why) {
+  if (mesh.TriangleCount() > 0) return true;
+  why = "every triangle of the surface lies in a depth gap (close the gaps to export it)";
+  return false;
+}
+
 bool SurfaceHasGaps(CGrid& grid) {
   bool gaps = false;
   grid.m_pQuadTree->ForEachLeaf([&](CQuadT* c) { gaps = gaps || (c->m_iMask & 15) != 0; });

@@ -36,6 +36,9 @@ struct CRenderOptions {
   bool bCloseGaps = false;
   // Every coordinate is multiplied by it (world units to the file's unit).
   double dScale = 1.0;
+  // The unit the scaled coordinates are in, for the files that can say so
+  // in a comment (OBJ has no unit of its own).
+  const char* szUnit = "world units";
 };
 
 // The surface as a renderer wants it: only the vertices some face uses, and
@@ -75,6 +78,9 @@ bool SurfaceHasGaps(CGrid& grid);
 // `why` (an export never writes a non-finite number).
 bool IsFiniteMesh(const CSurfaceMesh& mesh, std::string& why);
 bool IsFiniteMesh(const CRenderMesh& mesh, std::string& why);
+// Whether the mesh has a face to write; false with the reason in `why`
+// (every triangle lies in a depth gap that is left open).
+bool HasFaces(const CRenderMesh& mesh, std::string& why);
 
 // The file name beside `file` (same folder) with the extension replaced by
 // `suffix` ("out.obj", ".mtl" -> "out.mtl"; "dir/out", "_texture.png" ->

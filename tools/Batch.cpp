@@ -1007,6 +1007,7 @@ bool WriteFiles(CGrid& grid, const CBatchOptions& o, const Global::CPhoto& pictu
   objShape.bCloseGaps = glbShape.bCloseGaps = o.bCloseGaps;
   if (o.bWidthGiven) {
     objShape.dScale = o.stlSize.dWidthMM / worldWidth;
+    objShape.szUnit = "millimetres";
     glbShape.dScale = o.stlSize.dWidthMM / 1000.0 / worldWidth;
   }
   if (!o.sStl.empty() && !ExportSTL(grid, o.sStl.c_str(), o.stlSize, o.bForce, nullptr))
