@@ -8,6 +8,7 @@
 #include "app/FileChooser.h"
 #include "app/GridParamDlg.h"
 #include "app/ImageViewUI.h"
+#include "app/PointValuesDlg.h"
 #include "app/Pump.h"
 #include "app/StlSizesDlg.h"
 #include "grid/Grid.h"
@@ -26,7 +27,11 @@ void CAppHost::RedrawImageView() { m_pUI->m_pImageView->redraw(); }
 
 void CAppHost::RedrawGridView() { m_pUI->m_pGridView->redraw(); }
 
-void CAppHost::SetNumberIter(int n) { m_pUI->SetNumberIter(n); }
+void CAppHost::SetNumberIter(int n) {
+  m_pUI->SetNumberIter(n);
+  // The read-outs follow the surface as it converges.
+  m_pUI->RefreshStatusInfo();
+}
 
 void CAppHost::SetNbActiveCells(int cells, int points) {
   m_pUI->SetNbActiveCells(cells);
@@ -44,13 +49,56 @@ void CAppHost::ArmSolverTimer(CGrid& grid) {
   Fl::add_timeout(g_dTimerInterval, UpdateGridTimeout, &grid);
 }
 
-int CAppHost::Ask(const char* question) { return fl_choice("%s", "No", "Yes", nullptr, question); }
+std::string WrapText(const std::string& text, size_t columns) {
+  std::string out;
+  size_t lineStart = 0;  // in `out`
+  size_t lastSpace = std::string::npos;
+  for (const char c : text) {
+    out += c;
+    if (c == '\n') {
+      lineStart = out.size();
+      lastSpace = std::string::npos;
+      continue;
+    }
+    if (c == ' ') lastSpace = out.size() - 1;
+    if (out.size() - lineStart <= columns) continue;
+    if (lastSpace != std::string::npos && lastSpace > lineStart) {
+      out[lastSpace] = '\n';
+      lineStart = lastSpace + 1;
+    } else {
+      out.insert(out.size() - 1, 1, '\n');
+      lineStart = out.size() - 1;
+    }
+    lastSpace = std::string::npos;
+  }
+  return out;
+}
+
+namespace {
+// Characters on a line of a message box: about 600 pixels of its font.
+constexpr size_t kMessageColumns = 80;
+}  // namespace
+
+int CAppHost::Ask(const char* question) {
+  return fl_choice("%s", "No", "Yes", nullptr, WrapText(question, kMessageColumns).c_str());
+}
+
+int CAppHost::Choose(const char* question, const char* b0, const char* b1, const char* b2) {
+  return fl_choice("%s", b0, b1, b2, WrapText(question, kMessageColumns).c_str());
+}
+
+int CAppHost::AskPointValues(int flags, double& height, double& gradX, double& gradY) {
+  if (!m_pUI->m_pPointValuesDlg) m_pUI->m_pPointValuesDlg = std::make_unique<CPointValuesDlg>();
+  return m_pUI->m_pPointValuesDlg->Run(flags, height, gradX, gradY);
+}
 
 std::string CAppHost::ChooseFile(const char* title, const char* pattern) {
   return ::ChooseFile(title, pattern);
 }
 
-void CAppHost::Message(const char* text) { fl_message("%s", text); }
+void CAppHost::Message(const char* text) {
+  fl_message("%s", WrapText(text, kMessageColumns).c_str());
+}
 
 int CAppHost::ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) {
   return fl_color_chooser(title, r, g, b);
@@ -87,4 +135,4 @@ void CAppHost::ReloadLightPanel() {
 }
 void CAppHost::UploadIlluminationTextures() { m_pUI->m_pImageView->UploadIlluminationTextures(); }
 void CAppHost::LoadImageCommand(CGrid&) { m_pUI->m_pImageView->LoadImageCommand(); }
-void CAppHost::SceneChanged() {}
+void CAppHost::SceneChanged() { m_pUI->UpdateSceneUI(); }

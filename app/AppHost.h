@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "grid/GridHost.h"
 
@@ -12,6 +13,12 @@ class CImageViewUI;
 class CContourAttributesDialog;
 class CStlSizesDlg;
 class CGridParamDlg;
+
+// `text` with line ends put at spaces (or, in a word longer than a line,
+// anywhere) so that no line holds more than `columns` characters; the line
+// ends already there are kept. Message boxes show their text so, to fit on
+// the screen.
+std::string WrapText(const std::string& text, size_t columns);
 
 class CAppHost : public CGridHost {
  public:
@@ -29,6 +36,8 @@ class CAppHost : public CGridHost {
   void ShowSolverRunning(int running) override;
   void ArmSolverTimer(CGrid& grid) override;
   int Ask(const char* question) override;
+  int Choose(const char* question, const char* b0, const char* b1, const char* b2) override;
+  int AskPointValues(int flags, double& height, double& gradX, double& gradY) override;
   std::string ChooseFile(const char* title, const char* pattern) override;
   void Message(const char* text) override;
   int ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) override;

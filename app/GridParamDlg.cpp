@@ -88,6 +88,13 @@ void CGridParamDlg::SetOldRect(double x0, double y0, double x1, double y1) {
   m_dOldY1 = y1;
 }
 
+void CGridParamDlg::ProposeExtents(double dx, double dy) {
+  m_pX0->value(0);
+  m_pY0->value(0);
+  m_pX1->value(dx);
+  m_pY1->value(dy);
+}
+
 int CGridParamDlg::GetStartLevel() const { return static_cast<int>(m_pStartLevel->value()); }
 double CGridParamDlg::GetX0() const { return m_pX0->value(); }
 double CGridParamDlg::GetX1() const { return m_pX1->value(); }
@@ -124,6 +131,9 @@ int AskGridParameters(CGridParamDlg*& dialog, const CGrid& grid, int& level, dou
     dialog = new CGridParamDlg(grid.m_dXMin, grid.m_dYMin, grid.m_dXMax, grid.m_dYMax);
   else
     dialog->SetOldRect(grid.m_dXMin, grid.m_dYMin, grid.m_dXMax, grid.m_dYMax);
+  // The fields propose the rectangle the caller filled in (the photograph's
+  // proportions when there is one).
+  if (dx > 0 && dy > 0 && !dialog->m_pchkKeepOld->value()) dialog->ProposeExtents(dx, dy);
   if (!dialog->Run()) return 0;
   level = dialog->GetStartLevel();
   dx = dialog->GetX1() - dialog->GetX0();

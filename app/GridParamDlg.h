@@ -20,6 +20,8 @@ class CGridParamDlg {
   CGridParamDlg(const CGridParamDlg&) = delete;
   CGridParamDlg& operator=(const CGridParamDlg&) = delete;
 
+  // The fields show the rectangle 0 ... dx x 0 ... dy.
+  void ProposeExtents(double dx, double dy);
   // Stores a new rectangle; the fields keep the values they show.
   void SetOldRect(double x0, double y0, double x1, double y1);
   // The counter's value, truncated.

@@ -19,6 +19,7 @@
 
 #include "app/DrawingOptionsDlg.h"
 #include "app/MainWindow.h"
+#include "app/PointValuesDlg.h"
 #include "grid/Grid.h"
 #include "grid/QuadT.h"
 #include "grid/RunControl.h"
@@ -102,7 +103,12 @@ const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
     ITEM("Export height map &PNG (16-bit)", 0, MENU_EXPORT_HEIGHT_PNG, 0),
     ITEM("Export &3MF (3D print)", 0, MENU_EXPORT_3MF, 0),
     ITEM("Export &normal map PNG", 0, MENU_EXPORT_NORMAL_MAP, 0),
-    ITEM("Export animation as &MP4", 0, MENU_EXPORT_MP4, 0), END_OF_MENU, END_OF_MENU};
+    ITEM("Export animation as &MP4", 0, MENU_EXPORT_MP4, 0), END_OF_MENU,
+    SUBMENU("&Edit", MENU_EDIT), ITEM("&Undo", FL_CTRL + 'z', MENU_UNDO, FL_MENU_INACTIVE),
+    ITEM("&Redo", FL_CTRL + FL_SHIFT + 'z', MENU_REDO, FL_MENU_INACTIVE),
+    ITEM("Constraint &values...", FL_CTRL + 'e', MENU_CONSTRAINT_VALUES, FL_MENU_DIVIDER),
+    ITEM("Show the &light panel", FL_CTRL + 'l', MENU_SHOW_LIGHT_PANEL, FL_MENU_TOGGLE),
+    END_OF_MENU, END_OF_MENU};
 
 #undef ITEM
 #undef SUBMENU
@@ -219,6 +225,8 @@ void CImageViewUI::ConnectViews() {
   r.hNumerotation = [this](int number) { SetHNumerotation(number); };
   r.normalTestResult = [this](bool inside) { SetNormalTestResult(inside); };
   r.debugInterfaceShown = [] { return g_bShowDebugInterface != 0; };
+  r.pointerMoved = [this](double x, double y, bool inside) { ShowPointerInfo(x, y, inside); };
+  r.editPointValues = [this] { EditConstraintValues(); };
   m_pImageView->m_reports = r;
   m_pGridView->m_reports = r;
 }
@@ -585,6 +593,18 @@ void CImageViewUI::RunMenuAction(int index) {
     case MENU_WAVE_DIRECT:
       SetBasisMode(WAVE_DIRECT);
       break;
+    case MENU_UNDO:
+      Undo();
+      break;
+    case MENU_REDO:
+      Redo();
+      break;
+    case MENU_CONSTRAINT_VALUES:
+      EditConstraintValues();
+      break;
+    case MENU_SHOW_LIGHT_PANEL:
+      ToggleLightPanel();
+      break;
     default:
       break;
   }
@@ -639,6 +659,7 @@ void CImageViewUI::InitMenus() {
   MenuItem(MENU_SHOW_STATUS_BAR).set();
   g_bUINotReady = 0;
   AttachLightPanel();
+  UpdateSceneUI();
 }
 
 // --- constraint and curve-type controls ------------------------------------------------
@@ -754,6 +775,11 @@ void CImageViewUI::ToggleLightPanel() {
     m_pLightUI->show();
     m_pbtnLightSources->value(1);
   }
+  // The menu's check mark shows whether the panel is up.
+  if (m_pLightUI->shown())
+    MenuItem(MENU_SHOW_LIGHT_PANEL).set();
+  else
+    MenuItem(MENU_SHOW_LIGHT_PANEL).clear();
 }
 
 void CImageViewUI::cb_m_pbtnRecordAnim(Fl_Widget* w, void*) {
@@ -803,6 +829,9 @@ void CImageViewUI::ShowFrameRecorded(int n) { m_pStatusBar->ShowFrameRecorded(n)
 // --- image loaded -------------------------------------------------------------------------------
 
 void CImageViewUI::OnImageLoaded() {
+  // The grid takes the photograph's proportions (asking first when the
+  // scene has constraints or curves).
+  if (m_pGrid) m_pGrid->FitToPhotograph();
   MenuItem(MENU_2D_SHOW_IMAGE).activate();
   MenuItem(MENU_3D_SHOW_TEXTURED).activate();
   if (!MenuItem(MENU_2D_SHOW_IMAGE).value()) {
@@ -869,6 +898,10 @@ void CImageViewUI::cb_MainWindow(Fl_Widget* w, void*) {
   // Escape reaches the window's callback too: it only takes the focus.
   if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
     w->take_focus();
+    return;
+  }
+  if (CImageViewUI* ui = static_cast<CImageViewUI*>(w->user_data())) {
+    ui->CloseWindow();
     return;
   }
   std::exit(0);

@@ -7,6 +7,9 @@
 
 #include <FL/Fl_Menu_Item.H>
 
+#include <memory>
+#include <string>
+
 #include "app/StatusBar.h"
 
 class CGrid;
@@ -17,6 +20,7 @@ class CDrawingOptionsDlg;
 class CLightUI;
 class CAnimRecorderUI;
 class CScissorsUI;
+class CPointValuesDlg;
 class Fl_Box;
 class Fl_Button;
 class Fl_Check_Button;
@@ -85,6 +89,12 @@ enum EMenuIndex {
   MENU_EXPORT_NORMAL_MAP,
   MENU_EXPORT_MP4,
   MENU_EXPORT_END,
+  MENU_EDIT,
+  MENU_UNDO,
+  MENU_REDO,
+  MENU_CONSTRAINT_VALUES,
+  MENU_SHOW_LIGHT_PANEL,
+  MENU_EDIT_END,
   MENU_END,
   MENU_COUNT
 };
@@ -139,6 +149,30 @@ class CImageViewUI {
   void OnImageLoaded();
   // After a photograph is loaded: the scissors button becomes usable.
   void CreateScissors();
+
+  // --- the scene's history, its file and the status bar's read-outs
+  // (app/SceneCommands.cpp) ---------------------------------------------------------------
+  // Ctrl+Z and Ctrl+Shift+Z / Ctrl+Y: one step back or forward (at the next
+  // tick while the solver pump runs).
+  void Undo();
+  void Redo();
+  // The undo items name their steps, "Switch to HR/LR" names the other
+  // resolution, the status bar shows the file and the read-outs.
+  void UpdateSceneUI();
+  // The status bar's right part: pointer position and height, the selected
+  // constraint's values, the scene's file and whether it has unsaved edits.
+  void RefreshStatusInfo();
+  // The 2D view's pointer in world coordinates (inside: over the view).
+  void ShowPointerInfo(double x, double y, bool inside);
+  // The typed values of the selected point constraint.
+  void EditConstraintValues();
+  // Closing the window: asks about unsaved edits, then ends the program.
+  void CloseWindow();
+  // The dialog of EditConstraintValues (made on first use).
+  std::unique_ptr<CPointValuesDlg> m_pPointValuesDlg;
+  std::string m_sUndoLabel, m_sRedoLabel;
+  double m_dPointerX = 0.0, m_dPointerY = 0.0;
+  bool m_bPointerInside = false;
 
   // --- animation panel --------------------------------------------------------------------
   void SetAnimRecording();

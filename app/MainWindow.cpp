@@ -15,6 +15,12 @@ void CMainWindow::draw() {
 }
 
 int CMainWindow::handle(int event) {
+  // Ctrl+Y redoes too (Ctrl+Shift+Z is the menu's shortcut).
+  if (event == FL_SHORTCUT && Fl::event_state(FL_CTRL) && !Fl::event_state(FL_ALT) &&
+      (Fl::event_key() == 'y' || Fl::event_key() == 'Y')) {
+    if (CImageViewUI* ui = static_cast<CImageViewUI*>(user_data())) ui->Redo();
+    return 1;
+  }
   const int handled = Fl_Double_Window::handle(event);
   if (event == FL_KEYDOWN && Fl::event_key() == FL_Escape) return 0;
   return handled;

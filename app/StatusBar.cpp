@@ -1,7 +1,9 @@
 #include "app/StatusBar.h"
 
 #include <FL/Fl.H>
+#include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <cstdio>
 
 const char* const g_apszHelpTexts[HELP_COUNT] = {
@@ -70,6 +72,33 @@ void CStatusBar::ShowVideoProgress(int done, int total) {
   m_iShownMessage = HELP_NONE;
   redraw();
   Fl::flush();
+}
+
+void CStatusBar::SetInfo(const std::string& text) {
+  if (text == m_sInfo) return;
+  m_sInfo = text;
+  redraw();
+}
+
+// The help text takes what the read-outs leave; they sit right-aligned in
+// a box of their own.
+void CStatusBar::draw() {
+  if (m_sInfo.empty()) {
+    Fl_Output::draw();
+    return;
+  }
+  fl_font(textfont(), textsize());
+  const int infoW = std::min(w() / 2, static_cast<int>(fl_width(m_sInfo.c_str())) + 16);
+  fl_push_clip(x(), y(), w() - infoW, h());
+  Fl_Output::draw();
+  fl_pop_clip();
+  const int ix = x() + w() - infoW;
+  draw_box(FL_UP_BOX, ix, y(), infoW, h(), color());
+  fl_color(FL_FOREGROUND_COLOR);
+  fl_font(textfont(), textsize());
+  fl_push_clip(ix + 2, y(), infoW - 4, h());
+  fl_draw(m_sInfo.c_str(), ix + 6, y(), infoW - 10, h(), FL_ALIGN_LEFT | FL_ALIGN_CLIP);
+  fl_pop_clip();
 }
 
 int HandleHelpEvent(int event, CStatusBar* bar, int helpId) {

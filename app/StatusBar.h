@@ -9,6 +9,8 @@
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Round_Button.H>
 
+#include <string>
+
 // Help ids: indices into g_apszHelpTexts.
 enum {
   HELP_NONE = 0,
@@ -51,12 +53,17 @@ class CStatusBar : public Fl_Output {
   // "Encoding the video: frame K of N" while an animation is encoded, drawn
   // at once (the export holds the event loop between frames).
   void ShowVideoProgress(int done, int total);
+  // The read-outs shown at the bar's right end, over the help text's end.
+  void SetInfo(const std::string& text);
+  const std::string& Info() const { return m_sInfo; }
+  void draw() override;
 
   int m_iMessage;
   int m_iShownMessage;
 
  private:
   void Show(int id);
+  std::string m_sInfo;
 };
 
 // The hover behaviour shared by the three help buttons: enter and move show

@@ -357,6 +357,7 @@ void CGrid::DispatchOperation(int code) {
 
 void CGrid::UpdateGrid() {
   CheckEvents();
+  if (m_iPendingHistory) RunPendingHistory();
   DispatchOperation(Next_Operation);
   Next_Operation = OP_NONE;
   if (m_iNbIter <= 0) SetSparseH();

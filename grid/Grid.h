@@ -57,6 +57,26 @@ class CGrid {
   // The grid file the scene was last saved to or opened from; empty for a
   // scene that has none yet.
   std::string m_sGridFile;
+  // Undo (negative) or redo (positive) steps asked while the solver pump
+  // runs, carried out at the start of the next tick (io/GridCommands.cpp).
+  int m_iPendingHistory = 0;
+  void RunPendingHistory();
+  // Before a command that replaces the scene: with unsaved edits, asks
+  // whether to save them (save / discard / cancel); false to cancel.
+  bool ConfirmDiscard();
+  // Asks for a file name and saves the scene to it; true when saved.
+  bool SaveGridAs();
+  // The values of the selected point constraint typed in a dialog, as one
+  // step; false when none is selected or the dialog is cancelled.
+  bool EditSelectedPointValues();
+  // The world rectangle a photograph of w x h pixels gives: anchored at
+  // (0, 0), the shorter side 100.
+  static void PhotographRectangle(int w, int h, double& x1, double& y1);
+  // After a photograph is opened: the grid takes its proportions, at once
+  // when the scene has no constraints or curves, after asking otherwise
+  // (constraints and curves move with the rectangle). Not an edit of the
+  // scene, but a step that undo takes back.
+  void FitToPhotograph();
 
   // --- life cycle -------------------------------------------------------------
   void Initialize(int level, int keep, double xmin, double ymin, double xmax, double ymax);

@@ -51,6 +51,13 @@ class CGridHost {
   // --- questions: what only the user can answer --------------------------------
   // A yes/no question; 1 for yes.
   virtual int Ask(const char* question) = 0;
+  // A question with three answers: the index (0, 1, 2) of the button
+  // chosen; closing the box or Escape answers 0.
+  virtual int Choose(const char* question, const char* b0, const char* b1, const char* b2) = 0;
+  // The values of a point constraint typed by the user: its height (when
+  // `flags` has CSTR_POSITION) and slopes (CSTR_NORMAL), filled with the
+  // current ones; 1 on OK (the values then hold what was typed), 0 on Cancel.
+  virtual int AskPointValues(int flags, double& height, double& gradX, double& gradY) = 0;
   // A file name, or an empty string when the user cancels.
   virtual std::string ChooseFile(const char* title, const char* pattern) = 0;
   // A colour, starting from r, g, b; 1 when confirmed (r, g, b then hold the
@@ -109,6 +116,8 @@ class CHeadlessHost : public CGridHost {
   void SceneChanged() override {}
   // questions
   int Ask(const char*) override { return 0; }
+  int Choose(const char*, const char*, const char*, const char*) override { return 0; }
+  int AskPointValues(int, double&, double&, double&) override { return 0; }
   std::string ChooseFile(const char*, const char*) override { return std::string(); }
   int ChooseColor(const char*, unsigned char&, unsigned char&, unsigned char&) override {
     return 0;

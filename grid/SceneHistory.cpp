@@ -164,7 +164,7 @@ class CMuteConsole {
 CSceneHistory::CSceneHistory() = default;
 CSceneHistory::~CSceneHistory() = default;
 
-CSceneHistory::Snapshot CSceneHistory::Take(const CGrid& g, const std::string& name, int id) const {
+CSceneHistory::Snapshot CSceneHistory::Take(const CGrid& g, const std::string& name, int id) {
   Snapshot s(new CSceneSnapshot);
   s->name = name;
   s->id = id;
@@ -203,7 +203,7 @@ bool CSceneHistory::SameScene(const CSceneSnapshot& s, const CGrid& g) {
          s.treeOther == TreeText(g.m_pSaveQuadTOther) && s.frozen == FrozenPositions(g);
 }
 
-void CSceneHistory::Restore(CGrid& g, const CSceneSnapshot& s) const {
+void CSceneHistory::Restore(CGrid& g, const CSceneSnapshot& s) {
   const bool sameRectangle =
       s.x0 == g.m_dXMin && s.y0 == g.m_dYMin && s.x1 == g.m_dXMax && s.y1 == g.m_dYMax;
   {
@@ -252,6 +252,21 @@ void CSceneHistory::Restore(CGrid& g, const CSceneSnapshot& s) const {
   g.Host().RedrawImageView();
   g.Host().RedrawGridView();
   ResumeSolverIfConverged(g);
+}
+
+void CSceneHistory::MoveToRectangle(CGrid& grid, double x0, double y0, double x1, double y1) {
+  Snapshot s = Take(grid, "", 0);
+  auto map = [&](CPointCstr& p) {
+    p.m_dX = x0 + (p.m_dX - s->x0) / (s->x1 - s->x0) * (x1 - x0);
+    p.m_dY = y0 + (p.m_dY - s->y0) / (s->y1 - s->y0) * (y1 - y0);
+  };
+  for (auto& p : s->points) map(*p);
+  for (auto& c : s->curves)
+    for (auto& n : c->m_lstNodes) map(*n);
+  for (auto& r : s->regions)
+    for (auto& p : r->m_lstCorners) map(*p);
+  s->x0 = x0, s->y0 = y0, s->x1 = x1, s->y1 = y1;
+  Restore(grid, *s);
 }
 
 void CSceneHistory::BeginStep(CGrid& grid, const std::string& name) {

@@ -67,11 +67,15 @@ class CSceneHistory {
   // Whether the scene of `grid` is the one `snapshot` holds (heights and
   // selections aside).
   static bool SameScene(const CSceneSnapshot& snapshot, const CGrid& grid);
+  // Gives the scene the world rectangle (x0, y0) ... (x1, y1): constraints,
+  // curves and regions move with it, the subdivision, the freeze marks and
+  // the heights stay on their grid points. No step is made.
+  static void MoveToRectangle(CGrid& grid, double x0, double y0, double x1, double y1);
 
  private:
   using Snapshot = std::unique_ptr<CSceneSnapshot, CSceneSnapshotDeleter>;
-  Snapshot Take(const CGrid& grid, const std::string& name, int id) const;
-  void Restore(CGrid& grid, const CSceneSnapshot& s) const;
+  static Snapshot Take(const CGrid& grid, const std::string& name, int id);
+  static void Restore(CGrid& grid, const CSceneSnapshot& s);
   void Trim();
 
   std::deque<Snapshot> m_Undo;  // oldest first

@@ -131,20 +131,22 @@ void ExportNormalMapCommand(CGrid& grid) {
             });
 }
 
-void OfferVrmlTexture(CGrid& grid, const char* wrlFile) {
+bool OfferVrmlTexture(CGrid& grid, const char* wrlFile) {
   Global::CPhoto photo;
-  if (!wrlFile || !PhotoOfGrid(grid, photo)) return;
+  if (!wrlFile || !PhotoOfGrid(grid, photo)) return false;
   const std::string jpg = VrmlTextureFile(wrlFile);
-  if (!grid.Host().Ask(("Write the photograph as " + jpg + " for the VRML file ?").c_str())) return;
+  if (!grid.Host().Ask(("Write the photograph as " + jpg + " for the VRML file ?").c_str()))
+    return false;
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(jpg, ec)) &&
       !grid.Host().Ask(("The file " + jpg + " exists. Replace it ?").c_str()))
-    return;
+    return false;
   std::string why;
   if (!WriteJpegTexture(photo, jpg, IsWriteProtected(jpg) && MayOverwrite(grid, jpg), why)) {
     std::cout << "Error OfferVrmlTexture\t\t" << why << std::endl;
     grid.Host().Message(("The texture " + jpg + " was not written: " + why).c_str());
-    return;
+    return false;
   }
   std::cout << "OfferVrmlTexture\t\t" << jpg << " written" << std::endl;
+  return true;
 }

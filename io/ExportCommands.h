@@ -20,8 +20,8 @@ void ExportHeightPNGCommand(CGrid& grid);
 
 // After "Save VRML" has written `wrlFile`: offers to write the photograph
 // as the picture.jpg it refers to, asking again before an existing one is
-// replaced. Does nothing without a photograph.
-void OfferVrmlTexture(CGrid& grid, const char* wrlFile);
+// replaced. Does nothing without a photograph. True when it was written.
+bool OfferVrmlTexture(CGrid& grid, const char* wrlFile);
 
 // When the surface has depth gaps, asks whether the export should close
 // them with walls; false without gaps or on "no".

@@ -835,9 +835,8 @@ void TakeHeights(CGrid& g, const CGridFileContent& c) {
     g.m_pfHeightGrid[g.Index(i, j)] = c.vHeights[k];
   }
   std::cout << "CGrid::Load\t\t... Height field read" << std::endl;
-  g.m_iWaveMode = WAVE_NEW;
-  // The basis menu shows the basis the loaded heights are now held in.
-  g.Host().SetWaveletModeMenu(WAVE_NEW);
+  // The heights are nodal: every basis takes them, so the solve mode the
+  // user chose stays.
   std::cout << "CGrid::Load\t\tWavelet transformation to get the coefficients..." << std::endl;
   g.WTimes(g.m_pfHeights.data(), g.m_pfWaveCoef.data());
   g.m_pQuadTree->ScatterHeights();

@@ -197,9 +197,14 @@ TEST_F(GridFileTest, FileWithoutLightsKeepsTheLightsAndTracesTheLoad) {
   ASSERT_TRUE(G().Load((std::string(PHOTORELIEF_TEST_DATA) + "/golden_nolights.grid").c_str()));
   EXPECT_EQ(G().m_pAddedLights[2].m_bActive, 1);
   EXPECT_EQ(m_Host.CountCalls("ReloadLightPanel"), 0);
-  // The loaded heights are held in the new basis, and the menu says so.
-  EXPECT_EQ(G().m_iWaveMode, WAVE_NEW);
-  EXPECT_EQ(m_Host.CountCalls("SetWaveletModeMenu " + std::to_string(WAVE_NEW)), 1);
+  // The solve mode the user chose stays: the loaded heights are taken into
+  // its basis, and the surface is the file's.
+  EXPECT_EQ(G().m_iWaveMode, WAVE_SIMPLE);
+  EXPECT_EQ(m_Host.CountCalls("SetWaveletModeMenu"), 0);
+  CGrid& g = G();
+  std::vector<double> heights(g.m_pfHeights.begin(), g.m_pfHeights.begin() + g.m_iNbAPoints);
+  g.ComputeHeights();
+  for (int k = 0; k < g.m_iNbAPoints; ++k) EXPECT_NEAR(g.m_pfHeights[k], heights[k], 1e-9) << k;
   // The load's console lines, in order.
   const char* lines[] = {"toto1\n",
                          "CGrid::Load\t\tFreeAll()...\n",
@@ -577,6 +582,21 @@ TEST_F(GridFileTest, SaveVrmlCommandAsksForTheFileAndTellsWhereTheTextureGoes) {
   ASSERT_EQ(m_Host.m_vMessages.size(), 1u);
   EXPECT_EQ(m_Host.m_vMessages[0].rfind("VRML complete. You need to get a jpeg version", 0), 0u);
   EXPECT_EQ(G().m_bRunSolver, 1);
+
+  // With a photograph the offer to write picture.jpg comes first; the note
+  // follows only when the user declines it.
+  const unsigned char rows[12] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+  ASSERT_TRUE(G().SetPhotograph(rows, 2, 2, 6));
+  for (const int yes : {1, 0}) {
+    m_Host.m_vCalls.clear();
+    m_Host.m_vMessages.clear();
+    m_Host.m_qFiles.push_back(path);
+    m_Host.m_qAnswers = {yes, 1};  // the offer, then replacing the picture written before
+    G().SaveVRMLCommand("photo.bmp");
+    EXPECT_EQ(m_Host.CountCalls("Ask Write the photograph as"), 1) << yes;
+    EXPECT_EQ(m_Host.m_vMessages.size(), yes ? 0u : 1u);
+  }
+  EXPECT_FALSE(ReadFile(m_Dir.File("picture.jpg")).empty());
 }
 
 TEST_F(GridFileTest, NewGridCommandAsksForTheParametersAndKeepsTheGridOnCancel) {

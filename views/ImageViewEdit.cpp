@@ -229,7 +229,8 @@ void MoveSelectedPoint(CImageView& v) {
 
 // The keys both point tools use.
 bool IsPointKey(int key) {
-  return key == FL_BackSpace || key == FL_Delete || key == FL_Tab || key == FL_Escape;
+  return key == FL_BackSpace || key == FL_Delete || key == FL_Tab || key == FL_Escape ||
+         key == FL_Enter || key == FL_KP_Enter;
 }
 
 // Keys of both point tools; 1 when the key is theirs.
@@ -251,6 +252,12 @@ int HandlePointKeys(CImageView& v, int type, bool redrawOnTab) {
       return 1;
     case FL_Escape:
       g.DeselectAll();
+      return 1;
+    case FL_Enter:
+    case FL_KP_Enter:
+      // The selected constraint's values, typed.
+      Tell(v.m_reports.editPointValues);
+      v.redraw();
       return 1;
     default:
       return 0;
@@ -412,6 +419,13 @@ int CImageView::handle(int event) {
     m_bButtonDown = 0;
   }
 
+  // The status bar reads out the world position and the surface under the
+  // pointer.
+  if (event == FL_MOVE || event == FL_DRAG || event == FL_ENTER || event == FL_LEAVE) {
+    double x, y;
+    PointerWorld(*this, &x, &y);
+    Tell(m_reports.pointerMoved, x, y, event != FL_LEAVE);
+  }
   if (m_reports.normalTestResult && m_reports.debugInterfaceShown &&
       m_reports.debugInterfaceShown()) {
     double x, y;

@@ -22,6 +22,11 @@ struct CViewReports {
   // the "Load Image" command, loaded for the window (menus and scissors).
   std::function<void()> photographStored;
   std::function<void()> imageLoaded;
+  // The pointer at world (x, y), over the view or just left it (inside
+  // false); and Enter with a point tool: the selected constraint's values
+  // are to be typed.
+  std::function<void(double x, double y, bool inside)> pointerMoved;
+  std::function<void()> editPointValues;
 
   // --- debugging read-outs ---
   std::function<void(int cells, int points)> activeCounts;

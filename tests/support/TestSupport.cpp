@@ -76,6 +76,25 @@ void CRecordingHost::SetInterpolationCoefs(double wC, int nA, double wA, int nB,
   m_vCalls.push_back(s.str());
 }
 
+int CRecordingHost::Choose(const char* question, const char* b0, const char* b1, const char* b2) {
+  m_vCalls.push_back(std::string("Choose ") + question + " [" + b0 + "|" + b1 + "|" + b2 + "]");
+  if (m_qAnswers.empty()) return 0;
+  const int a = m_qAnswers.front();
+  m_qAnswers.pop_front();
+  return a;
+}
+
+int CRecordingHost::AskPointValues(int flags, double& height, double& gradX, double& gradY) {
+  m_vCalls.push_back("AskPointValues " + std::to_string(flags) + " " + std::to_string(height) +
+                     " " + std::to_string(gradX) + " " + std::to_string(gradY));
+  if (m_qPointValues.empty()) return 0;
+  height = m_qPointValues.front().height;
+  gradX = m_qPointValues.front().gradX;
+  gradY = m_qPointValues.front().gradY;
+  m_qPointValues.pop_front();
+  return 1;
+}
+
 int CRecordingHost::Ask(const char* question) {
   m_vCalls.push_back(std::string("Ask ") + question);
   if (m_qAnswers.empty()) return 0;

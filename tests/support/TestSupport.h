@@ -48,6 +48,10 @@ class CRecordingHost : public CHeadlessHost {
   void SetInterpolationCoefs(double wC, int nA, double wA, int nB, double wB) override;
   void ArmSolverTimer(CGrid&) override { m_vCalls.push_back("ArmSolverTimer"); }
   int Ask(const char* question) override;
+  // Answers from m_qAnswers too (empty: 0, the first button).
+  int Choose(const char* question, const char* b0, const char* b1, const char* b2) override;
+  // Answers from m_qPointValues (empty: Cancel); records the values shown.
+  int AskPointValues(int flags, double& height, double& gradX, double& gradY) override;
   std::string ChooseFile(const char* title, const char* pattern) override;
   void Message(const char* text) override;
   // Answers from m_qColors (empty: cancelled); records the title.
@@ -66,6 +70,10 @@ class CRecordingHost : public CHeadlessHost {
 
   std::vector<std::string> m_vCalls;
   std::deque<int> m_qAnswers;
+  struct CPointValues {
+    double height, gradX, gradY;
+  };
+  std::deque<CPointValues> m_qPointValues;
   std::deque<std::string> m_qFiles;
   struct CColor {
     unsigned char r, g, b;
