@@ -131,9 +131,10 @@ int AskGridParameters(CGridParamDlg*& dialog, const CGrid& grid, int& level, dou
     dialog = new CGridParamDlg(grid.m_dXMin, grid.m_dYMin, grid.m_dXMax, grid.m_dYMax);
   else
     dialog->SetOldRect(grid.m_dXMin, grid.m_dYMin, grid.m_dXMax, grid.m_dYMax);
-  // The fields propose the rectangle the caller filled in (the photograph's
-  // proportions when there is one).
-  if (dx > 0 && dy > 0 && !dialog->m_pchkKeepOld->value()) dialog->ProposeExtents(dx, dy);
+  // With a photograph the caller proposes its proportions and the fields
+  // show them; without one they keep what they show.
+  const bool proposal = grid.m_iImageWidth > 0 && grid.m_iImageHeight > 0 && dx > 0 && dy > 0;
+  if (proposal && !dialog->m_pchkKeepOld->value()) dialog->ProposeExtents(dx, dy);
   if (!dialog->Run()) return 0;
   level = dialog->GetStartLevel();
   dx = dialog->GetX1() - dialog->GetX0();

@@ -226,3 +226,117 @@ TEST_F(SceneHistoryTest, TheMemoryBoundForgetsTheOldestStepsAndKeepsTheNewest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file commands and the photograph fit with the scene's history: what
+// they ask, what they keep, and what counts as an unsaved edit.
+class SceneCommandsTest : public SceneHistoryTest {
+ protected:
+  void Run(void (CGrid::*command)()) {
+    CConsoleCapture quiet;
+    (grid.get()->*command)();
+  }
+  int Questions() const { return host.CountCalls("Choose The scene has changes"); }
+  CTempDir dir;
+};
+
+TEST_F(SceneCommandsTest, NewGridAndLoadGridAskBeforeUnsavedEditsAreLost) {
+  // Nothing edited: no question.
+  Run(&CGrid::NewGridCommand);
+  EXPECT_EQ(Questions(), 0);
+  EXPECT_EQ(host.CountCalls("AskGridParameters"), 1);
+
+  grid->BeginStep("add constraint");
+  AddPositionConstraint(*grid, 70, 20, -3.0);
+  const std::string edited = SceneText(*grid);
+
+  // Cancel: nothing changes, not even a dialog.
+  host.m_qAnswers = {0};
+  Run(&CGrid::NewGridCommand);
+  Run(&CGrid::LoadGridCommand);  // no answer queued: cancel too
+  EXPECT_EQ(Questions(), 2);
+  EXPECT_EQ(host.CountCalls("AskGridParameters"), 1);
+  EXPECT_EQ(host.CountCalls("ChooseFile"), 0);
+  EXPECT_EQ(SceneText(*grid), edited);
+  EXPECT_TRUE(grid->History().IsModified());
+
+  // Save: the chooser, the file, then the new grid; the edit is in the file.
+  const std::string file = dir.File("kept.grid");
+  host.m_qAnswers = {1};
+  host.m_qFiles = {file};
+  host.m_qGridParams.push_back({2, 150.0, 100.0});
+  Run(&CGrid::NewGridCommand);
+  EXPECT_EQ(grid->m_dXMax, 150.0);
+  EXPECT_FALSE(grid->History().IsModified());
+  EXPECT_TRUE(grid->m_sGridFile.empty()) << "a new grid has no file";
+
+  // Loading the saved file is not an edit; its undo gives back the scene
+  // before it, which is then not the file's.
+  host.m_qFiles = {file};
+  Run(&CGrid::LoadGridCommand);
+  EXPECT_EQ(grid->m_sGridFile, file);
+  EXPECT_FALSE(grid->History().IsModified());
+  EXPECT_EQ(grid->m_lstPointCstr.size(), 3u);
+  EXPECT_EQ(grid->History().UndoName(), "load grid");
+  ASSERT_TRUE(grid->History().Undo(*grid));
+  EXPECT_EQ(grid->m_dXMax, 150.0);
+  EXPECT_TRUE(grid->History().IsModified());
+}
+
+TEST_F(SceneCommandsTest, APhotographGivesTheGridItsProportionsAndKeepsTheLevel) {
+  CConsoleCapture quiet;
+  const std::vector<unsigned char> rows(3 * 4 * 3, 128);
+  grid->m_lstPointCstr.clear();
+  grid->m_lstCurves.clear();
+  grid->SetDiscMap();
+  const int level = grid->m_iLevel;
+  ASSERT_TRUE(grid->SetPhotograph(rows.data(), 4, 3, 12));
+  grid->FitToPhotograph();
+  EXPECT_EQ(host.CountCalls("Ask"), 0) << "an empty scene fits without asking";
+  EXPECT_DOUBLE_EQ(grid->m_dXMin, 0.0);
+  EXPECT_DOUBLE_EQ(grid->m_dYMin, 0.0);
+  EXPECT_NEAR(grid->m_dXMax, 133.333333, 1e-5);
+  EXPECT_DOUBLE_EQ(grid->m_dYMax, 100.0);
+  EXPECT_EQ(grid->m_iLevel, level);
+  EXPECT_FALSE(grid->History().IsModified()) << "opening a photograph is not an edit";
+  ASSERT_TRUE(grid->History().Undo(*grid));
+  EXPECT_DOUBLE_EQ(grid->m_dXMax, 100.0);
+
+  // With constraints the user is asked; on yes they move with the rectangle.
+  AddPositionConstraint(*grid, 50, 40, 2.0);
+  host.m_qAnswers = {0};
+  grid->FitToPhotograph();
+  EXPECT_DOUBLE_EQ(grid->m_dXMax, 100.0);
+  host.m_qAnswers = {1};
+  grid->FitToPhotograph();
+  EXPECT_EQ(host.CountCalls("Ask The grid does not have the photograph's proportions"), 2);
+  EXPECT_NEAR(grid->m_lstPointCstr.front()->m_dX, 66.666667, 1e-5);
+  EXPECT_DOUBLE_EQ(grid->m_lstPointCstr.front()->m_dY, 40.0);
+  EXPECT_DOUBLE_EQ(grid->m_lstPointCstr.front()->m_dHeight, 2.0);
+}
+
+TEST_F(SceneCommandsTest, TypedValuesAreOneStepAndRefuseWhatAFileCannotHold) {
+  CPointCstr& pin = *grid->m_lstPointCstr.front();
+  ASSERT_TRUE(pin.Has(CSTR_POSITION));
+  EXPECT_FALSE(grid->EditSelectedPointValues()) << "nothing selected";
+  pin.Select();
+  host.m_qPointValues.push_back({12.5, 0, 0});
+  EXPECT_TRUE(grid->EditSelectedPointValues());
+  EXPECT_EQ(pin.m_dHeight, 12.5);
+  EXPECT_EQ(grid->History().UndoName(), "set constraint values");
+  EXPECT_EQ(grid->Next_Operation, OP_UPDATE_CONSTRAINTS);
+
+  host.m_qPointValues.push_back({1e31, 0, 0});
+  EXPECT_FALSE(grid->EditSelectedPointValues());
+  EXPECT_EQ(grid->m_lstPointCstr.front()->m_dHeight, 12.5);
+  EXPECT_EQ(host.m_vMessages.size(), 1u);
+  host.m_qPointValues.push_back({12.5, 0, 0});  // the same value: no step
+  EXPECT_FALSE(grid->EditSelectedPointValues());
+  EXPECT_EQ(grid->History().UndoCount(), 1u);
+
+  ASSERT_TRUE(grid->History().Undo(*grid));
+  EXPECT_EQ(grid->m_lstPointCstr.front()->m_dHeight, 7.5);
+}
+
+}  // namespace
