@@ -255,7 +255,10 @@ int HandlePointKeys(CImageView& v, int type, bool redrawOnTab) {
       return 1;
     case FL_Enter:
     case FL_KP_Enter:
-      // The selected constraint's values, typed.
+      // The selected constraint's values, typed, when the pointer is on
+      // this view: the focus may stay here while Enter is meant for another
+      // window (the scissors' Enter ends their contour).
+      if (Fl::belowmouse() != &v) return 0;
       Tell(v.m_reports.editPointValues);
       v.redraw();
       return 1;
