@@ -86,12 +86,12 @@ void CImageViewUI::RefreshStatusInfo() {
   std::string info;
   char text[160];
   if (m_bPointerInside && g.IsInside(m_dPointerX, m_dPointerY)) {
-    std::snprintf(text, sizeof text, "x %.4g  y %.4g  height %.4g", m_dPointerX, m_dPointerY,
+    std::snprintf(text, sizeof text, "x %.4g  y %.4g  z %.4g", m_dPointerX, m_dPointerY,
                   g.SurfaceHeightAt(m_dPointerX, m_dPointerY));
     info += text;
   }
   if (const CPointCstr* p = SelectedPoint(g)) {
-    if (!info.empty()) info += "   |   ";
+    if (!info.empty()) info += "  |  ";
     if (p->Has(CSTR_POSITION)) {
       std::snprintf(text, sizeof text, "pin height %.6g", p->m_dHeight);
       info += text;
@@ -101,11 +101,10 @@ void CImageViewUI::RefreshStatusInfo() {
                     p->m_dGradX, p->m_dGradY);
       info += text;
     }
-    info += " (Enter: type)";
   }
-  if (!info.empty()) info += "   |   ";
+  if (!info.empty()) info += "  |  ";
   info += g.m_sGridFile.empty() ? std::string("untitled") : BaseName(g.m_sGridFile);
-  if (g.History().IsModified()) info += " (unsaved changes)";
+  if (g.History().IsModified()) info += ", unsaved";
   m_pStatusBar->SetInfo(info);
 }
 

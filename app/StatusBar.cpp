@@ -88,7 +88,7 @@ void CStatusBar::draw() {
     return;
   }
   fl_font(textfont(), textsize());
-  const int infoW = std::min(w() / 2, static_cast<int>(fl_width(m_sInfo.c_str())) + 16);
+  const int infoW = std::min(w() * 3 / 5, static_cast<int>(fl_width(m_sInfo.c_str())) + 16);
   fl_push_clip(x(), y(), w() - infoW, h());
   Fl_Output::draw();
   fl_pop_clip();
