@@ -38,6 +38,7 @@ namespace {
 struct CRun {
   double peakMB = 0.0;  // VmHWM (the window) or ru_maxrss (the batch tool)
   double seconds = 0.0;
+  double cpu = 0.0;  // user + system time of a batch run (0 for the window)
   bool ok = false;
 };
 
@@ -82,6 +83,8 @@ CRun RunBatch(const std::vector<std::string>& argv, const std::string& log) {
   if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.peakMB = usage.ru_maxrss * 1024.0 / 1e6;
+    r.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+            1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   return r;
@@ -160,7 +163,7 @@ struct CProgram {
 
 void PrintRow(const char* name, const std::string& label, const std::vector<CRun>& runs,
               double perUnit) {
-  std::vector<double> peaks, times;
+  std::vector<double> peaks, times, cpus;
   int failed = 0;
   for (const CRun& r : runs) {
     if (!r.ok) {
@@ -169,11 +172,12 @@ void PrintRow(const char* name, const std::string& label, const std::vector<CRun
     }
     peaks.push_back(r.peakMB);
     times.push_back(r.seconds);
+    cpus.push_back(r.cpu);
   }
   const double peak = Median(peaks);
-  std::printf("%-34s %-10s %9.1f MB %9.0f B/unit %8.3f s  (%zu runs%s)\n", name, label.c_str(),
-              peak, perUnit > 0 ? peak * 1e6 / perUnit : 0.0, Median(times), peaks.size(),
-              failed ? ", some failed" : "");
+  std::printf("%-36s %-10s %9.1f MB %7.0f B %8.3f s %8.3f s  (%zu runs%s)\n", name, label.c_str(),
+              peak, perUnit > 0 ? peak * 1e6 / perUnit : 0.0, Median(times), Median(cpus),
+              peaks.size(), failed ? ", some failed" : "");
   std::fflush(stdout);
 }
 
@@ -246,35 +250,47 @@ int main(int argc, char** argv) {
        {"--seed", "1", "--load", grid8, "--hr", "--ticks", "2"},
        66049.0},
   };
-  std::printf("%-34s %-10s %12s %16s %10s\n", "case", "program", "peak", "per px/point", "time");
-  std::vector<std::vector<double>> glbTimes(programs.size() * 2);
+  std::printf("%-36s %-10s %12s %9s %10s %10s\n", "case", "program", "peak", "px/point", "wall",
+              "cpu");
+  // Wall and CPU times of the runs without and with --glb, per program.
+  std::vector<std::vector<double>> glbTimes(programs.size() * 2), glbCpu(programs.size() * 2);
   for (const CCase& c : cases) {
     if (c.window && !window) continue;
-    for (size_t p = 0; p < programs.size(); ++p) {
-      std::vector<CRun> results;
-      for (int k = 0; k < runs; ++k) {
+    // The programs take turns, so that a change of the machine's load falls
+    // on both alike.
+    std::vector<std::vector<CRun>> results(programs.size());
+    for (int k = 0; k < runs; ++k)
+      for (size_t p = 0; p < programs.size(); ++p) {
         const std::string log = (dir / "log.txt").string();
         if (c.window) {
-          results.push_back(RunWindow(programs[p].window, c.args[0], log));
+          results[p].push_back(RunWindow(programs[p].window, c.args[0], log));
         } else {
           std::vector<std::string> argv = {programs[p].batch};
           argv.insert(argv.end(), c.args.begin(), c.args.end());
-          results.push_back(RunBatch(argv, log));
+          results[p].push_back(RunBatch(argv, log));
         }
       }
-      PrintRow(c.name, programs[p].label, results, c.perUnit);
+    for (size_t p = 0; p < programs.size(); ++p) {
+      PrintRow(c.name, programs[p].label, results[p], c.perUnit);
       if (std::strstr(c.name, "JPEG, 2 ticks") && !c.window) {
         const bool withGlb = std::strstr(c.name, "--glb") != nullptr;
-        for (const CRun& r : results)
-          if (r.ok) glbTimes[2 * p + (withGlb ? 1 : 0)].push_back(r.seconds);
+        for (const CRun& r : results[p])
+          if (r.ok) {
+            glbTimes[2 * p + (withGlb ? 1 : 0)].push_back(r.seconds);
+            glbCpu[2 * p + (withGlb ? 1 : 0)].push_back(r.cpu);
+          }
       }
     }
   }
   for (size_t p = 0; p < programs.size(); ++p) {
     const double without = Median(glbTimes[2 * p]), with = Median(glbTimes[2 * p + 1]);
-    if (without > 0)
-      std::printf("%-10s batch run with --glb / without: %.3f s / %.3f s = %.2fx\n",
-                  programs[p].label.c_str(), with, without, with / without);
+    const double cpuWithout = Median(glbCpu[2 * p]), cpuWith = Median(glbCpu[2 * p + 1]);
+    if (without > 0 && cpuWithout > 0)
+      std::printf(
+          "%-10s batch run with --glb / without: wall %.3f s / %.3f s = %.2fx, cpu %.3f s / "
+          "%.3f s = %.2fx\n",
+          programs[p].label.c_str(), with, without, with / without, cpuWith, cpuWithout,
+          cpuWith / cpuWithout);
   }
   std::printf("load average at end: %s\n", LoadAverage().c_str());
   fs::remove_all(dir);

@@ -562,6 +562,9 @@ class CGrid {
   // The padded photograph (m_iTexWidth x m_iTexHeight RGB, white outside
   // the picture), the diffuse texture and the re-lit texture.
   std::vector<unsigned char> m_pucTexOriginal, m_pucTexKd, m_pucTexIllum;
+  // The JPEG file the photograph was read from, as read (empty: another
+  // kind, or pixels given directly); the exports carry it as it is.
+  std::string m_sPhotoJpeg;
   std::vector<double> m_pfKd;                  // 3 diffuse coefficients per texel
   std::vector<CInterpCoefs> m_pTexels;         // texel (x, y) at y * width + x
   std::vector<unsigned char> m_pbTexelInDisc;  // 1: the texel lies in a gap

@@ -145,6 +145,7 @@ bool CGrid::SetPhotograph(const unsigned char* rows, int width, int height, int 
   std::vector<unsigned char>().swap(m_pucTexIllum);
   std::vector<double>().swap(m_pfKd);
   std::vector<CInterpCoefs>().swap(m_pTexels);
+  std::string().swap(m_sPhotoJpeg);
 
   m_iImageWidth = width;
   m_iImageHeight = height;

@@ -1,8 +1,8 @@
 // glTF export; see Gltf.h. One buffer holds, in order, the positions
 // (float VEC3), the normals (float VEC3), the texture coordinates (float
-// VEC2), the triangle indices (unsigned int) and the PNG of the photograph,
-// each view 4-byte aligned. A glTF vertex has one index for all its
-// attributes: there is one per normal of the render mesh.
+// VEC2), the triangle indices (unsigned int) and the photograph's texture
+// file (a JPEG photograph's own file, else a PNG), each view 4-byte aligned. A glTF vertex has one
+// index for all its attributes: there is one per normal of the render mesh.
 #include "io/Gltf.h"
 
 #include <tiny_gltf.h>
@@ -16,7 +16,7 @@
 #include "grid/Grid.h"
 #include "io/AtomicFile.h"
 #include "io/ImageFile.h"
-#include "io/Png.h"
+#include "io/JpegTexture.h"
 #include "io/SurfaceMesh.h"
 
 namespace {
@@ -113,13 +113,13 @@ bool ExportGLB(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   material.pbrMetallicRoughness.metallicFactor = 0.0;
   material.pbrMetallicRoughness.roughnessFactor = 1.0;
   if (photo && !photo->Empty()) {
-    std::vector<unsigned char> png;
-    if (!Global::EncodePNG_RGB8(photo->rgb.data(), photo->width, photo->height, png, why))
+    std::string picture;
+    if (!PhotoTextureBytes(*photo, picture, why))
       return RefuseExport(grid, who, "glTF file", name, why, error);
     tinygltf::Image image;
     image.name = "photograph";
-    image.mimeType = "image/png";
-    image.bufferView = AddView(m, png.data(), png.size(), 0);
+    image.mimeType = HasJpegTexture(*photo) ? "image/jpeg" : "image/png";
+    image.bufferView = AddView(m, picture.data(), picture.size(), 0);
     m.images.push_back(image);
     tinygltf::Sampler sampler;
     sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;

@@ -1,7 +1,8 @@
 // glTF 2.0 binary (.glb) export of the current surface through tinygltf:
 // the VRML mesh without its unused vertices (holes at the triangles of
 // depth gaps unless they are closed), with vertex normals (see CRenderMesh)
-// and the photograph embedded as its PNG texture. glTF's up axis is +y: a
+// and the photograph embedded as its texture (a JPEG photograph as the
+// file it was read from, image/jpeg; any other as a PNG). glTF's up axis is +y: a
 // world point (x, y) of height h becomes (x, h, -y), times the scale of the
 // options (glTF's unit is the metre); texture coordinates as in the VRML
 // export with t counted from the top of the picture, as glTF wants.

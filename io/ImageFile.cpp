@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "io/Bmp.h"
 #include "io/Jpeg.h"
@@ -33,7 +34,8 @@ const char* ImageSizeRefusal(int64_t width, int64_t height) {
 }
 
 bool LoadImageFile(const char* file, unsigned char** data, int* width, int* height, int alignment,
-                   std::string* error) {
+                   std::string* error, std::string* jpegFile) {
+  if (jpegFile) jpegFile->clear();
   // The first bytes tell the kind; a file that is not a regular one (a
   // folder, a device, a FIFO) is left to the BMP reader to refuse.
   unsigned char head[8] = {};
@@ -62,13 +64,17 @@ bool LoadImageFile(const char* file, unsigned char** data, int* width, int* heig
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   if (kind == IMAGE_PNG)
     return DecodePNG(p, bytes.size(), file, data, width, height, alignment, error);
-  return DecodeJPEG(p, bytes.size(), file, data, width, height, alignment, error);
+  if (!DecodeJPEG(p, bytes.size(), file, data, width, height, alignment, error)) return false;
+  if (jpegFile) *jpegFile = std::move(bytes);
+  return true;
 }
 
 bool ReadPhoto(const char* file, CPhoto& photo, std::string* error) {
   unsigned char* data = nullptr;
   int w = 0, h = 0;
-  if (!LoadImageFile(file, &data, &w, &h, 1, error)) return false;
+  std::string jpeg;
+  if (!LoadImageFile(file, &data, &w, &h, 1, error, &jpeg)) return false;
+  photo.jpeg = std::move(jpeg);
   photo.rgb.assign(data, data + static_cast<size_t>(3) * w * h);
   photo.width = w;
   photo.height = h;

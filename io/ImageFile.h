@@ -32,14 +32,19 @@ EImageKind ImageKindOf(const unsigned char* head, size_t size);
 // BMP). A file that is not a regular file, is larger than
 // IMAGE_MAX_FILE_BYTES, or fails to decode leaves the outputs untouched,
 // with a console line saying why (in `error` too when given).
+// With `jpegFile`, a JPEG's bytes as read are moved there (it is emptied
+// for the other kinds), so that exports can carry the file as it is.
 bool LoadImageFile(const char* file, unsigned char** data, int* width, int* height, int alignment,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, std::string* jpegFile = nullptr);
 
 // A photograph held in memory: rows bottom-up, packed RGB.
 struct CPhoto {
   std::vector<unsigned char> rgb;
   int width = 0;
   int height = 0;
+  // The JPEG file the picture was decoded from, as read; empty when it came
+  // from another kind of file (the exports then encode the pixels).
+  std::string jpeg;
   bool Empty() const { return width <= 0 || height <= 0; }
 };
 

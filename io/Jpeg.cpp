@@ -269,4 +269,36 @@ bool EncodeJPEG(const unsigned char* rows, int width, int height, int quality,
   return true;
 }
 
+int JpegOrientation(const unsigned char* bytes, size_t size) {
+  if (!bytes || size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return 1;
+  // The segments from the start-of-image to the first scan: FF, the marker,
+  // then a big-endian length that counts itself.
+  size_t at = 2;
+  while (at + 4 <= size) {
+    if (bytes[at] != 0xFF) return 1;
+    const unsigned char marker = bytes[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;  // markers without a length
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return 1;  // the scan or the end: no EXIF before it
+    const size_t length = (size_t(bytes[at + 2]) << 8) | bytes[at + 3];
+    if (length < 2 || at + 2 + length > size) return 1;
+    if (marker == JPEG_APP0 + 1) {
+      jpeg_marker_struct m{};
+      m.marker = marker;
+      m.original_length = m.data_length = static_cast<unsigned>(length - 2);
+      m.data = const_cast<JOCTET*>(bytes + at + 4);
+      const int orientation = ExifOrientation(&m);
+      if (orientation != 1) return orientation;
+    }
+    at += 2 + length;
+  }
+  return 1;
+}
+
 }  // namespace Global

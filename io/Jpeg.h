@@ -28,4 +28,10 @@ bool DecodeJPEG(const unsigned char* bytes, size_t size, const char* name, unsig
 bool EncodeJPEG(const unsigned char* rows, int width, int height, int quality,
                 std::vector<unsigned char>& out, std::string& error);
 
+// The EXIF orientation (1 ... 8) a JPEG file held in memory declares in the
+// markers before its first scan; 1 (upright) when it declares none or the
+// bytes are not a JPEG. The decoder turns the picture by it, so only a file
+// that answers 1 shows the decoded picture as it is.
+int JpegOrientation(const unsigned char* bytes, size_t size);
+
 }  // namespace Global

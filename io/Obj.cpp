@@ -12,7 +12,7 @@
 #include "grid/Grid.h"
 #include "io/AtomicFile.h"
 #include "io/ImageFile.h"
-#include "io/Png.h"
+#include "io/JpegTexture.h"
 #include "io/SurfaceMesh.h"
 
 namespace {
@@ -26,8 +26,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string ObjMaterialFile(const std::string& objFile) { return SiblingFile(objFile, ".mtl"); }
-std::string ObjTextureFile(const std::string& objFile) {
-  return SiblingFile(objFile, "_texture.png");
+std::string ObjTextureFile(const std::string& objFile, bool jpeg) {
+  return SiblingFile(objFile, jpeg ? "_texture.jpg" : "_texture.png");
 }
 
 bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool force,
@@ -43,8 +43,9 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
     if (ec) break;
     real = to.is_absolute() ? to : real.parent_path() / to;
   }
-  const std::string mtl = ObjMaterialFile(real.string()), texture = ObjTextureFile(real.string());
   const bool textured = photo && !photo->Empty();
+  const std::string mtl = ObjMaterialFile(real.string());
+  const std::string texture = ObjTextureFile(real.string(), textured && HasJpegTexture(*photo));
   std::string why;
   if (name.empty() || SameFile(mtl, name) || SameFile(texture, name))
     return RefuseExport(grid, who, "OBJ file", name,
@@ -58,8 +59,8 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
 
   // All three files are written and flushed before any replaces its
   // target, so that a refused or failed one leaves none of them behind.
-  std::vector<unsigned char> png;
-  if (textured && !Global::EncodePNG_RGB8(photo->rgb.data(), photo->width, photo->height, png, why))
+  std::string picture;
+  if (textured && !PhotoTextureBytes(*photo, picture, why))
     return RefuseExport(grid, who, "texture", texture, why, error);
   CAtomicFile out(name, force), outMtl(mtl, force);
   std::unique_ptr<CAtomicFile> outTexture;
@@ -68,7 +69,7 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   if (!outMtl.IsOpen()) return CommitExport(grid, outMtl, who, "material file", mtl, error);
   if (outTexture && !outTexture->IsOpen())
     return CommitExport(grid, *outTexture, who, "texture", texture, error);
-  if (outTexture) outTexture->Write(png.data(), png.size());
+  if (outTexture) outTexture->Write(picture.data(), picture.size());
   {
     std::ostream& os = outMtl.Stream();
     os << "# photorelief material\n"

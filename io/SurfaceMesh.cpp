@@ -268,6 +268,7 @@ bool PhotoOfGrid(const CGrid& g, Global::CPhoto& photo) {
   photo.rgb.resize(3 * w * h);
   for (size_t r = 0; r < h; ++r)
     std::memcpy(&photo.rgb[3 * w * r], &g.m_pucTexOriginal[3 * tw * r], 3 * w);
+  photo.jpeg = g.m_sPhotoJpeg;
   return true;
 }
 

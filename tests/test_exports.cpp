@@ -208,6 +208,69 @@ TEST(ExportsTest, ObjHasTheVrmlMeshAndItsTextureForAssimp) {
   EXPECT_EQ(texture.rgb, original.rgb);
 }
 
+// A JPEG photograph goes into the glb (image/jpeg) and beside the OBJ
+// (NAME_texture.jpg, named by the .mtl) as the file it was read from; one
+// that its EXIF tag turns goes as a JPEG of the upright pixels the model
+// holds, since the viewers of both formats ignore the tag.
+TEST(ExportsTest, AJpegPhotographTravelsAsItsOwnFile) {
+  CTempDir dir;
+  const int w = 48, h = 32;
+  std::vector<unsigned char> rgb(3 * w * h);
+  for (size_t k = 0; k < rgb.size(); ++k) rgb[k] = static_cast<unsigned char>(k * 7 % 251);
+  std::vector<unsigned char> encoded;
+  std::string why;
+  ASSERT_TRUE(Global::EncodeJPEG(rgb.data(), w, h, 90, encoded, why)) << why;
+  const std::string upright(encoded.begin(), encoded.end());
+  // An APP1 segment after the start of the image: EXIF, big-endian, one
+  // entry, orientation 6 (turned a quarter clockwise).
+  const std::string exif(
+      "\xFF\xE1\x00\x22"
+      "Exif\0\0MM\0\x2A\0\0\0\x08"
+      "\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
+      "\0\0\0\0",
+      36);
+  const std::string turned = upright.substr(0, 2) + exif + upright.substr(2);
+  struct Case {
+    const char* name;
+    std::string file;
+    int width, height;  // of the picture as the model holds it
+    bool asItIs;
+  };
+  for (const Case& c :
+       {Case{"upright", upright, w, h, true}, Case{"turned", turned, h, w, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string photo = dir.File(std::string(c.name) + ".jpg");
+    WriteFile(photo, c.file);
+    const std::string obj = dir.File(std::string(c.name) + ".obj");
+    const std::string glb = dir.File(std::string(c.name) + ".glb");
+    const CBatchRun r = Batch({"--seed", "1", "--image", photo, "--level", "2", "--ticks", "2",
+                               "--obj", obj, "--glb", glb});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string texture = dir.File(std::string(c.name) + "_texture.jpg");
+    EXPECT_FALSE(std::ifstream(dir.File(std::string(c.name) + "_texture.png")));
+    EXPECT_NE(ReadFile(dir.File(std::string(c.name) + ".mtl"))
+                  .find("map_Kd " + std::string(c.name) + "_texture.jpg\n"),
+              std::string::npos);
+    const std::string written = ReadFile(texture), bundle = ReadFile(glb);
+    EXPECT_NE(bundle.find("\"mimeType\":\"image/jpeg\""), std::string::npos);
+    EXPECT_EQ(bundle.find("image/png"), std::string::npos);
+    EXPECT_EQ(written == c.file, c.asItIs);
+    EXPECT_EQ(bundle.find(c.file) != std::string::npos, c.asItIs);
+    // Either way the texture shows the picture as the model holds it.
+    Global::CPhoto back;
+    {
+      CConsoleCapture quiet;
+      ASSERT_TRUE(Global::ReadPhoto(texture.c_str(), back));
+    }
+    EXPECT_EQ(back.width, c.width);
+    EXPECT_EQ(back.height, c.height);
+    EXPECT_EQ(Global::JpegOrientation(reinterpret_cast<const unsigned char*>(written.data()),
+                                      written.size()),
+              1);
+    EXPECT_NE(bundle.find(written), std::string::npos);
+  }
+}
+
 std::string NodePrefix() {
   if (const char* p = std::getenv("PHOTORELIEF_THREE_PREFIX")) return p;
   return PHOTORELIEF_BUILD_DIR;
@@ -242,9 +305,21 @@ TEST(ExportsTest, GlbPassesTheKhronosValidator) {
   // (normals of unit length among the checks), and every vertex is used
   // (the [p] cut's finest cells lie wholly in the gap) and counted by the
   // console as the validator counts it.
-  for (const char* variant : {"textured", "plain", "closed gaps"}) {
+  // The same photograph as a JPEG, which goes in as image/jpeg.
+  const std::string jpeg = dir.File("photo.jpg");
+  {
+    CConsoleCapture quiet;
+    Global::CPhoto picture;
+    std::vector<unsigned char> bytes;
+    std::string why;
+    ASSERT_TRUE(Global::ReadPhoto(photo.c_str(), picture));
+    ASSERT_TRUE(
+        Global::EncodeJPEG(picture.rgb.data(), picture.width, picture.height, 90, bytes, why));
+    WriteFile(jpeg, std::string(bytes.begin(), bytes.end()));
+  }
+  for (const char* variant : {"textured", "plain", "closed gaps", "JPEG texture"}) {
     const std::string glb = dir.File("relief.glb");
-    std::vector<std::string> args = Scene(photo);
+    std::vector<std::string> args = Scene(variant == std::string("JPEG texture") ? jpeg : photo);
     if (variant == std::string("plain")) args = {"--seed", "1", "--level", "2", "--ticks", "3"};
     if (variant == std::string("closed gaps")) args.push_back("--close-gaps");
     args.insert(args.end(), {"--glb", glb});

@@ -649,13 +649,13 @@ std::string LastLine(const std::string& text) {
 }
 
 bool ReadImage(const std::string& path, std::vector<unsigned char>& pixels, int& w, int& h,
-               std::string& why) {
+               std::string& why, std::string* jpeg) {
   unsigned char* data = nullptr;
   // The reader says why it refuses a file on the console; keep that line
   // for the error message as well.
   std::ostringstream trace;
   std::streambuf* old = std::cout.rdbuf(trace.rdbuf());
-  const bool read = Global::LoadImageFile(path.c_str(), &data, &w, &h, 1);
+  const bool read = Global::LoadImageFile(path.c_str(), &data, &w, &h, 1, nullptr, jpeg);
   std::cout.rdbuf(old);
   std::cout << trace.str() << std::flush;
   if (!read) {
@@ -836,10 +836,12 @@ void PrintBatchHelp(std::ostream& out) {
          "  --3mf FILE.3mf        export the same solid as a 3MF package for slicers, in\n"
          "                        millimetres, with the sizes of --stl\n"
          "  --obj FILE.obj        export a Wavefront OBJ with FILE.mtl and, with --image,\n"
-         "                        the photograph as FILE_texture.png beside it; Y up (a\n"
+         "                        the photograph beside it (a JPEG as FILE_texture.jpg,\n"
+         "                        the file as read; else FILE_texture.png); Y up (a\n"
          "                        world point x, y of height h is written x, h, -y), with\n"
          "                        vertex normals, in world units unless --width-mm is given\n"
-         "  --glb FILE.glb        export binary glTF 2.0 with the photograph embedded; Y up\n"
+         "  --glb FILE.glb        export binary glTF 2.0 with the photograph embedded (a\n"
+         "                        JPEG as the file read, another kind as a PNG); Y up\n"
          "                        as the OBJ, with vertex normals, in world units unless\n"
          "                        --width-mm is given\n"
          "  --close-gaps          close the depth gaps of --vrml, --obj and --glb with walls\n"
@@ -902,8 +904,8 @@ bool PrepareGrid(CGrid& grid, const CBatchOptions& o, Global::CPhoto& picture, s
   // The photograph is read first: a new grid takes its proportions.
   std::vector<unsigned char> photo;
   int photoW = 0, photoH = 0;
-  std::string why;
-  if (!o.sImage.empty() && !ReadImage(o.sImage, photo, photoW, photoH, why)) {
+  std::string why, jpeg;
+  if (!o.sImage.empty() && !ReadImage(o.sImage, photo, photoW, photoH, why, &jpeg)) {
     error = "cannot read the image " + o.sImage + (why.empty() ? "" : ": " + why);
     return false;
   }
@@ -941,6 +943,7 @@ bool PrepareGrid(CGrid& grid, const CBatchOptions& o, Global::CPhoto& picture, s
   picture.rgb = std::move(photo);
   picture.width = photoW;
   picture.height = photoH;
+  picture.jpeg = std::move(jpeg);  // a JPEG photograph goes into the exports as it is
   if (!TakeDepthMap(grid, o, picture, error)) return false;
   if (!RunScript(grid, o.vSteps, error)) return false;
   if (o.iBasis >= 0) grid.SetBasisMode(o.iBasis);

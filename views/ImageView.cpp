@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <new>
+#include <utility>
 
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
@@ -226,8 +227,8 @@ bool CImageView::LoadImage(const char* file) {
   if (!m_pGrid || !file) return false;
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
-  std::string why;
-  if (!Global::LoadImageFile(file, &pixels, &w, &h, 1, &why)) {
+  std::string why, jpeg;
+  if (!Global::LoadImageFile(file, &pixels, &w, &h, 1, &why, &jpeg)) {
     m_pGrid->Host().Message((std::string("The image ") + file +
                              " cannot be read as a BMP, PNG or JPEG photograph: " + why)
                                 .c_str());
@@ -256,6 +257,7 @@ bool CImageView::LoadImage(const char* file) {
   }
   free(pixels);
   if (!stored) return false;
+  m_pGrid->m_sPhotoJpeg = std::move(jpeg);
   MakeTextures();
   m_szImageFile = file;
   m_pGrid->TestTexelsInDiscontinuity();
