@@ -26,6 +26,10 @@
 #include "grid/RunControl.h"
 #include "grid/ViewSettings.h"
 #include "io/Bmp.h"
+#include "illumination/LightSource.h"
+#include "io/SurfaceMesh.h"
+#include "io/Jpeg.h"
+#include "io/ImageFile.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowChecks.h"
 #include "views/DrawFlags.h"
@@ -216,6 +220,62 @@ TEST_F(ImageViewTest, LoadImageCommandShowsThePhotographInBothViews) {
   EXPECT_NEAR(pixel[0], 32, 2);
   EXPECT_NEAR(pixel[1], 32, 2);
   EXPECT_NEAR(pixel[2], 7, 2);
+}
+
+// A photograph that is only shown is one texture: the diffuse and re-lit
+// names stand for it until re-lighting makes them textures of their own.
+// A JPEG's file is kept for the exports as it was read, and another
+// photograph drops it.
+TEST_F(ImageViewTest, APhotographIsHeldOnceUntilReLightingNeedsMore) {
+  const std::string bmp = WriteBmp(m_Dir.File("photo.bmp"), 6, 4);
+  std::vector<unsigned char> jpeg;
+  std::string why;
+  const std::vector<unsigned char> pixels = Pattern(6, 4);
+  ASSERT_TRUE(Global::EncodeJPEG(pixels.data(), 6, 4, 90, jpeg, why)) << why;
+  const std::string jpg = m_Dir.File("photo.jpg");
+  WriteFile(jpg, std::string(jpeg.begin(), jpeg.end()));
+
+  ASSERT_TRUE(m_pView->LoadImage(jpg.c_str()));
+  EXPECT_EQ(m_pGrid->m_sPhotoJpeg, std::string(jpeg.begin(), jpeg.end()));
+  Global::CPhoto photo;
+  ASSERT_TRUE(PhotoOfGrid(*m_pGrid, photo));
+  EXPECT_EQ(photo.jpeg, m_pGrid->m_sPhotoJpeg);
+  ASSERT_TRUE(m_pView->LoadImage(bmp.c_str()));
+  EXPECT_TRUE(m_pGrid->m_sPhotoJpeg.empty());
+
+  m_pView->make_current();
+  const unsigned original = m_pView->Texture(TEX_ORIGINAL);
+  EXPECT_EQ(m_pView->Texture(TEX_KD), original);
+  EXPECT_EQ(m_pView->Texture(TEX_ILLUM), original);
+  EXPECT_TRUE(m_pGrid->m_pucTexKd.empty());
+
+  // Re-lighting under half the light doubles every byte of the diffuse map.
+  m_pGrid->SetLightActive(AMBIENT_LIGHT, LIGHT_REMOVED);
+  const double half[3] = {0.5, 0.5, 0.5};
+  m_pGrid->SetLightIntensity(AMBIENT_LIGHT, LIGHT_REMOVED, half);
+  {
+    CConsoleCapture quiet;
+    ASSERT_TRUE(m_pGrid->ComputeKd());
+  }
+  m_pView->UploadIlluminationTextures();
+  m_pView->make_current();
+  EXPECT_EQ(m_pView->Texture(TEX_ORIGINAL), original);
+  EXPECT_NE(m_pView->Texture(TEX_KD), original);
+  EXPECT_NE(m_pView->Texture(TEX_ILLUM), original);
+  EXPECT_NE(m_pView->Texture(TEX_KD), m_pView->Texture(TEX_ILLUM));
+  std::vector<unsigned char> tex(8 * 4 * 3);
+  glBindTexture(GL_TEXTURE_2D, m_pView->Texture(TEX_KD));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, tex.data());
+  EXPECT_EQ(tex[3 * (2 * 8 + 5) + 0], 2 * 5);  // texel (5, 2): (5, 2, 7) doubled
+  EXPECT_EQ(tex[3 * (2 * 8 + 5) + 1], 2 * 2);
+  EXPECT_EQ(tex[3 * (2 * 8 + 5) + 2], 2 * 7);
+  glBindTexture(GL_TEXTURE_2D, original);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, tex.data());
+  EXPECT_EQ(tex[3 * (2 * 8 + 5) + 2], 7);
+  // The next photograph starts again from one texture.
+  ASSERT_TRUE(m_pView->LoadImage(bmp.c_str()));
+  EXPECT_EQ(m_pView->Texture(TEX_KD), m_pView->Texture(TEX_ORIGINAL));
 }
 
 TEST_F(ImageViewTest, DamagedFilesLeaveTheModelAndTheViewsAsTheyWere) {
