@@ -5,6 +5,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_ask.H>
 
+#include "app/DepthMapDlg.h"
 #include "app/FileChooser.h"
 #include "app/GridParamDlg.h"
 #include "app/ImageViewUI.h"
@@ -114,6 +115,11 @@ int CAppHost::AskGridParameters(int& level, double& dx, double& dy) {
 int CAppHost::AskStlSizes(double& widthMM, double& depthMM, double& baseMM, int& trueScale) {
   if (!m_pStlSizesDlg) m_pStlSizesDlg = std::make_unique<CStlSizesDlg>();
   return m_pStlSizesDlg->Run(widthMM, depthMM, baseMM, trueScale);
+}
+
+int CAppHost::AskDepthMapping(CDepthMapping& mapping, double autoBlack, double autoWhite) {
+  if (!m_pDepthMapDlg) m_pDepthMapDlg = std::make_unique<CDepthMapDlg>();
+  return m_pDepthMapDlg->Run(mapping, autoBlack, autoWhite);
 }
 
 int CAppHost::EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) {

@@ -13,6 +13,7 @@ class CImageViewUI;
 class CContourAttributesDialog;
 class CStlSizesDlg;
 class CGridParamDlg;
+class CDepthMapDlg;
 
 // `text` with line ends put at spaces (or, in a word longer than a line,
 // anywhere) so that no line holds more than `columns` characters; the line
@@ -45,6 +46,7 @@ class CAppHost : public CGridHost {
   int AskStlSizes(double& widthMM, double& depthMM, double& baseMM, int& trueScale) override;
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override;
+  int AskDepthMapping(CDepthMapping& mapping, double autoBlack, double autoWhite) override;
   void DropClickedCurvePoints() override;
   void RelayoutWindow() override;
   void ResetCamera() override;
@@ -61,5 +63,6 @@ class CAppHost : public CGridHost {
   CImageViewUI* m_pUI;
   CContourAttributesDialog* m_pContourDialog = nullptr;
   std::unique_ptr<CStlSizesDlg> m_pStlSizesDlg;
+  std::unique_ptr<CDepthMapDlg> m_pDepthMapDlg;
   CGridParamDlg* m_pGridParamDlg = nullptr;  // made on the first New Grid (owned)
 };

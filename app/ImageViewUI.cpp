@@ -29,6 +29,7 @@
 #include "scissors/ScissorsView.h"
 #include "solver/Contour.h"
 #include "views/AnimRecorderUI.h"
+#include "io/DepthMapCommands.h"
 #include "io/ExportCommands.h"
 #include "io/HeightFieldDialog.h"
 #include "views/DrawFlags.h"
@@ -108,6 +109,11 @@ const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
     ITEM("&Redo", FL_CTRL + FL_SHIFT + 'z', MENU_REDO, FL_MENU_INACTIVE),
     ITEM("Constraint &values...", FL_CTRL + 'e', MENU_CONSTRAINT_VALUES, FL_MENU_DIVIDER),
     ITEM("Show the &light panel", FL_CTRL + 'l', MENU_SHOW_LIGHT_PANEL, FL_MENU_TOGGLE),
+    END_OF_MENU, SUBMENU("De&pth map", MENU_DEPTH),
+    ITEM("&Load depth map\u2026", 0, MENU_DEPTH_LOAD, 0),
+    ITEM("Depth map from the &photograph\u2026", 0, MENU_DEPTH_FROM_PHOTO, 0),
+    ITEM("&Remove depth map", 0, MENU_DEPTH_REMOVE, 0),
+    ITEM("&Show the depth map over the photograph", 0, MENU_DEPTH_SHOW, FL_MENU_TOGGLE),
     END_OF_MENU, END_OF_MENU};
 
 #undef ITEM
@@ -498,6 +504,19 @@ void CImageViewUI::RunMenuAction(int index) {
       break;
     case MENU_EXPORT_MP4:
       if (m_pGrid && m_pGridView) ExportAnimationMP4Command(*m_pGrid, *m_pGridView);
+      break;
+    case MENU_DEPTH_LOAD:
+      if (m_pGrid) LoadDepthMapCommand(*m_pGrid);
+      break;
+    case MENU_DEPTH_FROM_PHOTO:
+      if (m_pGrid) DepthMapFromPhotographCommand(*m_pGrid);
+      break;
+    case MENU_DEPTH_REMOVE:
+      if (m_pGrid) RemoveDepthMapCommand(*m_pGrid);
+      break;
+    case MENU_DEPTH_SHOW:
+      v2->m_bShowDepthMap = MenuItem(MENU_DEPTH_SHOW).value() != 0;
+      v2->redraw();
       break;
     case MENU_2D_SHOW_GRID:
       toggle2D(DRAW_GRID, false);

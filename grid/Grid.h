@@ -397,10 +397,12 @@ class CGrid {
   std::vector<double> m_pfSafeCoef, m_pfSafeLambda;  // the slice's finite start
 
   // --- depth map (solver/DepthTerm.cpp) ----------------------------------------------
-  // The map the surface follows softly (null: none). Taking or dropping it
-  // asks for a rebuild of the system (m_iNbIter -1).
-  std::unique_ptr<CDepthMap> m_pDepthMap;
-  void SetDepthMap(std::unique_ptr<CDepthMap> map);
+  // The map the surface follows softly (null: none). A map is not changed
+  // once the grid holds it (a new mapping is a new map), so that the scene
+  // history keeps maps by sharing them. Taking or dropping one asks for a
+  // rebuild of the system (m_iNbIter -1).
+  std::shared_ptr<const CDepthMap> m_pDepthMap;
+  void SetDepthMap(std::shared_ptr<const CDepthMap> map);
   void RemoveDepthMap();
   // Adds w a_p t_p on the diagonal of m_SparseH and fills m_pfDepthRhs;
   // called by SetSparseH after the smoothness terms.

@@ -12,6 +12,7 @@
 
 class CGrid;
 class CCntrCtrl;
+struct CDepthMapping;
 struct CContourAttributes;
 
 class CGridHost {
@@ -79,6 +80,11 @@ class CGridHost {
   // what the user set. CloseContourAttributes ends the question afterwards.
   virtual int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) = 0;
   virtual void CloseContourAttributes() = 0;
+  // "Depth map": how a depth map's greys become heights, filled from
+  // `mapping`; `autoBlack` and `autoWhite` are the heights the map gives
+  // without a range of its own. 1 on OK (`mapping` then holds what the user
+  // set), 0 on Cancel.
+  virtual int AskDepthMapping(CDepthMapping& mapping, double autoBlack, double autoWhite) = 0;
 
   // --- commands: what the model cannot do alone --------------------------------
   // Let the user's pending input be handled (a press on Stop, a closed
@@ -126,6 +132,7 @@ class CHeadlessHost : public CGridHost {
   int AskStlSizes(double&, double&, double&, int&) override { return 0; }
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override {}
+  int AskDepthMapping(CDepthMapping&, double, double) override { return 0; }
   // commands
   void CheckEvents() override {}
   void ArmSolverTimer(CGrid&) override {}

@@ -42,6 +42,8 @@ struct CSceneSnapshot {
   std::vector<int> frozen;
   // The other resolution's heights and coefficients; empty while all zero.
   std::vector<double> heightsOther, coefsOther;
+  // The depth map, shared with the scene (a map never changes once held).
+  std::shared_ptr<const CDepthMap> depth;
   size_t bytes = 0;
 };
 
@@ -185,6 +187,7 @@ CSceneHistory::Snapshot CSceneHistory::Take(const CGrid& g, const std::string& n
       s->heights.push_back(g.m_pfHeightGrid[p]);
     }
   s->frozen = FrozenPositions(g);
+  s->depth = g.m_pDepthMap;
   if (!AllZero(g.m_pfHeightGridOther) || !AllZero(g.m_pfWaveCoefOther)) {
     s->heightsOther = g.m_pfHeightGridOther;
     s->coefsOther = g.m_pfWaveCoefOther;
@@ -200,7 +203,8 @@ bool CSceneHistory::SameScene(const CSceneSnapshot& s, const CGrid& g) {
          std::equal(s.curves.begin(), s.curves.end(), g.m_lstCurves.begin(), g.m_lstCurves.end(),
                     [](const auto& a, const auto& b) { return SameCurve(*a, *b); }) &&
          SameRegions(s.regions, g.m_lstRegions) && s.tree == TreeText(g.m_pSaveQuadT) &&
-         s.treeOther == TreeText(g.m_pSaveQuadTOther) && s.frozen == FrozenPositions(g);
+         s.treeOther == TreeText(g.m_pSaveQuadTOther) && s.frozen == FrozenPositions(g) &&
+         s.depth == g.m_pDepthMap;
 }
 
 void CSceneHistory::Restore(CGrid& g, const CSceneSnapshot& s) {
@@ -224,6 +228,7 @@ void CSceneHistory::Restore(CGrid& g, const CSceneSnapshot& s) {
     g_bHighRes = s.highRes;
     g.UpdateAllNormals();
     g.Next_Operation = OP_NONE;
+    g.m_pDepthMap = s.depth;
     g.SetDiscMap();
 
     // The heights go back onto the positions they were kept at, and the

@@ -144,7 +144,7 @@ void CGrid::AddDepthTerm() {
   }
 }
 
-void CGrid::SetDepthMap(std::unique_ptr<CDepthMap> map) {
+void CGrid::SetDepthMap(std::shared_ptr<const CDepthMap> map) {
   m_pDepthMap = std::move(map);
   m_iNbIter = -1;
 }

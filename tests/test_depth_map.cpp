@@ -21,6 +21,7 @@
 #include "grid/Grid.h"
 #include "grid/GridGlobals.h"
 #include "grid/RunControl.h"
+#include "io/DepthMapCommands.h"
 #include "io/DepthMapFile.h"
 #include "io/HeightPng.h"
 #include "io/Png.h"
@@ -630,3 +631,95 @@ TEST(DepthBatchTest, ThePhotographsBrightnessServesAsTheMap) {
 }
 
 }  // namespace
+
+// --- the window's commands ------------------------------------------------------------
+
+class DepthCommandTest : public DepthMapTest {
+ public:
+  void SetUp() override {
+    Build(WAVE_DIRECT, 4);
+    WriteMapPng(*MakeMap(9, 9, Dome), file);
+  }
+  CTempDir dir;
+  const std::string file = dir.File("map.png");
+};
+
+TEST_F(DepthCommandTest, LoadAndRemoveAreStepsThatUndoAndRedo) {
+  CDepthMapping m;
+  m.bRange = true;
+  m.dZ0 = 1.0;
+  m.dZ1 = 9.0;
+  m.dWeight = 2.0;
+  host.m_qFiles.push_back(file);
+  host.m_qDepthMappings.push_back(m);
+  CConsoleCapture console;
+  LoadDepthMapCommand(*grid);
+  ASSERT_TRUE(grid->m_pDepthMap);
+  EXPECT_EQ(grid->m_pDepthMap->m_sFile, file);
+  EXPECT_EQ(grid->m_pDepthMap->m_Mapping.dZ1, 9.0);
+  EXPECT_EQ(grid->m_pDepthMap->m_Mapping.dWeight, 2.0);
+  // The dialog is offered the map's own range: 0 ... 20 % of the side.
+  EXPECT_EQ(host.CountCalls("AskDepthMapping 0 20"), 1);
+  EXPECT_EQ(grid->m_iNbIter, -1);
+  EXPECT_EQ(grid->History().UndoName(), "load depth map");
+  const auto loaded = grid->m_pDepthMap;
+
+  RemoveDepthMapCommand(*grid);
+  EXPECT_FALSE(grid->m_pDepthMap);
+  EXPECT_EQ(grid->History().UndoName(), "remove depth map");
+  ASSERT_TRUE(grid->History().Undo(*grid));
+  EXPECT_EQ(grid->m_pDepthMap, loaded);
+  EXPECT_EQ(grid->m_pfDepthRhs.size(), static_cast<size_t>(grid->m_iNbAPoints));
+  ASSERT_TRUE(grid->History().Undo(*grid));
+  EXPECT_FALSE(grid->m_pDepthMap);
+  EXPECT_TRUE(grid->m_pfDepthRhs.empty());
+  ASSERT_TRUE(grid->History().Redo(*grid));
+  EXPECT_EQ(grid->m_pDepthMap, loaded);
+  EXPECT_EQ(console.Count("Depth map\t\t" + file + ": 9 x 9 samples, black 1, white 9, weight 2\n"),
+            1);
+}
+
+TEST_F(DepthCommandTest, ACancelABadFileOrBadValuesChangeNothing) {
+  WriteFile(dir.File("bad.png"), "\x89PNG\r\n\x1a\n damaged");
+  CDepthMapping badWeight;
+  badWeight.dWeight = 0.0;
+  struct {
+    const char* name;
+    std::string file;
+    bool answer;
+    CDepthMapping mapping;
+    std::string message;
+  } cases[] = {
+      {"chooser cancelled", "", false, {}, ""},
+      {"dialog cancelled", file, false, {}, ""},
+      {"a damaged file",
+       dir.File("bad.png"),
+       false,
+       {},
+       "The depth map " + dir.File("bad.png") + " cannot be read: "},
+      {"a weight of 0", file, true, badWeight, "The depth map was not taken: the weight must be"},
+  };
+  for (const auto& c : cases) {
+    host.m_vMessages.clear();
+    if (!c.file.empty()) host.m_qFiles.push_back(c.file);
+    if (c.answer) host.m_qDepthMappings.push_back(c.mapping);
+    const size_t steps = grid->History().UndoCount();
+    CConsoleCapture quiet;
+    LoadDepthMapCommand(*grid);
+    EXPECT_FALSE(grid->m_pDepthMap) << c.name;
+    EXPECT_EQ(grid->History().UndoCount(), steps) << c.name;
+    if (c.message.empty()) {
+      EXPECT_TRUE(host.m_vMessages.empty()) << c.name;
+    } else {
+      ASSERT_EQ(host.m_vMessages.size(), 1u) << c.name;
+      EXPECT_EQ(host.m_vMessages[0].rfind(c.message, 0), 0u) << host.m_vMessages[0];
+    }
+  }
+  // Without a photograph its brightness cannot serve.
+  host.m_vMessages.clear();
+  DepthMapFromPhotographCommand(*grid);
+  EXPECT_FALSE(grid->m_pDepthMap);
+  ASSERT_EQ(host.m_vMessages.size(), 1u);
+  EXPECT_EQ(host.m_vMessages[0],
+            "The photograph cannot serve as the depth map: no photograph is loaded.");
+}

@@ -167,7 +167,7 @@ TEST_F(SceneReferencesTest, UnknownReferencesAreSkippedAndDamagedSectionsRefused
       {"\n\nR\n1\nimage\t" + std::string(70000, 'x') + "\n", "longer than 65536 characters"},
   };
   ReferDepth(dir.File("d.png"));
-  CDepthMap* before = grid->m_pDepthMap.get();
+  const CDepthMap* before = grid->m_pDepthMap.get();
   for (const auto& c : bad) {
     host.m_vMessages.clear();
     const std::string text = base + c.tail;

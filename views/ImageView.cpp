@@ -120,6 +120,7 @@ void CImageView::draw() {
 
   if (m_iTool == TOOL_CURVE && !m_lstTrace.empty()) DrawCurveTrace();
   m_pGrid->Draw(m_uShowFlags & ~DRAW_3D);
+  if (m_bShowDepthMap) DrawDepthMap();
   if (m_uInterfaceFlags & IF_FREEZE) {
     const double r = g_dZoom2D * g_dPickRadius;
     double cx = m_dCursorX, cy = m_dCursorY;

@@ -16,6 +16,7 @@
 
 class CGrid;
 class CGridView;
+class CDepthMap;
 
 // Editing tools chosen by the main window's constraint radio buttons.
 enum { TOOL_POSITION = 101, TOOL_NORMAL = 102, TOOL_CURVE = 103 };
@@ -102,6 +103,9 @@ class CImageView : public Fl_Gl_Window {
   bool IsNearFirstTracePoint() const;
   // The rubber band of the curve being traced (draw step).
   void DrawCurveTrace();
+  // The grid's depth map over the photograph, half transparent, white for
+  // its highest heights (views/ImageViewDepth.cpp).
+  void DrawDepthMap();
   // Debugging displays and the texel line for the event at the pointer.
   void HandleDebugDisplays(int event);
 
@@ -113,6 +117,11 @@ class CImageView : public Fl_Gl_Window {
   std::string m_szImageFile;
   unsigned m_auTexture[TEX_COUNT];
   bool m_bTexturesMade;
+  // Whether the depth map is drawn over the photograph, its texture and the
+  // map the texture was made from.
+  bool m_bShowDepthMap = false;
+  unsigned m_uDepthTexture = 0;
+  std::weak_ptr<const CDepthMap> m_wDepthTextureOf;
   int m_iTool;
   int m_iCurveType;
   unsigned m_uShowFlags;

@@ -122,6 +122,16 @@ int CRecordingHost::AskGridParameters(int& level, double& dx, double& dy) {
   return 1;
 }
 
+int CRecordingHost::AskDepthMapping(CDepthMapping& mapping, double autoBlack, double autoWhite) {
+  std::ostringstream call;
+  call << "AskDepthMapping " << autoBlack << " " << autoWhite;
+  m_vCalls.push_back(call.str());
+  if (m_qDepthMappings.empty()) return 0;
+  mapping = m_qDepthMappings.front();
+  m_qDepthMappings.pop_front();
+  return 1;
+}
+
 // A scripted answer is width, depth, base and optionally true scale (1).
 int CRecordingHost::AskStlSizes(double& widthMM, double& depthMM, double& baseMM, int& trueScale) {
   m_vCalls.push_back("AskStlSizes " + std::to_string(widthMM) + " " + std::to_string(depthMM) +

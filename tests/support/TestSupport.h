@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grid/GridHost.h"
+#include "solver/DepthMap.h"
 
 class CContourAttributesDialog;
 class CGrid;
@@ -58,6 +59,8 @@ class CRecordingHost : public CHeadlessHost {
   int ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) override;
   int AskGridParameters(int& level, double& dx, double& dy) override;
   int AskStlSizes(double& widthMM, double& depthMM, double& baseMM, int& trueScale) override;
+  // Answers from m_qDepthMappings (empty: Cancel); records the automatic range.
+  int AskDepthMapping(CDepthMapping& mapping, double autoBlack, double autoWhite) override;
   int EditContourAttributes(CCntrCtrl& curve, CContourAttributes& values) override;
   void CloseContourAttributes() override;
   void SetNbConstraints(int n) override { m_iNbConstraintsShown = n; }
@@ -87,6 +90,8 @@ class CRecordingHost : public CHeadlessHost {
   std::deque<CGridParams> m_qGridParams;
   // Answers of the STL sizes dialog: width, depth, base (empty: Cancel).
   std::deque<std::vector<double>> m_qStlSizes;
+  // Answers of the depth map dialog (empty: Cancel).
+  std::deque<CDepthMapping> m_qDepthMappings;
   std::vector<std::string> m_vMessages;
   int m_iLastIter = -100;
   int m_iCells = -1, m_iPoints = -1;
