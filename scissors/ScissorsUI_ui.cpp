@@ -27,6 +27,9 @@ CScissorsUI::CScissorsUI(CGrid* grid) : m_pGrid(grid) {
   m_pView->box(FL_DOWN_BOX);
   m_pView->end();
   m_pWindow->end();
+  // Any size from a small one up: the view zooms out to show a large
+  // photograph whole.
+  m_pWindow->size_range(200, 150);
 }
 
 CScissorsUI::~CScissorsUI() { delete m_pWindow; }

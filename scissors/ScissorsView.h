@@ -1,5 +1,7 @@
-// The scissors window's picture: the photograph pixel for pixel, with
-// integer zoom and panning, drawn from an RGB buffer of the view's own size.
+// The scissors window's picture: the photograph with integer zoom in (a
+// block of z x z screen pixels per image pixel) or out (one screen pixel
+// per block of s x s image pixels, down to the whole photograph) and
+// panning, drawn from an RGB buffer of the view's own size.
 // The user clicks key points; between the last one and the mouse the
 // live-wire search's cheapest path follows the mouse in red, and Enter turns
 // the traced contour into a position-discontinuity curve of the grid.
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "scissors/ScissorNodeBuffer.h"
@@ -33,7 +36,8 @@ class CScissorsView : public Fl_Double_Window {
   ~CScissorsView() override;
 
   // Takes a copy of the photograph, turned so that row 0 is the top of the
-  // picture, builds the search graph and shows it centred at zoom 1.
+  // picture, and shows it centred: at zoom 1, or zoomed out as far as it
+  // takes to show the whole photograph when it is larger than the view.
   //   pixels     RGB triples, rows of rowLength pixels, bottom row first
   //   width, height  size of the photograph in pixels
   // Forgets the previous image and its open contour.
@@ -42,6 +46,14 @@ class CScissorsView : public Fl_Double_Window {
   // point at the world position of its pixel centre, and restarts the
   // solver.
   void ExportContour();
+  // The traced points (newest first, as m_KeyPath holds them) thinned to
+  // the nodes where the path turns: every dropped point lies within half
+  // a pixel of the straight line between the nodes kept around it; the
+  // first and last points are always kept.
+  static std::vector<CScissorPoint> TurningPoints(const std::list<CScissorPoint>& path);
+  // The most the view zooms out: the smallest s at which the whole
+  // photograph fits (1 when it fits at zoom 1).
+  int MaxShrink() const;
 
   void draw() override;
   void resize(int x, int y, int w, int h) override;
@@ -70,6 +82,7 @@ class CScissorsView : public Fl_Double_Window {
   int m_iPanX = 0;  // image's top-left pixel relative to the view centre, in image pixels
   int m_iPanY = 0;
   int m_iZoom = 1;                     // 1 … 16
+  int m_iShrink = 1;                   // 1 … MaxShrink(); above 1 only at zoom 1
   std::list<CScissorPoint> m_KeyPath;  // the open contour, newest point first
   int m_bClosed = 0;                   // the contour was finished with Ctrl+Enter
   CScissorPoint m_FreePoint;           // where the live wire ends
@@ -84,6 +97,16 @@ class CScissorsView : public Fl_Double_Window {
   // line) when there is no image or no memory for it.
   bool MakeGraph();
   bool IsVisible(const CVisibleWindow& v, int column, int row) const;
+  // While zoomed out: the image column (row) whose pixel a buffer column
+  // (row) shows, and the buffer column (row) an image column (row) falls in.
+  int ShrunkColumn(int bx) const;
+  int ShrunkRow(int by) const;
+  // The view position of the centre of an image pixel's block.
+  void PixelCentre(const CVisibleWindow& v, int column, int row, int& x, int& y) const;
+  // The contour and the wire as lines over the picture, thicker than the
+  // one-pixel blocks of a low zoom and edged in black, so they stay visible.
+  void DrawPathLines() const;
+  void SetZoom(int zoom, int shrink);
   // Fills the block of an image pixel with a colour, or with the pixel's
   // own colour when colour is null.
   void PaintBlock(const CVisibleWindow& v, int column, int row, const unsigned char* colour);
@@ -106,5 +129,18 @@ class CScissorsView : public Fl_Double_Window {
   void HandBack();
   void SetFreePoint(int column, int row);
 
+  // Shows that a search is running for as long as it lives.
+  class CBusy {
+   public:
+    explicit CBusy(CScissorsView& view);
+    ~CBusy();
+
+   private:
+    CScissorsView& m_View;
+    Fl_Window* m_pTop = nullptr;
+    std::string m_sTitle;
+  };
+
   std::vector<CScissorPoint> m_vWire;  // pixels of the live wire as painted
+  bool m_bSearching = false;           // a key point's search is running
 };

@@ -6,10 +6,12 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "grid/Grid.h"
 #include "grid/RunControl.h"
@@ -40,7 +42,35 @@ CScissorPoint MakePoint(int column, int row, int isKey) {
 
 bool ControlDown() { return Fl::event_state(FL_CTRL) != 0; }
 
+// Shown in the window's title and over the picture while a search runs.
+constexpr const char* kSearchingText = "Finding the paths from the key point...";
+
 }  // namespace
+
+// A search over a large photograph takes a second or more: while one runs
+// the window says so in its title and in a band over the picture, with a
+// busy cursor.
+CScissorsView::CBusy::CBusy(CScissorsView& view) : m_View(view) {
+  m_pTop = view.window() ? view.top_window() : nullptr;
+  if (!m_pTop || !m_pTop->shown()) {
+    m_pTop = nullptr;
+    return;
+  }
+  m_sTitle = m_pTop->label() ? m_pTop->label() : "";
+  view.m_bSearching = true;
+  m_pTop->cursor(FL_CURSOR_WAIT);
+  m_pTop->copy_label(kSearchingText);
+  view.redraw();
+  Fl::flush();
+}
+
+CScissorsView::CBusy::~CBusy() {
+  if (!m_pTop) return;
+  m_View.m_bSearching = false;
+  m_pTop->copy_label(m_sTitle.c_str());
+  m_pTop->cursor(FL_CURSOR_DEFAULT);
+  m_View.redraw();
+}
 
 CScissorsView::CScissorsView(int x, int y, int w, int h, CGrid* grid, CScissorsUI* host)
     : Fl_Double_Window(x, y, w, h), m_pGrid(grid), m_pHost(host) {}
@@ -86,6 +116,9 @@ void CScissorsView::SetImage(const unsigned char* pixels, int width, int height,
   m_iPanX = -(width / 2);
   m_iPanY = -(height / 2);
   m_iZoom = 1;
+  m_iBufW = w();
+  m_iBufH = h();
+  m_iShrink = MaxShrink();
   m_bClosed = 0;
   m_bContourOpen = 0;
   m_FreePoint = CScissorPoint();
@@ -98,9 +131,39 @@ void CScissorsView::SetImage(const unsigned char* pixels, int width, int height,
 
 // --- geometry ----------------------------------------------------------------
 
+int CScissorsView::MaxShrink() const {
+  if (m_iImageW <= 0 || m_iImageH <= 0 || m_iBufW <= 0 || m_iBufH <= 0) return 1;
+  const int sx = (m_iImageW + m_iBufW - 1) / m_iBufW;
+  const int sy = (m_iImageH + m_iBufH - 1) / m_iBufH;
+  return std::max({1, sx, sy});
+}
+
+int CScissorsView::ShrunkColumn(int bx) const { return (bx - m_iBufW / 2) * m_iShrink - m_iPanX; }
+
+int CScissorsView::ShrunkRow(int by) const { return (by - m_iBufH / 2) * m_iShrink - m_iPanY; }
+
 CScissorsView::CVisibleWindow CScissorsView::VisibleWindow() const {
   CVisibleWindow v;
   const int bw = m_iBufW, bh = m_iBufH, z = m_iZoom;
+  if (m_iShrink > 1) {
+    // Whole blocks of s x s image pixels: the image columns and rows whose
+    // blocks fall inside the buffer, and the buffer columns and rows they
+    // take.
+    const int s = m_iShrink;
+    const int x0 = std::max(m_iPanX, -(bw / 2) * s);
+    const int x1 = std::min(m_iPanX + m_iImageW, (bw - bw / 2) * s);
+    const int y0 = std::max(m_iPanY, -(bh / 2) * s);
+    const int y1 = std::min(m_iPanY + m_iImageH, (bh - bh / 2) * s);
+    v.c0 = x0 - m_iPanX;
+    v.c1 = std::max(v.c0, x1 - m_iPanX);
+    v.r0 = y0 - m_iPanY;
+    v.r1 = std::max(v.r0, y1 - m_iPanY);
+    v.bx0 = FloorDiv(x0, s) + bw / 2;
+    v.bx1 = x1 > x0 ? FloorDiv(x1 - 1, s) + 1 + bw / 2 : v.bx0;
+    v.by0 = FloorDiv(y0, s) + bh / 2;
+    v.by1 = y1 > y0 ? FloorDiv(y1 - 1, s) + 1 + bh / 2 : v.by0;
+    return v;
+  }
   const int x0 = std::max(m_iPanX, -(bw / 2) / z);
   const int x1 = std::min(m_iPanX + m_iImageW, (bw - bw / 2) / z);
   const int y0 = std::max(m_iPanY, -(bh / 2) / z);
@@ -120,9 +183,25 @@ bool CScissorsView::IsVisible(const CVisibleWindow& v, int column, int row) cons
   return v.c0 <= column && column < v.c1 && v.r0 <= row && row < v.r1;
 }
 
+void CScissorsView::PixelCentre(const CVisibleWindow& v, int column, int row, int& x,
+                                int& y) const {
+  if (m_iShrink > 1) {
+    x = FloorDiv(column + m_iPanX, m_iShrink) + m_iBufW / 2;
+    y = FloorDiv(row + m_iPanY, m_iShrink) + m_iBufH / 2;
+    return;
+  }
+  x = (column - v.c0) * m_iZoom + v.bx0 + m_iZoom / 2;
+  y = (row - v.r0) * m_iZoom + v.by0 + m_iZoom / 2;
+}
+
 bool CScissorsView::MouseToImage(int mx, int my, int& column, int& row) const {
   if (!HasImage()) return false;
   const CVisibleWindow v = VisibleWindow();
+  if (m_iShrink > 1) {
+    column = ShrunkColumn(mx);
+    row = ShrunkRow(my);
+    return mx >= 0 && my >= 0 && mx < m_iBufW && my < m_iBufH && IsVisible(v, column, row);
+  }
   column = FloorDiv(mx - v.bx0, m_iZoom) + v.c0;
   row = FloorDiv(my - v.by0, m_iZoom) + v.r0;
   return IsVisible(v, column, row);
@@ -139,7 +218,25 @@ void CScissorsView::RebuildDisplay() {
   auto background = [](unsigned char* p, int count) {
     for (int k = 0; k < count; ++k, p += 3) std::memcpy(p, g_aucScissorsBackground, 3);
   };
-  if (v.bx0 < v.bx1 && v.by0 < v.by1) {
+  if (m_iShrink > 1) {
+    // Each buffer pixel shows the top-left pixel of its block.
+    for (int by = 0; by < bh; ++by) {
+      unsigned char* p = out + static_cast<size_t>(by) * bw * 3;
+      const int r = ShrunkRow(by);
+      if (r < 0 || r >= m_iImageH) {
+        background(p, bw);
+        continue;
+      }
+      const unsigned char* line = m_vImage.data() + static_cast<size_t>(r) * m_iImageW * 3;
+      for (int bx = 0; bx < bw; ++bx, p += 3) {
+        const int c = ShrunkColumn(bx);
+        if (c < 0 || c >= m_iImageW)
+          std::memcpy(p, g_aucScissorsBackground, 3);
+        else
+          std::memcpy(p, line + static_cast<size_t>(c) * 3, 3);
+      }
+    }
+  } else if (v.bx0 < v.bx1 && v.by0 < v.by1) {
     background(out, bw * v.by0);
     for (int r = v.r0; r < v.r1; ++r) {
       unsigned char* first = out + static_cast<size_t>(v.by0 + (r - v.r0) * z) * bw * 3;
@@ -164,6 +261,21 @@ void CScissorsView::RebuildDisplay() {
 void CScissorsView::PaintBlock(const CVisibleWindow& v, int column, int row,
                                const unsigned char* colour) {
   if (!IsVisible(v, column, row)) return;
+  if (m_iShrink > 1) {
+    // One buffer pixel; erasing gives it back the pixel it shows, which
+    // need not be this one.
+    int x = 0, y = 0;
+    PixelCentre(v, column, row, x, y);
+    if (x < 0 || y < 0 || x >= m_iBufW || y >= m_iBufH) return;
+    if (!colour) {
+      const int c = ShrunkColumn(x), r = ShrunkRow(y);
+      colour = c >= 0 && c < m_iImageW && r >= 0 && r < m_iImageH
+                   ? m_vImage.data() + (static_cast<size_t>(r) * m_iImageW + c) * 3
+                   : g_aucScissorsBackground;
+    }
+    std::memcpy(m_vDisplay.data() + (static_cast<size_t>(y) * m_iBufW + x) * 3, colour, 3);
+    return;
+  }
   const int z = m_iZoom;
   if (!colour) colour = m_vImage.data() + (static_cast<size_t>(row) * m_iImageW + column) * 3;
   const int x = (column - v.c0) * z + v.bx0;
@@ -232,6 +344,7 @@ bool CScissorsView::MakeGraph() {
     return false;
   }
   m_Nodes = std::move(nodes);
+  CBusy busy(*this);
   ComputeLinkCosts(m_Nodes.Data(), m_vImage.data(), m_iImageW, m_iImageH);
   return true;
 }
@@ -240,7 +353,10 @@ void CScissorsView::StartSearch(int column, int row) {
   char line[80];
   std::snprintf(line, sizeof line, "current seed position: ( %4d , %4d ).", column, row);
   std::cout << line << std::endl;
-  ComputePathTree(column, row, m_Nodes.Data(), m_iImageW, m_iImageH, m_iImageW * m_iImageH);
+  {
+    CBusy busy(*this);
+    ComputePathTree(column, row, m_Nodes.Data(), m_iImageW, m_iImageH, m_iImageW * m_iImageH);
+  }
   std::cout << "minimun path tree is finished" << std::endl;
 }
 
@@ -254,7 +370,7 @@ void CScissorsView::ExportContour() {
   const double imageW = grid.m_iImageWidth > 0 ? grid.m_iImageWidth : m_iImageW;
   const double imageH = grid.m_iImageHeight > 0 ? grid.m_iImageHeight : m_iImageH;
   std::list<std::unique_ptr<CPointCstr>> points;
-  for (const CScissorPoint& p : m_KeyPath) {
+  for (const CScissorPoint& p : TurningPoints(m_KeyPath)) {
     auto record = std::make_unique<CPointCstr>();
     record->m_dX = grid.m_dXMin + (p.m_sColumn + 0.5) / imageW * (grid.m_dXMax - grid.m_dXMin);
     record->m_dY =
@@ -262,7 +378,10 @@ void CScissorsView::ExportContour() {
     points.push_back(std::move(record));
   }
   grid.BeginStep("add traced curve");
-  grid.AddTracedContour(points, CURVE_POSITION, 0);
+  // The points are already thinned to half a pixel of the traced path,
+  // finer than the grid's own thinning of traced curves (half a grid step,
+  // many pixels of a large photograph), so the curve is added as it is.
+  grid.AddContour(points, CURVE_POSITION, 0);
   RestartSolver(grid);
 }
 
@@ -313,8 +432,13 @@ void CScissorsView::OnMove(int mx, int my) {
 }
 
 void CScissorsView::OnRightDrag(int mx, int my) {
-  m_iPanX += (mx - m_iLastMouseX) / m_iZoom;
-  m_iPanY += (my - m_iLastMouseY) / m_iZoom;
+  if (m_iShrink > 1) {
+    m_iPanX += (mx - m_iLastMouseX) * m_iShrink;
+    m_iPanY += (my - m_iLastMouseY) * m_iShrink;
+  } else {
+    m_iPanX += (mx - m_iLastMouseX) / m_iZoom;
+    m_iPanY += (my - m_iLastMouseY) / m_iZoom;
+  }
   RebuildDisplay();
   redraw();
 }
@@ -364,19 +488,32 @@ void CScissorsView::HandBack() {
 int CScissorsView::OnShortcut() {
   const int key = Fl::event_key();
   const bool control = ControlDown();
+  // Control + "=" zooms in, Control + "-" out: below zoom 1 a screen pixel
+  // shows a block of image pixels, down to the whole photograph; Control +
+  // "0" shows the whole photograph, centred.
   if (control && key == '=') {
-    if (HasImage() && m_iZoom < 16) {
-      ++m_iZoom;
-      RebuildDisplay();
-      redraw();
+    if (HasImage()) {
+      if (m_iShrink > 1)
+        SetZoom(1, m_iShrink - 1);
+      else if (m_iZoom < 16)
+        SetZoom(m_iZoom + 1, 1);
     }
     return 1;
   }
   if (control && key == '-') {
-    if (HasImage() && m_iZoom >= 2) {
-      --m_iZoom;
-      RebuildDisplay();
-      redraw();
+    if (HasImage()) {
+      if (m_iZoom >= 2)
+        SetZoom(m_iZoom - 1, 1);
+      else if (m_iShrink < MaxShrink())
+        SetZoom(1, m_iShrink + 1);
+    }
+    return 1;
+  }
+  if (control && key == '0') {
+    if (HasImage()) {
+      m_iPanX = -(m_iImageW / 2);
+      m_iPanY = -(m_iImageH / 2);
+      SetZoom(1, MaxShrink());
     }
     return 1;
   }
@@ -421,18 +558,106 @@ int CScissorsView::handle(int event) {
   return 1;
 }
 
+void CScissorsView::SetZoom(int zoom, int shrink) {
+  m_iZoom = zoom;
+  m_iShrink = shrink;
+  RebuildDisplay();
+  redraw();
+}
+
+void CScissorsView::DrawPathLines() const {
+  if (m_iZoom >= 3) return;  // the blocks are large enough
+  const CVisibleWindow v = VisibleWindow();
+  auto line = [&](auto begin, auto end) {
+    int lastX = 0, lastY = 0, n = 0;
+    fl_begin_line();
+    for (auto it = begin; it != end; ++it) {
+      int x = 0, y = 0;
+      PixelCentre(v, it->m_sColumn, it->m_sRow, x, y);
+      if (n > 0 && x == lastX && y == lastY) continue;
+      fl_vertex(x, y);
+      lastX = x;
+      lastY = y;
+      ++n;
+    }
+    if (n == 1) fl_vertex(lastX + 1, lastY);  // a lone point still shows
+    fl_end_line();
+  };
+  fl_push_clip(0, 0, m_iBufW, m_iBufH);
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 0)
+      fl_color(FL_BLACK);
+    else
+      fl_color(g_aucScissorsWire[0], g_aucScissorsWire[1], g_aucScissorsWire[2]);
+    fl_line_style(FL_SOLID | FL_CAP_ROUND | FL_JOIN_ROUND, pass == 0 ? 5 : 3);
+    if (!m_KeyPath.empty()) line(m_KeyPath.begin(), m_KeyPath.end());
+    if (!m_vWire.empty()) line(m_vWire.begin(), m_vWire.end());
+  }
+  fl_line_style(0);
+  fl_pop_clip();
+}
+
 void CScissorsView::draw() {
   if (!HasImage() || m_vDisplay.empty()) {
     Fl_Double_Window::draw();
     return;
   }
   fl_draw_image(m_vDisplay.data(), 0, 0, m_iBufW, m_iBufH, 3);
+  DrawPathLines();
+  if (m_bSearching) {
+    // A band across the top while a key point's search runs.
+    fl_font(FL_HELVETICA_BOLD, 14);
+    const int bandH = 26;
+    fl_color(FL_YELLOW);
+    fl_rectf(0, 0, m_iBufW, bandH);
+    fl_color(FL_BLACK);
+    fl_draw(kSearchingText, 0, 0, m_iBufW, bandH, FL_ALIGN_CENTER);
+  }
+}
+
+std::vector<CScissorPoint> CScissorsView::TurningPoints(const std::list<CScissorPoint>& path) {
+  const std::vector<CScissorPoint> all(path.begin(), path.end());
+  if (all.size() <= 2) return all;
+  // Douglas-Peucker: a stretch whose points all lie within half a pixel of
+  // its chord is one segment; otherwise it is split at its farthest point.
+  std::vector<char> keep(all.size(), 0);
+  keep.front() = keep.back() = 1;
+  std::vector<std::pair<size_t, size_t>> stretches = {{0, all.size() - 1}};
+  while (!stretches.empty()) {
+    const auto [a, e] = stretches.back();
+    stretches.pop_back();
+    const double ax = all[a].m_sColumn, ay = all[a].m_sRow;
+    const double dx = all[e].m_sColumn - ax, dy = all[e].m_sRow - ay;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    double worst = 0.0;
+    size_t at = a;
+    for (size_t k = a + 1; k < e; ++k) {
+      const double px = all[k].m_sColumn - ax, py = all[k].m_sRow - ay;
+      // Distance to the chord's line, or to its first point when the chord
+      // is a single pixel (a closed contour returns to its start).
+      const double d = len > 0 ? std::fabs(px * dy - py * dx) / len : std::sqrt(px * px + py * py);
+      if (d > worst) {
+        worst = d;
+        at = k;
+      }
+    }
+    if (worst > 0.5) {
+      keep[at] = 1;
+      stretches.push_back({a, at});
+      stretches.push_back({at, e});
+    }
+  }
+  std::vector<CScissorPoint> kept;
+  for (size_t k = 0; k < all.size(); ++k)
+    if (keep[k]) kept.push_back(all[k]);
+  return kept;
 }
 
 void CScissorsView::resize(int x, int y, int w, int h) {
   if (HasImage() && w > 0 && h > 0) {
     m_iBufW = w;
     m_iBufH = h;
+    m_iShrink = std::min(m_iShrink, MaxShrink());
     m_vDisplay.assign(static_cast<size_t>(w) * h * 3, 0);
     RebuildDisplay();
     redraw();

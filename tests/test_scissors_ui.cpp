@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <list>
 #include <set>
 #include <utility>
 #include <vector>
@@ -386,6 +387,116 @@ TEST(ScissorsViewNoImage, EventsAreIgnoredAndAnUnusableImageIsRefused) {
   EXPECT_TRUE(v.m_vImage.empty());
   EXPECT_NE(console.Text().find("Width 2\nHeight 2\n"), std::string::npos);
   EXPECT_NE(console.Text().find("Error "), std::string::npos);
+}
+
+// A photograph larger than the view opens zoomed out to show it whole; the
+// zoom keys go on below zoom 1 down to that, and back up; Control + "0"
+// shows it whole again. At every zoom out, the buffer shows at a view
+// position the very pixel the mouse is mapped to there.
+TEST(ScissorsViewZoomOut, ALargePhotographIsShownWholeAndTheMouseFindsItsPixels) {
+  CGlobalsGuard globals;
+  CGrid grid;
+  CScissorsUI ui(&grid);
+  CScissorsView& v = *ui.m_pView;
+  const int w = 1000, h = 800;  // 3 x 3 blocks fit 445 x 439
+  std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+  for (size_t k = 0; k < rgb.size(); ++k) rgb[k] = static_cast<unsigned char>((k * 7919) % 251);
+  {
+    CConsoleCapture quiet;
+    v.SetImage(rgb.data(), w, h, w);
+  }
+  auto key = [&](int k, int state) {
+    Fl::e_state = state;
+    Fl::e_keysym = k;
+    v.handle(FL_SHORTCUT);
+    Fl::e_state = 0;
+  };
+  EXPECT_EQ(v.MaxShrink(), 3);
+  EXPECT_EQ(v.m_iShrink, 3);
+  EXPECT_EQ(v.m_iZoom, 1);
+  auto whole = [&] {
+    const CScissorsView::CVisibleWindow vw = v.VisibleWindow();
+    return vw.c0 == 0 && vw.c1 == w && vw.r0 == 0 && vw.r1 == h;
+  };
+  EXPECT_TRUE(whole());
+  auto consistent = [&] {
+    int checked = 0;
+    for (int y = 0; y < v.m_iBufH; y += 7)
+      for (int x = 0; x < v.m_iBufW; x += 5) {
+        int c = -1, r = -1;
+        if (!v.MouseToImage(x, y, c, r)) continue;
+        const unsigned char* shown = &v.m_vDisplay[(static_cast<size_t>(y) * v.m_iBufW + x) * 3];
+        // The photograph is turned: image row r is source row h - 1 - r.
+        const unsigned char* pixel = &rgb[(static_cast<size_t>(h - 1 - r) * w + c) * 3];
+        if (shown[0] != pixel[0] || shown[1] != pixel[1] || shown[2] != pixel[2]) return -1;
+        ++checked;
+      }
+    return checked;
+  };
+  EXPECT_GT(consistent(), 1000);
+  const struct {
+    int key, shrink, zoom;
+  } steps[] = {{'-', 3, 1}, {'=', 2, 1}, {'=', 1, 1}, {'=', 1, 2}, {'-', 1, 1}, {'-', 2, 1}};
+  for (const auto& step : steps) {
+    key(step.key, FL_CTRL);
+    EXPECT_EQ(v.m_iShrink, step.shrink) << char(step.key);
+    EXPECT_EQ(v.m_iZoom, step.zoom) << char(step.key);
+    EXPECT_GT(consistent(), 1000) << "shrink " << v.m_iShrink << " zoom " << v.m_iZoom;
+  }
+  // A right drag at shrink 2 moves the picture by twice the mouse's way.
+  const int panX = v.m_iPanX;
+  Fl::e_state = FL_BUTTON3;
+  Fl::e_x = 100;
+  Fl::e_y = 100;
+  v.handle(FL_PUSH);
+  Fl::e_x = 110;
+  v.handle(FL_DRAG);
+  Fl::e_state = 0;
+  v.handle(FL_RELEASE);
+  EXPECT_EQ(v.m_iPanX, panX + 20);
+  key('0', FL_CTRL);
+  EXPECT_EQ(v.m_iShrink, 3);
+  EXPECT_TRUE(whole());
+}
+
+// A traced path becomes the points where it turns: each dropped point lies
+// within half a pixel of the segment between the points kept around it.
+TEST(ScissorsTurningPoints, StraightStretchesCollapseAndTurnsStay) {
+  auto path = [](std::vector<std::pair<int, int>> pts) {
+    std::list<CScissorPoint> l;
+    for (auto [c, r] : pts) {
+      CScissorPoint p;
+      p.m_sColumn = static_cast<int16_t>(c);
+      p.m_sRow = static_cast<int16_t>(r);
+      l.push_back(p);
+    }
+    return l;
+  };
+  std::vector<std::pair<int, int>> line, ell, slope, square;
+  for (int c = 0; c <= 40; ++c) line.push_back({c, 5});
+  for (int c = 0; c <= 20; ++c) ell.push_back({c, 0});
+  for (int r = 1; r <= 20; ++r) ell.push_back({20, r});
+  for (int c = 0; c <= 60; ++c) slope.push_back({c, (c + 1) / 3});  // a digital line of slope 1/3
+  for (int c = 0; c < 10; ++c) square.push_back({c, 0});
+  for (int r = 0; r < 10; ++r) square.push_back({10, r});
+  for (int c = 10; c > 0; --c) square.push_back({c, 10});
+  for (int r = 10; r >= 0; --r) square.push_back({0, r});  // back to the start: closed
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int>> points;
+    std::vector<std::pair<int, int>> kept;
+  } cases[] = {
+      {"line", line, {{0, 5}, {40, 5}}},
+      {"ell", ell, {{0, 0}, {20, 0}, {20, 20}}},
+      {"digital slope", slope, {{0, 0}, {60, 20}}},
+      {"closed square", square, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<int, int>> got;
+    for (const CScissorPoint& p : CScissorsView::TurningPoints(path(c.points)))
+      got.push_back({p.m_sColumn, p.m_sRow});
+    EXPECT_EQ(got, c.kept) << c.name;
+  }
 }
 
 }  // namespace
