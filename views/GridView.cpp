@@ -14,6 +14,7 @@
 #include "illumination/LightSource.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
+#include "views/TickPacing.h"
 
 namespace {
 
@@ -134,8 +135,14 @@ void CGridView::UpdateAngles() {
   std::cout << "CGridView::UpdateAngles() : Zeta = " << m_dZeta << std::endl;
 }
 
+void CGridView::flush() {
+  if (m_pGrid && LeaveFrameToTick(*m_pGrid, m_uDrawnRevision)) return;
+  Fl_Gl_Window::flush();
+}
+
 void CGridView::draw() {
   if (!m_pGrid) return;
+  m_uDrawnRevision = m_pGrid->m_uSurfaceRevision;
   if ((m_iRecMode & REC_RECORD) && !(m_iRecMode & REC_PAUSED)) RecordFrame();
   glViewport(0, 0, w(), h());
   glEnable(GL_DEPTH_TEST);

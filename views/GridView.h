@@ -26,6 +26,8 @@ class CGridView : public Fl_Gl_Window {
 
   void draw() override;
   int handle(int event) override;
+  // Draws unless the solver's next tick will (views/TickPacing.h).
+  void flush() override;
 
   // Attaches the grid (this becomes its 3D view), resets the camera, redraws.
   void SetGrid(CGrid* grid);
@@ -52,10 +54,11 @@ class CGridView : public Fl_Gl_Window {
   void TurnLights(int x, int y, int alt, int ctrl, int key);
 
   // --- fields, in the view's declaration order -----------------------------------
-  unsigned m_uShowFlags;  // DRAW_* bits and the basis-mode bits 0x200 / 0x400 / 0x800
-  int m_iButton;          // button of the current drag (1 left, 2 middle, 3 right)
-  int m_iRecMode;         // recorder state
-  int m_iLastClock;       // clock of the last recorded frame
+  unsigned m_uShowFlags;          // DRAW_* bits and the basis-mode bits 0x200 / 0x400 / 0x800
+  unsigned m_uDrawnRevision = 0;  // the grid's surface revision at the last frame
+  int m_iButton;                  // button of the current drag (1 left, 2 middle, 3 right)
+  int m_iRecMode;                 // recorder state
+  int m_iLastClock;               // clock of the last recorded frame
   CGrid* m_pGrid;
   int m_bActive;                                // 1 once the main window has finished its set-up
   int m_iStartX, m_iStartY;                     // previous drag position, y upwards

@@ -22,6 +22,7 @@
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
 #include "views/ModelDraw.h"
+#include "views/TickPacing.h"
 #include "views/GridView.h"
 
 double g_dDefaultZoom2D = 1.0;
@@ -100,8 +101,14 @@ void CImageView::ResetView() {
 
 // --- frame ---------------------------------------------------------------------------------------
 
+void CImageView::flush() {
+  if (m_pGrid && LeaveFrameToTick(*m_pGrid, m_uDrawnRevision)) return;
+  Fl_Gl_Window::flush();
+}
+
 void CImageView::draw() {
   if (!m_pGrid) return;
+  m_uDrawnRevision = m_pGrid->m_uSurfaceRevision;
   if (!valid()) glViewport(0, 0, pixel_w(), pixel_h());
   if (!m_bTexturesMade && !m_pGrid->m_pucTexOriginal.empty()) MakeTextures();
   glEnable(GL_DEPTH_TEST);

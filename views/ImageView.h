@@ -33,6 +33,8 @@ class CImageView : public Fl_Gl_Window {
 
   void draw() override;
   int handle(int event) override;
+  // Draws unless the solver's next tick will (views/TickPacing.h).
+  void flush() override;
 
   // --- attachment and accessors ---------------------------------------------------
   // Stores the grid and makes this the grid's 2D view.
@@ -117,6 +119,7 @@ class CImageView : public Fl_Gl_Window {
   std::string m_szImageFile;
   unsigned m_auTexture[TEX_COUNT];
   bool m_bTexturesMade;
+  unsigned m_uDrawnRevision = 0;  // the grid's surface revision at the last frame
   // Whether the depth map is drawn over the photograph, its texture and the
   // map the texture was made from.
   bool m_bShowDepthMap = false;
