@@ -1,7 +1,10 @@
 // Safe saves; see AtomicFile.h.
 #include "io/AtomicFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +14,9 @@
 #include <streambuf>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,15 +70,45 @@ class CFdStreamBuf : public std::streambuf {
 
 namespace {
 
+// The number of significant digits of the shortest text that reads back
+// as `v` (finite).
+int RoundTripDigits(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  int first = -1, last = -1, k = 0;
+  for (const char* p = buf; p < r.ptr && *p != 'e'; ++p) {
+    if (*p < '0' || *p > '9') continue;
+    if (*p != '0') {
+      if (first < 0) first = k;
+      last = k;
+    }
+    ++k;
+  }
+  return first < 0 ? 1 : last - first + 1;
+}
+
 // Writes numbers as the default facet does, and notes every double that is
 // not finite: such a file could not be read back, so Commit refuses it.
+// With `exact` set, a double in the default float format that the stream's
+// precision would round to another double gets the digits it needs.
 class CFiniteNumPut : public std::num_put<char> {
  public:
-  explicit CFiniteNumPut(bool* seen) : m_pbSeen(seen) {}
+  CFiniteNumPut(bool* seen, const bool* exact) : m_pbSeen(seen), m_pbExact(exact) {}
 
  protected:
   iter_type do_put(iter_type out, std::ios_base& str, char fill, double v) const override {
-    if (!std::isfinite(v)) *m_pbSeen = true;
+    if (!std::isfinite(v)) {
+      *m_pbSeen = true;
+    } else if (*m_pbExact && (str.flags() & std::ios_base::floatfield) == 0) {
+      const std::streamsize given = str.precision();
+      const int digits = RoundTripDigits(v);
+      if (digits > std::max<std::streamsize>(given, 1)) {
+        str.precision(digits);
+        out = std::num_put<char>::do_put(out, str, fill, v);
+        str.precision(given);
+        return out;
+      }
+    }
     return std::num_put<char>::do_put(out, str, fill, v);
   }
   iter_type do_put(iter_type out, std::ios_base& str, char fill, long double v) const override {
@@ -83,6 +118,7 @@ class CFiniteNumPut : public std::num_put<char> {
 
  private:
   bool* m_pbSeen;
+  const bool* m_pbExact;
 };
 
 std::string FolderOf(const std::string& path) {
@@ -156,11 +192,90 @@ std::string RandomSuffix() {
 }
 
 std::string (*g_pfnTempSuffix)() = RandomSuffix;
+int (*g_pfnFailureSeam)(CAtomicFile::Step) = nullptr;
+
+// The error a test makes a step fail with (0: the step runs).
+int SeamError(CAtomicFile::Step step) { return g_pfnFailureSeam ? g_pfnFailureSeam(step) : 0; }
+
+// The temporary name adds a dot before and ".PID.XXXXXX" after the
+// target's name; a long name is cut so that the whole stays a name the
+// folder takes (the pid and the random part keep it unique).
+constexpr size_t kMaxPidDigits = 10;
+constexpr size_t kMaxTempBase = NAME_MAX - 1 - (1 + kMaxPidDigits) - (1 + 16);
+
+// The pid of a temporary named `name` (prefix already taken off: the rest
+// must be "PID.XXXXXX"), or 0 when the rest has another form.
+long TempOwner(const std::string& rest) {
+  const size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string::npos || dot > kMaxPidDigits || rest[0] == '0') return 0;
+  long pid = 0;
+  for (size_t k = 0; k < dot; ++k) {
+    if (rest[k] < '0' || rest[k] > '9') return 0;
+    pid = pid * 10 + (rest[k] - '0');
+  }
+  const std::string random = rest.substr(dot + 1);
+  if (random.empty() || random.size() > 16) return 0;
+  for (char c : random)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return 0;
+  return pid > INT_MAX ? 0 : pid;
+}
 
 }  // namespace
 
 void CAtomicFile::SetTempSuffixSource(std::string (*next)()) {
   g_pfnTempSuffix = next ? next : RandomSuffix;
+}
+
+void CAtomicFile::SetFailureSeam(int (*fail)(Step)) { g_pfnFailureSeam = fail; }
+
+std::string CAtomicFile::TempPrefix(const std::string& real) {
+  return FolderOf(real) + "/." + BaseOf(real).substr(0, kMaxTempBase) + ".";
+}
+
+void CAtomicFile::RemoveStaleTemporaries() const {
+  const std::string prefix = TempPrefix(m_sReal);
+  const std::string folder = FolderOf(m_sReal);
+  const std::string start = prefix.substr(folder.size() + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const long self = static_cast<long>(::getpid());
+  std::vector<std::string> stale;
+  while (const struct dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, start.size(), start) != 0) continue;
+    const long pid = TempOwner(name.substr(start.size()));
+    // A process that still runs (or that we may not signal) keeps its file.
+    if (pid <= 0 || pid == self || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+      continue;
+    stale.push_back(folder + "/" + name);
+  }
+  ::closedir(dir);
+  // Only our own regular files: never a link, a folder or another user's file.
+  for (const std::string& path : stale) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      ::unlink(path.c_str());
+  }
+}
+
+int CAtomicFile::CreateUnique(const std::string& prefix, std::string& name, int& err) const {
+  // O_CREAT | O_EXCL never opens a name that exists, and so never follows
+  // a link planted at it (O_NOFOLLOW says the same once more); a taken name
+  // makes the next attempt draw another one.
+  const std::string owned = prefix + std::to_string(::getpid()) + ".";
+  err = EEXIST;
+  for (int attempt = 0; attempt < kTempAttempts && err == EEXIST; ++attempt) {
+    const std::string candidate = owned + g_pfnTempSuffix();
+    const int fd =
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      name = candidate;
+      return fd;
+    }
+    err = errno;
+  }
+  name.clear();
+  return -1;
 }
 
 bool IsWriteProtected(const std::string& target) {
@@ -206,12 +321,7 @@ CAtomicFile::CAtomicFile(const std::string& target, bool force)
     return;
   }
 
-  // The temporary name adds a dot before and a dot and the random part
-  // after the target's name; a long name is cut so that the whole stays a
-  // name the folder takes (the random part keeps it unique).
-  constexpr size_t kMaxTempBase = NAME_MAX - 2 - 16;
-  const std::string prefix =
-      FolderOf(m_sReal) + "/." + BaseOf(m_sReal).substr(0, kMaxTempBase) + ".";
+  RemoveStaleTemporaries();
   // Ignore SIGXFSZ before anything is written: past a file-size limit the
   // write then fails with EFBIG and the save is reported.
   struct sigaction ignore;
@@ -219,24 +329,14 @@ CAtomicFile::CAtomicFile(const std::string& target, bool force)
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   m_bSignalSaved = ::sigaction(SIGXFSZ, &ignore, &m_OldSignal) == 0;
-  // O_CREAT | O_EXCL never opens a name that exists, and so never follows
-  // a link planted at it (O_NOFOLLOW says the same once more); a taken name
-  // makes the next attempt draw another one.
-  int err = EEXIST;
-  for (int attempt = 0; attempt < kTempAttempts && m_iFd < 0 && err == EEXIST; ++attempt) {
-    const std::string name = prefix + g_pfnTempSuffix();
-    m_iFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_iFd >= 0)
-      m_sTemp = name;
-    else
-      err = errno;
-  }
+  int err = 0;
+  m_iFd = CreateUnique(TempPrefix(m_sReal), m_sTemp, err);
   if (m_iFd < 0) {
     Fail("cannot create a temporary file in " + FolderOf(m_sReal), err);
     return;
   }
   m_pBuf = std::make_unique<CFdStreamBuf>(m_iFd);
-  m_Stream.imbue(std::locale(std::locale::classic(), new CFiniteNumPut(&m_bNonFinite)));
+  m_Stream.imbue(std::locale(std::locale::classic(), new CFiniteNumPut(&m_bNonFinite, &m_bExact)));
   m_Stream.rdbuf(m_pBuf.get());
   m_Stream.clear();
 }
@@ -284,6 +384,7 @@ bool CAtomicFile::Flush(std::string& error) {
               ": a value to be written is not a finite number, and the file could not be read back",
           0);
     if (m_iFd >= 0 && m_sError.empty()) {
+      if (const int seam = SeamError(STEP_WRITE)) m_pBuf->SetError(seam);
       m_Stream.flush();
       const int err = m_pBuf->Error();
       if (err)
@@ -297,8 +398,11 @@ bool CAtomicFile::Flush(std::string& error) {
       if (m_lUid >= 0 &&
           ::fchown(m_iFd, static_cast<uid_t>(m_lUid), static_cast<gid_t>(m_lGid)) != 0)
         errno = 0;
+      int seam = 0;
       if (::fchmod(m_iFd, static_cast<mode_t>(m_uMode)) != 0)
         Fail("cannot set the permissions of " + m_sTarget, errno);
+      else if ((seam = SeamError(STEP_SYNC)) != 0)
+        Fail("cannot write " + m_sTarget, seam);
       else if (::fsync(m_iFd) != 0 && errno != EINVAL)
         Fail("cannot write " + m_sTarget, errno);
     }
@@ -318,12 +422,56 @@ bool CAtomicFile::Flush(std::string& error) {
   return m_sError.empty();
 }
 
+bool CAtomicFile::Replace() {
+  // A second name for the file being replaced, so that a failure after the
+  // rename can put it back (without one, where the folder takes no links,
+  // such a failure leaves the new file).
+  std::string backup;
+  if (m_lUid >= 0) {
+    for (int attempt = 0; attempt < kTempAttempts && backup.empty(); ++attempt) {
+      const std::string name =
+          TempPrefix(m_sReal) + std::to_string(::getpid()) + "." + g_pfnTempSuffix();
+      if (::link(m_sReal.c_str(), name.c_str()) == 0)
+        backup = name;
+      else if (errno != EEXIST)
+        break;
+    }
+  }
+  int err = SeamError(STEP_RENAME);
+  if (err == 0 && ::rename(m_sTemp.c_str(), m_sReal.c_str()) != 0) err = errno;
+  if (err != 0) {
+    if (!backup.empty()) ::unlink(backup.c_str());
+    Fail("cannot replace " + m_sTarget, err);
+    return false;
+  }
+  m_sTemp.clear();  // renamed: nothing left to remove
+  // The rename lasts through a crash only once the folder is on disk too.
+  const std::string folder = FolderOf(m_sReal);
+  err = SeamError(STEP_FOLDER_SYNC);
+  if (err == 0) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+      err = errno;
+    else if (::fsync(fd) != 0 && errno != EINVAL)
+      err = errno;
+    if (fd >= 0) ::close(fd);
+  }
+  if (err != 0) {
+    // Not known to be on disk: the old file (or no file) is what stays.
+    if (!backup.empty())
+      ::rename(backup.c_str(), m_sReal.c_str());
+    else if (m_lUid < 0)
+      ::unlink(m_sReal.c_str());
+    Fail("cannot sync the folder " + folder + " after writing " + m_sTarget, err);
+    return false;
+  }
+  if (!backup.empty()) ::unlink(backup.c_str());
+  return true;
+}
+
 bool CAtomicFile::Commit(std::string& error) {
   Flush(error);
-  if (m_sError.empty() && ::rename(m_sTemp.c_str(), m_sReal.c_str()) != 0)
-    Fail("cannot replace " + m_sTarget, errno);
-  else if (m_sError.empty())
-    m_sTemp.clear();  // renamed: nothing left to remove
+  if (m_sError.empty()) Replace();
   Discard();
   error = m_sError;
   return m_sError.empty();

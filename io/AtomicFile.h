@@ -1,7 +1,13 @@
 // Safe saves: the bytes go to a fresh temporary file beside the target,
-// which replaces the target only once it is completely written, so that a
-// failure never leaves a half-written or emptied file where a good one was.
-// Every writer of the program (grid file, exports, images) saves this way.
+// which replaces the target only once it is completely written and synced,
+// so that a failure never leaves a half-written or emptied file where a
+// good one was; the folder is synced after the rename so that the new name
+// survives a crash. Every writer of the program (grid file, exports,
+// images) saves this way.
+//
+// The temporary is named ".NAME.PID.XXXXXX" (PID the saving process, XXXXXX
+// random): a save removes the temporaries of its target that a process no
+// longer running left behind (killed during its save), and nothing else.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +38,10 @@ class CAtomicFile {
   // after a write has failed, does nothing; Commit reports it. A double that
   // is not finite makes Commit refuse the file (it could not be read back).
   std::ostream& Stream() { return m_Stream; }
+  // From now on doubles written to Stream() in the default float format
+  // get the stream's precision or, when that would not read back as the
+  // same double, the fewest digits that do (a file that is read back).
+  void WriteExactNumbers() { m_bExact = true; }
   // Writes raw bytes (for writers that produce blocks, such as images).
   void Write(const void* data, size_t size);
   // Marks the save as failed with a reason of the writer's own (a value it
@@ -59,9 +69,26 @@ class CAtomicFile {
   // name a save will try.
   static void SetTempSuffixSource(std::string (*next)());
 
+  // The steps of a save that can fail once the temporary is open; a test
+  // makes one of them fail to show what a failure there leaves.
+  enum Step { STEP_WRITE, STEP_SYNC, STEP_RENAME, STEP_FOLDER_SYNC };
+  // `fail` (null: none) is asked before each step and makes it fail with
+  // the error it returns (0: the step runs).
+  static void SetFailureSeam(int (*fail)(Step));
+  // The name prefix ".NAME." of the temporaries of a target's real name.
+  static std::string TempPrefix(const std::string& real);
+
  private:
   void Fail(const std::string& what, int err);
   void Discard();
+  // Removes the temporaries of this target left by processes that no
+  // longer run.
+  void RemoveStaleTemporaries() const;
+  // Opens a fresh file at prefix + PID + "." + random; its name or "".
+  int CreateUnique(const std::string& prefix, std::string& name, int& err) const;
+  // Renames the temporary onto the target and syncs the folder; a failure
+  // puts the old file back.
+  bool Replace();
 
   std::string m_sTarget;
   std::string m_sReal;
@@ -75,6 +102,7 @@ class CAtomicFile {
   std::string m_sError;
   bool m_bFlushed = false;
   bool m_bNonFinite = false;  // a double written to Stream() was NaN or infinite
+  bool m_bExact = false;      // doubles get the digits that read back
   // SIGXFSZ is ignored while the file is open, so that a file-size limit
   // makes the write fail (and be reported) instead of killing the process.
   bool m_bSignalSaved = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -175,10 +176,11 @@ void WriteCurves(std::ostream& os, int leading, const std::list<std::unique_ptr<
 
 // --- value bounds -------------------------------------------------------------------
 
+// The shortest text that reads back as `v`, for messages.
 std::string Number(double v) {
-  std::ostringstream os;
-  os << v;
-  return os.str();
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
 
 // False, with the reason, when |v| exceeds the bound.
@@ -262,6 +264,23 @@ bool CheckBounds(const CGridFileContent& c, const char*& section, std::string& w
       if (!CheckLightBounds(s, why))
         return why = "light " + std::to_string(l + 1) + ": " + why, false;
     }
+  return true;
+}
+
+// Whether the point constraints lie on the rectangle: the solver gives one
+// outside no row, so it would be kept without effect. (Curve nodes may lie
+// outside: a curve that starts beyond the border cuts the surface up to it.)
+bool CheckInside(const CGridFileContent& c, const char*& section, std::string& why) {
+  int k = 0;
+  section = "point constraints";
+  for (const auto& p : c.lstPoints) {
+    ++k;
+    if (p->m_dX >= c.x0 && p->m_dX <= c.x1 && p->m_dY >= c.y0 && p->m_dY <= c.y1) continue;
+    why = "constraint " + std::to_string(k) + ": the point " + Number(p->m_dX) + " " +
+          Number(p->m_dY) + " lies outside the rectangle " + Number(c.x0) + " " + Number(c.y0) +
+          " " + Number(c.x1) + " " + Number(c.y1);
+    return false;
+  }
   return true;
 }
 
@@ -474,7 +493,7 @@ bool ParseGridFile(const char* data, size_t size, int maxLevelInForce, CGridFile
   if (!parser.Parse(error)) return false;
   const char* section = "";
   std::string why;
-  if (!CheckBounds(out, section, why)) {
+  if (!CheckBounds(out, section, why) || !CheckInside(out, section, why)) {
     error = std::string("(") + section + "): " + why;
     return false;
   }
@@ -489,13 +508,17 @@ bool IsUsableRectangle(double x0, double y0, double x1, double y1, std::string& 
             Number(kGridFileMaxCoordinate);
       return false;
     }
-  const double w = std::fabs(x1 - x0), h = std::fabs(y1 - y0);
-  const double xs = std::max(std::fabs(x0), std::fabs(x1)),
-               ys = std::max(std::fabs(y0), std::fabs(y1));
-  if (w == 0.0 || h == 0.0) {
-    why = "the rectangle has a zero extent";
+  // The corners are the lower left and the upper right one: each extent is
+  // x1 - x0 and y1 - y0, at least kGridFileMinExtent.
+  if (x1 <= x0 || y1 <= y0) {
+    why = "the rectangle " + Number(x0) + " " + Number(y0) + " " + Number(x1) + " " + Number(y1) +
+          " is inverted or empty: x1 - x0 and y1 - y0 must each be at least " +
+          Number(kGridFileMinExtent);
     return false;
   }
+  const double w = x1 - x0, h = y1 - y0;
+  const double xs = std::max(std::fabs(x0), std::fabs(x1)),
+               ys = std::max(std::fabs(y0), std::fabs(y1));
   if (w < kGridFileMinExtent || h < kGridFileMinExtent || w < kGridFileMinRelativeExtent * xs ||
       h < kGridFileMinRelativeExtent * ys) {
     why = "the rectangle's extent " + Number(std::min(w, h)) + " is too small for its coordinates";
@@ -608,28 +631,6 @@ void ReportLoadError(CGrid& grid, const std::string& name, const std::string& er
   grid.Host().Message(message.c_str());
 }
 
-// The rectangle with the stream's 6 significant digits, or with as many
-// more as it takes for the text to read back as a rectangle that loads and
-// has the same orientation (6 digits make 1000000 ... 1000000.1 collapse).
-void WriteRectangle(std::ostream& os, double x0, double y0, double x1, double y1) {
-  const std::streamsize given = os.precision();
-  std::streamsize digits = given;
-  for (; digits < 17; ++digits) {
-    std::ostringstream text;
-    text.precision(digits);
-    text << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1;
-    std::istringstream back(text.str());
-    double r[4];
-    std::string why;
-    if (back >> r[0] >> r[1] >> r[2] >> r[3] && IsUsableRectangle(r[0], r[1], r[2], r[3], why) &&
-        (r[2] > r[0]) == (x1 > x0) && (r[3] > r[1]) == (y1 > y0))
-      break;
-  }
-  os.precision(digits);
-  os << x0 << '\t' << y0 << '\t' << x1 << '\t' << y1 << '\n';
-  os.precision(given);
-}
-
 // What the model refers to: its photograph and its depth map.
 CSceneReferences SceneReferencesOf(const CGrid& g) {
   CSceneReferences refs;
@@ -680,6 +681,18 @@ void ReportSaveError(CGrid& grid, const char* what, const std::string& name,
 // --- CGrid::Save --------------------------------------------------------------------
 
 bool CGrid::Save(const char* file, bool force) {
+  // A curve added or changed since the last tick has not refined the tree
+  // yet, but a load refines it: the tree and heights written are those the
+  // next tick would start from, so that the file loads back.
+  if (Next_Operation == OP_CONTOUR_ADDED || Next_Operation == OP_REBUILD_DISCMAP) {
+    const int pending = Next_Operation;
+    Next_Operation = OP_NONE;
+    DispatchOperation(pending);
+    ComputeHeights();
+    ScatterSolution();
+    ComputeMinMaxHeights();
+    UpdatePointCstrHeights();
+  }
   CAtomicFile out(file ? file : "", force);
   std::string error;
   if (!out.IsOpen()) {
@@ -707,7 +720,11 @@ bool CGrid::Save(const char* file, bool force) {
     out.Abandon("cannot write " + std::string(file) + " (" + section + "): " + why +
                 ", and the file could not be read back");
   std::ostream& os = out.Stream();
-  WriteRectangle(os, m_dXMin, m_dYMin, m_dXMax, m_dYMax);
+  // Every double gets the digits that read back as itself: 6 digits would
+  // move a constraint at a far offset onto the border, or a normal
+  // constraint's height once after the first save.
+  out.WriteExactNumbers();
+  os << m_dXMin << '\t' << m_dYMin << '\t' << m_dXMax << '\t' << m_dYMax << '\n';
   WritePointCstrList(os, m_iPointCstrLead, m_lstPointCstr);
   WriteCurves(os, m_iCurveLead, m_lstCurves);
   WriteRegionList(os, m_iRegionLead, m_lstRegions);

@@ -300,7 +300,9 @@ TEST_F(GridFileTest, SavingAtHighResolutionWritesThatSubdivisionAndLoadsInLowRes
   EXPECT_EQ(SaveText(0, "again.grid"), text);
 }
 
-TEST_F(GridFileTest, HeightsKeepSixSignificantDigits) {
+// A height is written with 6 significant digits when they read back as the
+// same double, and with the digits it needs otherwise.
+TEST_F(GridFileTest, HeightsReadBackAsTheSameDoubles) {
   ASSERT_TRUE(LoadText(Data("golden_nolights.grid")));
   CGrid& g = G();
   for (int k = 0; k < g.m_iNbAPoints; ++k) {
@@ -309,13 +311,13 @@ TEST_F(GridFileTest, HeightsKeepSixSignificantDigits) {
     g.m_pfHeightGrid[g.Index(i, j)] = (k + 1) / 3.0 * 1000.0;
   }
   const std::string text = SaveText(0);
-  EXPECT_NE(text.find("\n333.333\n666.667\n1000\n"), std::string::npos);
+  EXPECT_NE(text.find("\n333.3333333333333\n666.6666666666666\n1000\n"), std::string::npos);
   ASSERT_TRUE(LoadText(text));
   for (int k = 0; k < g.m_iNbAPoints; ++k) {
     const int i = static_cast<int>(g.m_pfHPoints[2 * k]),
               j = static_cast<int>(g.m_pfHPoints[2 * k + 1]);
     const double exact = (k + 1) / 3.0 * 1000.0;
-    EXPECT_NEAR(g.GetHeight(i, j), exact, 5e-6 * exact) << k;
+    EXPECT_EQ(g.GetHeight(i, j), exact) << k;
   }
 }
 
@@ -375,7 +377,7 @@ TEST_F(GridFileTest, DamagedFilesAreRefusedAndLeaveTheModelAsItWas) {
       {"rectangle number too large", ReplaceOnce(good, "0\t0\t100\t100\n", "0\t0\t1e999\t100\n"),
        "(rectangle)", "x1 is missing or not a number"},
       {"rectangle of zero extent", ReplaceOnce(good, "0\t0\t100\t100\n", "0\t0\t0\t100\n"),
-       "(rectangle)", "zero extent"},
+       "(rectangle)", "is inverted or empty"},
       {"rectangle of infinite extent",
        ReplaceOnce(good, "0\t0\t100\t100\n", "-1e308\t0\t1e308\t100\n"), "(rectangle)",
        "beyond the bound"},

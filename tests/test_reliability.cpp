@@ -290,7 +290,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
        },
        0, "",
        [](CTempDir& d, const CBatchRun&) {
-         EXPECT_EQ(ReadFile(d.File("t.grid")).rfind("1000000\t0\t1000000.1\t100\n", 0), 0u);
+         EXPECT_EQ(ReadFile(d.File("t.grid")).rfind("1e+06\t0\t1000000.1\t100\n", 0), 0u);
          // The reload saves the same bytes.
          const CBatchRun again = Batch({"--load", d.File("t.grid"), "--save", d.File("u.grid")});
          EXPECT_EQ(again.rc, 0) << again.err;
@@ -452,7 +452,8 @@ TEST(ReliabilityTest, PlantedLinksAtEveryTemporaryNameChangeNoOtherFile) {
     for (int k = 0; k < planted; ++k) {
       const std::string victim = dir.File("victim" + std::to_string(k));
       WriteFile(victim, kVictim);
-      fs::create_symlink(victim, dir.File(".scene.grid.n" + std::to_string(k)));
+      fs::create_symlink(
+          victim, dir.File(".scene.grid." + std::to_string(::getpid()) + ".n" + std::to_string(k)));
     }
     const std::vector<std::string> before = Listing(dir.Path());
     g_iNextName = 0;
