@@ -552,6 +552,14 @@ class CGrid {
   double m_dCstrScale;
   std::vector<double> m_pfP, m_pfAP, m_pfR, m_pfAR;
   double m_dRAR;
+  // The units the iteration's vectors (m_pfP ... m_pfAR, m_dRAR) are in,
+  // chosen at each restart from the rectangle and the constraint values
+  // (solver/Solver.cpp): coefficients in units of `height`, the energy
+  // block times `energy`, constraint row k times `row[k]`.
+  struct CSolveUnits {
+    double height = 1.0, energy = 1.0;
+    std::vector<double> row;
+  } m_SolveUnits;
   std::vector<double> m_pfTmpNodal, m_pfTmpProduct;
   int m_iNbIterPerStep;
   std::vector<double> m_pfWaveCoef;

@@ -4,6 +4,12 @@
 // first, then one entry per constraint row), so a later tick continues where
 // this one left. In WAVE_DIRECT it is one exact solve (solver/DirectSolver).
 //
+// The iteration works in units scaled to the scene (ChooseUnits): lengths
+// to the rectangle, heights to the range of the constraint values, so that
+// a rectangle a millionth wide or a billion wide, with heights of 1e30,
+// converges as the same scene at ordinary sizes does; the coefficients and
+// multipliers it updates stay in world units.
+//
 // The kernel (products with K, the restart) is apart from the slice logic,
 // and one place decides when the iteration stops: ConvergenceVerdict. It
 // stops the pump only when the surface is within 1e-6 of the height range of
@@ -75,6 +81,67 @@ void AddDepthRhs(CGrid& g, double* r) {
   for (int i = 0; i < n; ++i) r[i] += f[i];
 }
 
+// --- the units of the iteration -------------------------------------------------
+//
+// With lengths in units of L and heights in units of Z, the energy block
+// of K scales by L^4 (second differences and twist: area / size^6), a slope
+// row by L, and the constraint values by 1/Z. The scaled system
+//   K'' = [e A, B' s; s B, 0],  [0; s b / Z]
+// (e = energy, s = row, Z = height) has the same minimum: a scaled vector
+// [y; mu] stands for the coefficients Z y and the multipliers Z s mu / e.
+
+// 2^round(log2 v), 1 for a v that is not positive and finite. Scaling by a
+// power of two is exact: a scene in ordinary units (a rectangle about 100
+// wide, heights about 100) iterates digit for digit as it would unscaled.
+double PowerOfTwo(double v) {
+  if (!(v > 0.0) || !std::isfinite(v)) return 1.0;
+  int e = 0;
+  const double f = std::frexp(v, &e);  // v = f 2^e, f in [0.5, 1)
+  return std::ldexp(1.0, f < std::sqrt(0.5) ? e - 1 : e);
+}
+
+// The units of the system as it stands (see above).
+void ChooseUnits(CGrid& g) {
+  CGrid::CSolveUnits& u = g.m_SolveUnits;
+  const int m = g.m_iNbConstraints;
+  const double length = PowerOfTwo(std::max(g.m_dXMax - g.m_dXMin, g.m_dYMax - g.m_dYMin) / 100.0);
+  u.energy = length * length * length * length;
+  u.row.assign(static_cast<size_t>(m), 1.0);
+  double range = 0.0;
+  for (int k = 0; k < m; ++k) {
+    // A slope row's entries are differences (they sum to zero), a position
+    // row's are interpolation weights (they sum to the row's scale).
+    double sum = 0.0, abs = 0.0;
+    for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) {
+      sum += e.m_dValue;
+      abs += std::fabs(e.m_dValue);
+    }
+    if (std::fabs(sum) <= 1e-6 * abs) u.row[k] = length;
+    range = std::max(range, std::fabs(u.row[k] * g.m_pfCstrValues[k]));
+  }
+  u.height = PowerOfTwo(range / 100.0);
+}
+
+// out = K'' y (n + m entries each): the product of the scaled system.
+void ScaledTimes(CGrid& g, const double* y, double* out) {
+  const int n = g.m_iNbAPoints, m = g.m_iNbConstraints;
+  const CGrid::CSolveUnits& u = g.m_SolveUnits;
+  std::vector<double> mult(static_cast<size_t>(m));
+  for (int k = 0; k < m; ++k) mult[k] = u.row[k] * y[n + k] / u.energy;
+  KTimes(g, y, mult.data(), out);
+  for (int i = 0; i < n; ++i) out[i] *= u.energy;
+  for (int k = 0; k < m; ++k) out[n + k] *= u.row[k];
+}
+
+// Moves the coefficients and multipliers by `step` times the scaled vector p.
+void AddScaled(CGrid& g, double step, const std::vector<double>& p) {
+  const int n = g.m_iNbAPoints, m = g.m_iNbConstraints;
+  const CGrid::CSolveUnits& u = g.m_SolveUnits;
+  const double z = step * u.height;
+  for (int i = 0; i < n; ++i) g.m_pfWaveCoef[i] += z * p[i];
+  for (int k = 0; k < m; ++k) g.m_pfLambda[k] += z * u.row[k] / u.energy * p[n + k];
+}
+
 // A residual that lives in the constraint block alone (r = [0; db], as right
 // after a change of the constraint values from a converged surface) has
 // (r, Kr) = 0: the conjugate residual method breaks down on it. Moving the
@@ -83,16 +150,20 @@ void AddDepthRhs(CGrid& g, double* r) {
 void PerturbMultipliers(CGrid& g) {
   const int n = g.m_iNbAPoints, m = g.m_iNbConstraints;
   if (m == 0) return;
+  // Measured in the iteration's units, moved in the world's.
+  const CGrid::CSolveUnits& u = g.m_SolveUnits;
   double diag = 0.0, rows = 0.0, rb = 0.0;
-  for (int i = 0; i < n; ++i) diag += std::fabs(g.m_SparseH[i].Get(i));
+  for (int i = 0; i < n; ++i) diag += u.energy * std::fabs(g.m_SparseH[i].Get(i));
   for (int k = 0; k < m; ++k) {
-    for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) rows += e.m_dValue * e.m_dValue;
+    for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries)
+      rows += u.row[k] * u.row[k] * e.m_dValue * e.m_dValue;
     rb = std::max(rb, std::fabs(g.m_pfR[n + k]));
   }
   if (!(diag > 0.0) || !(rows > 0.0)) return;
   const double size = rb * (diag / n) / (rows / m);
   if (!std::isfinite(size)) return;
-  for (int k = 0; k < m; ++k) g.m_pfLambda[k] += size * (Rand15() / 32767.0 - 0.5);
+  for (int k = 0; k < m; ++k)
+    g.m_pfLambda[k] += size * (Rand15() / 32767.0 - 0.5) * u.height * u.row[k] / u.energy;
 }
 
 // Fresh search vectors from the current c and lambda: r = [0; b] - K [c; lambda],
@@ -101,16 +172,22 @@ void PerturbMultipliers(CGrid& g) {
 void RestartIteration(CGrid& g, bool perturbed) {
   const int n = g.m_iNbAPoints, m = g.m_iNbConstraints;
   const size_t N = static_cast<size_t>(n + m);
+  if (!perturbed) ChooseUnits(g);
+  const CGrid::CSolveUnits& u = g.m_SolveUnits;
   for (auto* v : {&g.m_pfP, &g.m_pfAP, &g.m_pfR, &g.m_pfAR}) v->assign(N, 0.0);
+  // r = [0; s b / Z] - K'' [c / Z; e lambda / (Z s)] = scaled [0; b] - K [c; lambda].
   g.SystemTimesCurrent(g.m_pfR.data());
   for (int i = 0; i < n; ++i) g.m_pfR[i] = -g.m_pfR[i];
   AddDepthRhs(g, g.m_pfR.data());
-  for (int k = 0; k < m; ++k) g.m_pfR[n + k] = g.m_pfCstrValues[k] - g.m_pfR[n + k];
-  g.SystemTimes(g.m_pfR.data(), g.m_pfAR.data());
+  for (int i = 0; i < n; ++i) g.m_pfR[i] *= u.energy / u.height;
+  for (int k = 0; k < m; ++k)
+    g.m_pfR[n + k] = u.row[k] / u.height * (g.m_pfCstrValues[k] - g.m_pfR[n + k]);
+  ScaledTimes(g, g.m_pfR.data(), g.m_pfAR.data());
   g.m_dRAR = DotN(g.m_pfR, g.m_pfAR);
-  if (!perturbed &&
-      std::fabs(g.m_dRAR) <= 1e-9 * std::sqrt(DotN(g.m_pfR, g.m_pfR) * DotN(g.m_pfAR, g.m_pfAR)) &&
-      g.m_dRAR != 0.0) {
+  // (A residual that is not zero can give (r, Kr) = 0 exactly: a
+  // coefficient part below the smallest double in the scene's units.)
+  const double bound = std::sqrt(DotN(g.m_pfR, g.m_pfR) * DotN(g.m_pfAR, g.m_pfAR));
+  if (!perturbed && std::fabs(g.m_dRAR) <= 1e-9 * bound && bound > 0.0) {
     PerturbMultipliers(g);
     RestartIteration(g, true);
     return;
@@ -357,7 +434,9 @@ void CGrid::IterateSolver() {
   // changed without a restart) cannot be continued.
   m_pfSafeCoef.assign(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n);
   m_pfSafeLambda = m_pfLambda;
-  if (m_iNbIter == 0 || static_cast<int>(m_pfP.size()) != n + m) RestartIteration(*this);
+  if (m_iNbIter == 0 || static_cast<int>(m_pfP.size()) != n + m ||
+      static_cast<int>(m_SolveUnits.row.size()) != m)
+    RestartIteration(*this);
   if (m_iNbIterPerStep < 0) return;
 
   // Event handlers that re-express the solution (a basis change, the
@@ -388,12 +467,11 @@ void CGrid::IterateSolver() {
         ConvergenceVerdict(VERDICT_NONFINITE, alpha);
         return;
       }
-      for (int i = 0; i < n; ++i) m_pfWaveCoef[i] += alpha * m_pfP[i];
+      AddScaled(*this, alpha, m_pfP);
       if (interrupted()) return;
-      for (int k = 0; k < m; ++k) m_pfLambda[k] += alpha * m_pfP[n + k];
       for (size_t i = 0; i < N; ++i) m_pfR[i] -= alpha * m_pfAP[i];
       if (interrupted()) return;
-      SystemTimes(m_pfR.data(), m_pfAR.data());
+      ScaledTimes(*this, m_pfR.data(), m_pfAR.data());
       if (interrupted()) return;
       const double rho = DotN(m_pfR, m_pfAR);
       if (interrupted()) return;
