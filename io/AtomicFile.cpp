@@ -93,13 +93,17 @@ int RoundTripDigits(double v) {
 // precision would round to another double gets the digits it needs.
 class CFiniteNumPut : public std::num_put<char> {
  public:
-  CFiniteNumPut(bool* seen, const bool* exact) : m_pbSeen(seen), m_pbExact(exact) {}
+  CFiniteNumPut(bool* seen, const bool* exact, const double* bound, double* beyond)
+      : m_pbSeen(seen), m_pbExact(exact), m_pdBound(bound), m_pdBeyond(beyond) {}
 
  protected:
   iter_type do_put(iter_type out, std::ios_base& str, char fill, double v) const override {
     if (!std::isfinite(v)) {
       *m_pbSeen = true;
-    } else if (*m_pbExact && (str.flags() & std::ios_base::floatfield) == 0) {
+    } else if (*m_pdBound > 0.0 && std::fabs(v) > *m_pdBound && *m_pdBeyond == 0.0) {
+      *m_pdBeyond = v;
+    }
+    if (std::isfinite(v) && *m_pbExact && (str.flags() & std::ios_base::floatfield) == 0) {
       const std::streamsize given = str.precision();
       const int digits = RoundTripDigits(v);
       if (digits > std::max<std::streamsize>(given, 1)) {
@@ -119,7 +123,15 @@ class CFiniteNumPut : public std::num_put<char> {
  private:
   bool* m_pbSeen;
   const bool* m_pbExact;
+  const double* m_pdBound;
+  double* m_pdBeyond;
 };
+
+std::string ShortestText(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -336,7 +348,8 @@ CAtomicFile::CAtomicFile(const std::string& target, bool force)
     return;
   }
   m_pBuf = std::make_unique<CFdStreamBuf>(m_iFd);
-  m_Stream.imbue(std::locale(std::locale::classic(), new CFiniteNumPut(&m_bNonFinite, &m_bExact)));
+  m_Stream.imbue(std::locale(std::locale::classic(),
+                             new CFiniteNumPut(&m_bNonFinite, &m_bExact, &m_dBound, &m_dBeyond)));
   m_Stream.rdbuf(m_pBuf.get());
   m_Stream.clear();
 }
@@ -383,6 +396,10 @@ bool CAtomicFile::Flush(std::string& error) {
           "cannot write " + m_sTarget +
               ": a value to be written is not a finite number, and the file could not be read back",
           0);
+    if (m_iFd >= 0 && m_sError.empty() && m_dBeyond != 0.0)
+      Fail("cannot write " + m_sTarget + ": the value " + ShortestText(m_dBeyond) +
+               " is beyond the " + ShortestText(m_dBound) + " that the format holds",
+           0);
     if (m_iFd >= 0 && m_sError.empty()) {
       if (const int seam = SeamError(STEP_WRITE)) m_pBuf->SetError(seam);
       m_Stream.flush();

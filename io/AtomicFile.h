@@ -42,6 +42,10 @@ class CAtomicFile {
   // get the stream's precision or, when that would not read back as the
   // same double, the fewest digits that do (a file that is read back).
   void WriteExactNumbers() { m_bExact = true; }
+  // From now on a double written to Stream() whose size passes `bound`
+  // (what the format holds, FLT_MAX for a float) makes Commit refuse the
+  // file, naming the value.
+  void LimitNumbers(double bound) { m_dBound = bound; }
   // Writes raw bytes (for writers that produce blocks, such as images).
   void Write(const void* data, size_t size);
   // Marks the save as failed with a reason of the writer's own (a value it
@@ -103,6 +107,8 @@ class CAtomicFile {
   bool m_bFlushed = false;
   bool m_bNonFinite = false;  // a double written to Stream() was NaN or infinite
   bool m_bExact = false;      // doubles get the digits that read back
+  double m_dBound = 0.0;      // largest size a double written may have (0: any)
+  double m_dBeyond = 0.0;     // the first double written beyond it (0: none)
   // SIGXFSZ is ignored while the file is open, so that a file-size limit
   // makes the write fail (and be reported) instead of killing the process.
   bool m_bSignalSaved = false;

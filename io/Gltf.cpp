@@ -5,6 +5,7 @@
 // index for all its attributes: there is one per normal of the render mesh.
 #include "io/Gltf.h"
 
+#include <cfloat>
 #include <tiny_gltf.h>
 
 #include <algorithm>
@@ -62,7 +63,7 @@ bool ExportGLB(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   const std::string name = file ? file : "";
   std::string why;
   const CRenderMesh mesh = BuildRenderMesh(grid, shape);
-  if (!IsFiniteMesh(mesh, why) || !HasFaces(mesh, why))
+  if (!IsFiniteMesh(mesh, why, FLT_MAX) || !HasFaces(mesh, why))
     return RefuseExport(grid, who, "glTF file", name, why, error);
   const size_t n = mesh.NormalCount();
 

@@ -1,5 +1,6 @@
 // Height-field export: the interpolated surface sampled on a regular W x H
 // raster, one text line per row from m_dYMin up.
+#include <cfloat>
 #include <iostream>
 #include <string>
 
@@ -16,6 +17,7 @@ void CGrid::SaveHeightField(int w, int h) {
 
 bool CGrid::WriteHeightField(const char* file, int w, int h, bool force) {
   CAtomicFile out(file ? file : "", force);
+  out.LimitNumbers(FLT_MAX);  // the readers of height fields take floats
   std::ostream& os = out.Stream();
   const double last = m_iGridSize - 1;
   // A raster one sample wide or high takes the first column or row.

@@ -42,6 +42,9 @@ bool ExportHeightPNG(CGrid& grid, const char* file, int w, int h, bool force, st
     lo = k == 0 ? z : std::min(lo, z);
     hi = k == 0 ? z : std::max(hi, z);
   }
+  if (!std::isfinite(hi - lo))
+    return RefuseExport(grid, who, "height map", name,
+                        "the surface's heights span more than a double holds", error);
   const double last = grid.m_iGridSize - 1;
   auto at = [last](int k, int n) { return n > 1 ? k / static_cast<double>(n - 1) * last : 0.0; };
   std::vector<uint16_t> samples(static_cast<size_t>(w) * h);

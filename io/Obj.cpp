@@ -3,6 +3,8 @@
 // 1); normals have indices of their own.
 #include "io/Obj.h"
 
+#include <cfloat>
+#include <cstdio>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -16,6 +18,49 @@
 #include "io/SurfaceMesh.h"
 
 namespace {
+
+// The name with its control characters shown as escapes, for a message
+// that stays on one line.
+std::string Printable(const std::string& name) {
+  std::string out;
+  for (const unsigned char c : name) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Whether a file name can stand in an OBJ's mtllib line or an MTL's map_Kd
+// line, which end at the line's end, separate names by blanks and take '#'
+// as the start of a comment, with no way of quoting. A blank, a tab, a line
+// end or another control character, a '#' or a backslash (a folder
+// separator to some readers, a line continuation at a line's end) would
+// make another name or another line of the file; quotes and non-ASCII
+// letters (UTF-8 bytes are never blanks) are read as written.
+bool FitsObjLine(const std::string& base, std::string& why) {
+  for (const unsigned char c : base) {
+    const char* what = c == ' '                ? "a blank"
+                       : c < 0x20 || c == 0x7f ? "a tab, a line end or another control character"
+                       : c == '#'              ? "a '#'"
+                       : c == '\\'             ? "a backslash"
+                                               : nullptr;
+    if (!what) continue;
+    why = "the name " + Printable(base) + " holds " + what +
+          ", which an OBJ or MTL file cannot hold in a file name (give a name without blanks, "
+          "tabs, line ends, '#' or backslashes)";
+    return false;
+  }
+  return true;
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
@@ -50,11 +95,15 @@ bool ExportOBJ(CGrid& grid, const char* file, const Global::CPhoto* photo, bool 
   if (name.empty() || SameFile(mtl, name) || SameFile(texture, name))
     return RefuseExport(grid, who, "OBJ file", name,
                         "the material or texture file would have the OBJ file's name", error);
+  // Only the two sibling names are written into the files (the folder is
+  // not): they must read back as the names they are.
+  if (!FitsObjLine(BaseName(mtl), why) || (textured && !FitsObjLine(BaseName(texture), why)))
+    return RefuseExport(grid, who, "OBJ file", Printable(name), why, error);
   if (textured && photoFile && *photoFile && SameFile(texture, photoFile))
     return RefuseExport(grid, who, "OBJ file", name,
                         "the texture " + texture + " would replace the photograph", error);
   const CRenderMesh mesh = BuildRenderMesh(grid, shape);
-  if (!IsFiniteMesh(mesh, why) || !HasFaces(mesh, why))
+  if (!IsFiniteMesh(mesh, why, FLT_MAX) || !HasFaces(mesh, why))
     return RefuseExport(grid, who, "OBJ file", name, why, error);
 
   // All three files are written and flushed before any replaces its

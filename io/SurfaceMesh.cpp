@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -97,14 +98,41 @@ bool AllFinite(const std::vector<double>& values, std::string& why) {
   return true;
 }
 
-}  // namespace
-
-bool IsFiniteMesh(const CSurfaceMesh& mesh, std::string& why) {
-  return AllFinite(mesh.vPositions, why);
+// Whether every position (x, y, height triples) lies within `bound` and
+// the heights' range is a finite number.
+bool WithinBound(const std::vector<double>& positions, double bound, std::string& why) {
+  double lo = 0.0, hi = 0.0;
+  for (size_t k = 0; k < positions.size(); ++k) {
+    const double v = positions[k];
+    if (std::fabs(v) > bound) {
+      char text[64], limit[64];
+      std::snprintf(text, sizeof text, "%.17g", v);
+      std::snprintf(limit, sizeof limit, "%.17g", bound);
+      why = std::string("the surface holds the ") + (k % 3 == 2 ? "height " : "coordinate ") +
+            text + ", beyond the " + limit + " that the format holds";
+      return false;
+    }
+    if (k % 3 == 2) {
+      lo = k == 2 ? v : std::min(lo, v);
+      hi = k == 2 ? v : std::max(hi, v);
+    }
+  }
+  if (!std::isfinite(hi - lo)) {
+    why = "the surface's heights span more than a double holds";
+    return false;
+  }
+  return true;
 }
 
-bool IsFiniteMesh(const CRenderMesh& mesh, std::string& why) {
-  return AllFinite(mesh.vPositions, why) && AllFinite(mesh.vNormals, why);
+}  // namespace
+
+bool IsFiniteMesh(const CSurfaceMesh& mesh, std::string& why, double bound) {
+  return AllFinite(mesh.vPositions, why) && WithinBound(mesh.vPositions, bound, why);
+}
+
+bool IsFiniteMesh(const CRenderMesh& mesh, std::string& why, double bound) {
+  return AllFinite(mesh.vPositions, why) && AllFinite(mesh.vNormals, why) &&
+         WithinBound(mesh.vPositions, bound, why);
 }
 
 bool HasFaces(const CRenderMesh& mesh, std::string& why) {

@@ -4,6 +4,7 @@
 // and glTF exports all start from it.
 #pragma once
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,12 @@ CRenderMesh BuildRenderMesh(CGrid& grid, const CRenderOptions& options);
 // Whether any triangle of the current surface lies in a depth gap.
 bool SurfaceHasGaps(CGrid& grid);
 
-// Whether every coordinate is a finite number; false with the reason in
-// `why` (an export never writes a non-finite number).
-bool IsFiniteMesh(const CSurfaceMesh& mesh, std::string& why);
-bool IsFiniteMesh(const CRenderMesh& mesh, std::string& why);
+// Whether every coordinate is a finite number within `bound` (what the
+// export's format holds: FLT_MAX for a float) and the heights' range is a
+// finite number; false with the reason in `why` (an export never writes a
+// number its format cannot hold).
+bool IsFiniteMesh(const CSurfaceMesh& mesh, std::string& why, double bound = DBL_MAX);
+bool IsFiniteMesh(const CRenderMesh& mesh, std::string& why, double bound = DBL_MAX);
 // Whether the mesh has a face to write; false with the reason in `why`
 // (every triangle lies in a depth gap that is left open).
 bool HasFaces(const CRenderMesh& mesh, std::string& why);

@@ -2,6 +2,7 @@
 // cell is a fan of triangles around its centre, following split sides,
 // textured with picture.jpg beside the file. The triangles of depth gaps
 // are left out (holes), or kept as walls when the gaps are to be closed.
+#include <cfloat>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ bool CGrid::SaveVRML(const char* file, const char* /*texture*/, bool force, bool
   const double last = m_iGridSize - 1;
 
   CAtomicFile out(file ? file : "", force);
+  out.LimitNumbers(FLT_MAX);  // VRML's numbers are floats
   std::ostream& os = out.Stream();
   os << "#VRML V2.0 utf8\n\n";
   os << " Shape {\n";
