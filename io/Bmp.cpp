@@ -73,15 +73,63 @@ BmpInfo ParseHeaders(const unsigned char* h) {
   return info;
 }
 
-// Whether the image is of the one accepted kind and its pixel rows fit in a
-// file of fileLength bytes, with a size the program is willing to allocate.
-bool IsAcceptedImage(const BmpInfo& info, int64_t fileLength) {
-  if (info.headerSize != kInfoHeaderSize || info.height < 0 || info.planes != 1 ||
-      info.bitsPerPixel != 24 || info.compression != 0)
-    return false;
-  if (info.width < 0 || info.width > Global::BMP_MAX_SIDE || info.height > Global::BMP_MAX_SIDE)
-    return false;
-  return kDataOffset + FileRowSize(info.width) * info.height <= fileLength;
+// The compression names of the BMP format, for the refusal's reason.
+const char* CompressionName(uint32_t c) {
+  switch (c) {
+    case 0:
+      return "no compression";
+    case 1:
+      return "RLE8 compression";
+    case 2:
+      return "RLE4 compression";
+    case 3:
+      return "bit-field masks";
+    case 4:
+      return "embedded JPEG";
+    case 5:
+      return "embedded PNG";
+    default:
+      return "an unknown compression";
+  }
+}
+
+// What the file is, in a BMP's words: "an 8-bit BMP with RLE8 compression".
+std::string KindOf(const BmpInfo& info) {
+  const std::string bits = std::to_string(info.bitsPerPixel);
+  const bool vowel = bits[0] == '8' || bits == "11" || bits == "18";
+  return (vowel ? "an " : "a ") + bits + "-bit BMP with " + CompressionName(info.compression);
+}
+
+// Why the image is not of the one accepted kind, naming the field and its
+// byte position, or "" when it is and its pixel rows fit in a file of
+// fileLength bytes with a size the program is willing to allocate.
+std::string Refusal(const BmpInfo& info, int64_t fileLength) {
+  auto field = [](const char* what, int at, int64_t value) {
+    return std::string(what) + " (byte " + std::to_string(at) + ") is " + std::to_string(value);
+  };
+  const std::string only = ", and only 24-bit uncompressed bottom-up BMPs are read";
+  if (info.headerSize != kInfoHeaderSize)
+    return field("the info header size", 14, info.headerSize) + ", not 40" + only;
+  if (info.bitsPerPixel != 24 || info.compression != 0)
+    return KindOf(info) + ": " + field("the bits per pixel", 28, info.bitsPerPixel) + " and " +
+           field("the compression", 30, info.compression) + only;
+  if (info.planes != 1) return field("the plane count", 26, info.planes) + ", not 1" + only;
+  if (info.height < 0)
+    return field("the height", 22, info.height) + ": the rows are stored top-down" + only;
+  if (info.width < 0) return field("the width", 18, info.width) + ", which is negative";
+  if (info.width > Global::BMP_MAX_SIDE || info.height > Global::BMP_MAX_SIDE)
+    return "the picture of " + std::to_string(info.width) + " x " + std::to_string(info.height) +
+           " pixels (bytes 18 and 22) has a side longer than 16384 pixels";
+  const int64_t needed = kDataOffset + FileRowSize(info.width) * info.height;
+  if (needed > fileLength)
+    return "the file ends at byte " + std::to_string(fileLength) + ", before the " +
+           std::to_string(needed) + " bytes its pixel rows need";
+  return "";
+}
+
+void ReportReason(const char* file, const std::string& why, std::string* error) {
+  std::cout << "Error Global::LoadBMP()  " << NameOf(file) << ": " << why << std::endl;
+  if (error) *error = why;
 }
 
 }  // namespace
@@ -99,19 +147,42 @@ bool LoadBMP(const char* file, unsigned char** data, int* width, int* height, in
     std::cout << "Error Global::LoadBMP()  " << why << std::endl;
     return false;
   }
-  const int64_t fileLength = static_cast<int64_t>(size);
+  return DecodeBMP(in.get(), size, file, data, width, height, alignment, nullptr);
+}
 
+bool DecodeBMP(std::FILE* in, uint64_t size, const char* file, unsigned char** data, int* width,
+               int* height, int alignment, std::string* error) {
+  const int64_t fileLength = static_cast<int64_t>(size);
   unsigned char header[kDataOffset] = {};
-  if (std::fread(header, 1, kFileHeaderSize, in.get()) != size_t(kFileHeaderSize) ||
-      ReadU32(header + 10) != kDataOffset) {
-    std::cout << NameOf(file) << " file header not accepted!" << std::flush;
+  const size_t got = std::fread(header, 1, kDataOffset, in);
+  if (got < size_t(kFileHeaderSize) || ReadU32(header + 10) != kDataOffset) {
+    std::cout << NameOf(file) << " file header not accepted!" << std::endl;
+    std::string reason;
+    if (got < size_t(kFileHeaderSize)) {
+      reason = "the file ends at byte " + std::to_string(got) + ", inside the 14-byte file header";
+    } else if (header[0] != 'B' || header[1] != 'M') {
+      reason =
+          "the file starts with neither \"BM\" (a BMP) nor the signature of a PNG or a JPEG: "
+          "it is not a BMP of the accepted kind, a PNG or a JPEG";
+    } else {
+      reason = "the pixel data starts at byte " + std::to_string(ReadU32(header + 10)) +
+               " (the offset at byte 10), not at byte 54";
+      // A palette or a larger info header moves the pixels: say what the
+      // file is when its info header is there to tell.
+      if (got == size_t(kDataOffset)) reason += ": " + KindOf(ParseHeaders(header));
+      reason += ", and only 24-bit uncompressed BMPs with a 40-byte info header are read";
+    }
+    ReportReason(file, reason, error);
     return false;
   }
-  const bool infoRead =
-      std::fread(header + kFileHeaderSize, 1, kInfoHeaderSize, in.get()) == size_t(kInfoHeaderSize);
   const BmpInfo info = ParseHeaders(header);
-  if (!infoRead || !IsAcceptedImage(info, fileLength)) {
+  const std::string refusal =
+      got < size_t(kDataOffset)
+          ? "the file ends at byte " + std::to_string(got) + ", inside the 40-byte info header"
+          : Refusal(info, fileLength);
+  if (!refusal.empty()) {
     ReportFormat(file);
+    ReportReason(file, refusal, error);
     return false;
   }
 
@@ -122,8 +193,9 @@ bool LoadBMP(const char* file, unsigned char** data, int* width, int* height, in
   // calloc leaves the alignment padding of each row at zero.
   unsigned char* pixels = static_cast<unsigned char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
   if (!pixels) {
-    std::cout << "Error Global::LoadBMP()  not enough memory for " << w << " x " << h << " pixels"
-              << std::endl;
+    ReportReason(
+        file, "not enough memory for " + std::to_string(w) + " x " + std::to_string(h) + " pixels",
+        error);
     return false;
   }
   std::cout << "Global::LoadBMP\t\twidth = " << w << "; padded_w = " << paddedW
@@ -131,10 +203,14 @@ bool LoadBMP(const char* file, unsigned char** data, int* width, int* height, in
 
   std::vector<unsigned char> row(static_cast<size_t>(fileRow));
   for (int r = 0; r < h; ++r) {
-    if (std::fread(row.data(), 1, size_t(fileRow), in.get()) != size_t(fileRow)) {
+    if (std::fread(row.data(), 1, size_t(fileRow), in) != size_t(fileRow)) {
       // The file shrank after its length was taken.
       std::free(pixels);
       ReportFormat(file);
+      ReportReason(file,
+                   "the file ends inside pixel row " + std::to_string(r) + ", before byte " +
+                       std::to_string(kDataOffset + fileRow * (r + 1)),
+                   error);
       return false;
     }
     unsigned char* out = pixels + r * paddedW;

@@ -4,6 +4,10 @@
 // with SaveBMP.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
 namespace Global {
 
 // Largest width or height LoadBMP accepts, in pixels.
@@ -20,6 +24,12 @@ constexpr int BMP_MAX_SIDE = 16384;
 // the file cannot be opened or is not a regular file, is of another kind, or is truncated or larger
 // than BMP_MAX_SIDE pixels a side. The file type ("BM") is not checked.
 bool LoadBMP(const char* file, unsigned char** data, int* width, int* height, int alignment);
+
+// The same from a file already open at its first byte, of `size` bytes;
+// `file` names it in the messages. A refusal's console line and `error`
+// (when given) say why, with the field and its byte position.
+bool DecodeBMP(std::FILE* in, uint64_t size, const char* file, unsigned char** data, int* width,
+               int* height, int alignment, std::string* error);
 
 // Writes data, laid out as LoadBMP returns it for the same alignment, as a
 // 24-bit bottom-up BMP file; file rows are padded with zeros to 4 bytes.

@@ -1,6 +1,7 @@
 // The photograph reader of every kind; see ImageFile.h.
 #include "io/ImageFile.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -36,31 +37,40 @@ const char* ImageSizeRefusal(int64_t width, int64_t height) {
 bool LoadImageFile(const char* file, unsigned char** data, int* width, int* height, int alignment,
                    std::string* error, std::string* jpegFile) {
   if (jpegFile) jpegFile->clear();
-  // The first bytes tell the kind; a file that is not a regular one (a
-  // folder, a device, a FIFO) is left to the BMP reader to refuse.
-  unsigned char head[8] = {};
-  size_t got = 0;
-  std::string openWhy;
-  {
-    uint64_t size = 0;
-    if (FilePtr in = OpenRegularFile(file, UINT64_MAX, size, openWhy))
-      got = std::fread(head, 1, sizeof head, in.get());
-  }
-  const EImageKind kind = ImageKindOf(head, got);
-  if (kind == IMAGE_BMP) {
-    const bool ok = LoadBMP(file, data, width, height, alignment);
-    // A file that could not be opened says why (a folder, a FIFO, a
-    // missing file), not that its kind is unknown.
-    if (!ok && error)
-      *error = !openWhy.empty() ? openWhy : "not a BMP of the accepted kind, a PNG or a JPEG";
-    return ok;
-  }
-  std::string bytes, why;
-  if (!ReadRegularFile(file, IMAGE_MAX_FILE_BYTES, bytes, why)) {
-    std::cout << "fail to open file " << file << ": " << why << std::endl;
+  // The file is opened once; its first bytes tell the kind, and the one
+  // decoder of that kind reads it from there.
+  const char* name = file ? file : "";
+  uint64_t size = 0;
+  std::string why;
+  FilePtr in = OpenRegularFile(file, UINT64_MAX, size, why);
+  if (!in) {
+    std::cout << "fail to open file " << name << std::endl;
+    std::cout << "Error Global::LoadImageFile()  " << why << std::endl;
     if (error) *error = why;
     return false;
   }
+  unsigned char head[8] = {};
+  const size_t got = std::fread(head, 1, sizeof head, in.get());
+  const EImageKind kind = ImageKindOf(head, got);
+  if (kind == IMAGE_BMP) {
+    std::rewind(in.get());
+    return DecodeBMP(in.get(), size, file, data, width, height, alignment, error);
+  }
+  const char* reader =
+      kind == IMAGE_PNG ? "Error Global::LoadPNG()  " : "Error Global::LoadJPEG()  ";
+  if (size > static_cast<uint64_t>(IMAGE_MAX_FILE_BYTES)) {
+    why = "it has " + std::to_string(size) + " bytes, more than the " +
+          std::to_string(IMAGE_MAX_FILE_BYTES) + " this reader takes";
+    std::cout << reader << name << ": " << why << std::endl;
+    if (error) *error = why;
+    return false;
+  }
+  // The rest of the file, after the bytes already read (a file that grows
+  // meanwhile is read up to the size it had).
+  std::string bytes(reinterpret_cast<const char*>(head), got);
+  bytes.resize(static_cast<size_t>(size));
+  const size_t rest = size > got ? std::fread(&bytes[got], 1, size - got, in.get()) : 0;
+  bytes.resize(got + rest);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   if (kind == IMAGE_PNG)
     return DecodePNG(p, bytes.size(), file, data, width, height, alignment, error);

@@ -192,42 +192,52 @@ TEST_F(BmpTest, RefusesOtherKindsAndDamagedFilesLeavingOutputsUntouched) {
     int width, height;
     void (*edit)(Bytes&);
     const std::string& message;
+    const char* reason;  // the refusal's reason, with the field's byte position
   };
   const Case cases[] = {
       {"top-down (negative height)", 4, 2, [](Bytes& b) { Put32(b, 22, uint32_t(-2)); },
-       formatMessage},
-      {"32 bits per pixel", 4, 2, [](Bytes& b) { Put16(b, 28, 32); }, formatMessage},
-      {"8 bits per pixel", 4, 2, [](Bytes& b) { Put16(b, 28, 8); }, formatMessage},
-      {"RLE compressed", 4, 2, [](Bytes& b) { Put32(b, 30, 1); }, formatMessage},
-      {"two planes", 4, 2, [](Bytes& b) { Put16(b, 26, 2); }, formatMessage},
+       formatMessage, "the height (byte 22) is -2: the rows are stored top-down"},
+      {"32 bits per pixel", 4, 2, [](Bytes& b) { Put16(b, 28, 32); }, formatMessage,
+       "a 32-bit BMP with no compression: the bits per pixel (byte 28) is 32"},
+      {"8 bits per pixel", 4, 2, [](Bytes& b) { Put16(b, 28, 8); }, formatMessage,
+       "an 8-bit BMP with no compression"},
+      {"RLE compressed", 4, 2, [](Bytes& b) { Put32(b, 30, 1); }, formatMessage,
+       "a 24-bit BMP with RLE8 compression: the bits per pixel (byte 28) is 24 and the compression "
+       "(byte 30) is 1"},
+      {"two planes", 4, 2, [](Bytes& b) { Put16(b, 26, 2); }, formatMessage,
+       "the plane count (byte 26) is 2, not 1"},
       {"108-byte info header", 4, 2,
        [](Bytes& b) {
          Put32(b, 10, 122);
          Put32(b, 14, 108);
          b.insert(b.begin() + 54, 68, 0);
        },
-       headerMessage},
+       headerMessage, "the pixel data starts at byte 122 (the offset at byte 10), not at byte 54"},
       {"124-byte info header", 4, 2,
        [](Bytes& b) {
          Put32(b, 10, 138);
          Put32(b, 14, 124);
          b.insert(b.begin() + 54, 84, 0);
        },
-       headerMessage},
-      {"40-byte header but data elsewhere", 4, 2, [](Bytes& b) { Put32(b, 10, 64); },
-       headerMessage},
-      {"empty file", 4, 2, [](Bytes& b) { b.clear(); }, headerMessage},
-      {"cut inside the info header", 4, 2, [](Bytes& b) { b.resize(30); }, formatMessage},
-      {"last pixel byte missing", 4, 2, [](Bytes& b) { b.pop_back(); }, formatMessage},
-      {"height claims a million rows", 4, 2, [](Bytes& b) { Put32(b, 22, 1000000); },
-       formatMessage},
+       headerMessage, "the pixel data starts at byte 138 (the offset at byte 10)"},
+      {"40-byte header but data elsewhere", 4, 2, [](Bytes& b) { Put32(b, 10, 64); }, headerMessage,
+       "the pixel data starts at byte 64"},
+      {"empty file", 4, 2, [](Bytes& b) { b.clear(); }, headerMessage,
+       "the file ends at byte 0, inside the 14-byte file header"},
+      {"cut inside the info header", 4, 2, [](Bytes& b) { b.resize(30); }, formatMessage,
+       "the file ends at byte 30, inside the 40-byte info header"},
+      {"last pixel byte missing", 4, 2, [](Bytes& b) { b.pop_back(); }, formatMessage,
+       "the file ends at byte 77, before the 78 bytes its pixel rows need"},
+      {"height claims a million rows", 4, 2, [](Bytes& b) { Put32(b, 22, 1000000); }, formatMessage,
+       "4 x 1000000 pixels (bytes 18 and 22) has a side longer than 16384"},
       {"width claims 2^31 - 1 pixels", 4, 2, [](Bytes& b) { Put32(b, 18, 0x7FFFFFFF); },
-       formatMessage},
-      {"negative width", 4, 2, [](Bytes& b) { Put32(b, 18, uint32_t(-4)); }, formatMessage},
+       formatMessage, "has a side longer than 16384 pixels"},
+      {"negative width", 4, 2, [](Bytes& b) { Put32(b, 18, uint32_t(-4)); }, formatMessage,
+       "the width (byte 18) is -4, which is negative"},
       {"width above the maximum, data present", Global::BMP_MAX_SIDE + 1, 1, [](Bytes&) {},
-       formatMessage},
+       formatMessage, "16385 x 1 pixels (bytes 18 and 22) has a side longer than 16384"},
       {"height above the maximum, data present", 1, Global::BMP_MAX_SIDE + 1, [](Bytes&) {},
-       formatMessage},
+       formatMessage, "1 x 16385 pixels (bytes 18 and 22)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +251,13 @@ TEST_F(BmpTest, RefusesOtherKindsAndDamagedFilesLeavingOutputsUntouched) {
     int width = -7, height = -9;
     ConsoleCapture console;
     EXPECT_FALSE(Global::LoadBMP(path.c_str(), &data, &width, &height, 1));
-    EXPECT_EQ(console.Text(), path + c.message);
+    // The message, then one line with the reason.
+    const std::string head = path + c.message + (c.message == headerMessage ? "\n" : "") +
+                             "Error Global::LoadBMP()  " + path + ": ";
+    const std::string text = console.Text();
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.find('\n', head.size()), text.size() - 1) << text;
+    EXPECT_NE(text.find(c.reason, head.size()), std::string::npos) << text;
     EXPECT_EQ(data, &sentinel);
     EXPECT_EQ(width, -7);
     EXPECT_EQ(height, -9);

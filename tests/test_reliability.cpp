@@ -174,7 +174,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          fs::resize_file(d.File("t.bmp"), 60);
          return std::vector<std::string>{"--level", "1", "--image", d.File("t.bmp")};
        },
-       2, "format is not 24bit uncompressed bitmap", nullptr},
+       2, "the file ends at byte 60, before the 102 bytes its pixel rows need", nullptr},
       {"a link planted at the old temporary name is not followed",
        [](CTempDir& d) {
          WriteFile(d.File("victim.txt"), kVictim);
@@ -326,7 +326,7 @@ TEST(ReliabilityTest, EachFaultIsMended) {
          fs::resize_file(d.File("t.bmp"), 100);
          return std::vector<std::string>{"--scissors", d.File("t.bmp"), "0", "0", "1", "1"};
        },
-       2, "format is not 24bit uncompressed bitmap", nullptr},
+       2, "the file ends at byte 100, before the 246 bytes its pixel rows need", nullptr},
       {"an image beyond the live wire's bound is refused before its search is made",
        [](CTempDir& d) {
          // 16384 x 4097 pixels in a sparse file of a few kilobytes.

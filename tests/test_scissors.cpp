@@ -499,7 +499,7 @@ TEST_F(ScissorsCommandTest, RefusesUnreadableImagesAndPointsOutside) {
   const Case cases[] = {
       {(m_Dir / "missing.bmp").string(), 0, 0, 1, 1,
        "scissors: cannot read '" + (m_Dir / "missing.bmp").string() +
-           "' as a BMP, PNG or JPEG image: Error Global::LoadBMP()  cannot open " +
+           "' as a BMP, PNG or JPEG image: Error Global::LoadImageFile()  cannot open " +
            (m_Dir / "missing.bmp").string() + ": No such file or directory\n"},
       {image, 6, 0, 1, 1, "scissors: point (6, 0) lies outside the 6 x 5 image\n"},
       {image, 0, 0, 1, -1, "scissors: point (1, -1) lies outside the 6 x 5 image\n"},
