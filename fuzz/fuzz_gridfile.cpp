@@ -1,14 +1,14 @@
 // libFuzzer target for the grid-file reader: every input is loaded into one
 // small grid. A file that is refused must leave the model as it was; one
-// that is accepted must give a model whose save loads again and saves to
-// the same bytes (up to the shown heights of normal records, see SameSave).
+// that is accepted must give a model whose save loads again with the same
+// constraint and curve node coordinates (the same doubles), and saves to
+// the same bytes.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,43 +46,13 @@ std::string SaveText(CGrid& grid, const std::string& path) {
   return text;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream is(text);
-  for (std::string line; std::getline(is, line);) lines.push_back(line);
-  return lines;
-}
-
-// Whether two constraint lines "x y height dh/dx dh/dy flags" differ only in
-// the height of a normal-only record, which shows the surface height there
-// and is recomputed from the heights at every load.
-bool OnlyShownHeightDiffers(const std::string& a, const std::string& b) {
-  auto fields = [](const std::string& line) {
-    std::vector<std::string> f;
-    std::istringstream is(line);
-    for (std::string t; std::getline(is, t, '\t');) f.push_back(t);
-    return f;
-  };
-  const std::vector<std::string> fa = fields(a), fb = fields(b);
-  if (fa.size() != 6 || fb.size() != 6) return false;
-  const int flags = std::atoi(fa[5].c_str());
-  if (!(flags & 2) || (flags & 1)) return false;
-  for (size_t k = 0; k < 6; ++k)
-    if (k != 2 && fa[k] != fb[k]) return false;
-  return true;
-}
-
-// The save of a model loaded from a save is the same file. Heights keep 6
-// digits, so a file whose heights had more gives, on its first save, shown
-// heights of normal records computed from the finer heights: those, and
-// only those, may differ once.
-bool SameSave(const std::string& first, const std::string& second) {
-  if (first == second) return true;
-  const std::vector<std::string> a = Lines(first), b = Lines(second);
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k)
-    if (a[k] != b[k] && !OnlyShownHeightDiffers(a[k], b[k])) return false;
-  return true;
+// The coordinates of the point constraints and curve nodes, in list order.
+std::vector<double> Coordinates(const CGrid& grid) {
+  std::vector<double> xy;
+  for (const auto& p : grid.m_lstPointCstr) xy.insert(xy.end(), {p->m_dX, p->m_dY});
+  for (const auto& c : grid.m_lstCurves)
+    for (const auto& n : c->m_lstNodes) xy.insert(xy.end(), {n->m_dX, n->m_dY});
+  return xy;
 }
 
 }  // namespace
@@ -108,15 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();  // a refused file changed the model
     return 0;
   }
-  // Accepted: its save loads again, and that load saves the same bytes
-  // (see SameSave); from then on the file is a fixed point.
+  // Accepted: its save loads again with the same coordinates, and that
+  // load saves the same bytes; the file is a fixed point from its first save.
+  const std::vector<double> xy = Coordinates(grid);
   const std::string first = SaveText(grid, scratch.path);
   if (!grid.LoadFromMemory(first.data(), first.size(), "fuzz-save.grid")) std::abort();
+  if (Coordinates(grid) != xy) std::abort();
   const std::string second = SaveText(grid, scratch.path);
-  if (!SameSave(first, second)) std::abort();
-  if (second != first) {
-    if (!grid.LoadFromMemory(second.data(), second.size(), "fuzz-save.grid")) std::abort();
-    if (SaveText(grid, scratch.path) != second) std::abort();
-  }
+  if (second != first) std::abort();
   return 0;
 }

@@ -6,8 +6,11 @@
 // tool where that is how it showed.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "grid/Grid.h"
@@ -434,6 +438,420 @@ TEST(ReliabilityTest, EachFaultIsMended) {
     }
     if (f.check) f.check(dir, r);
   }
+}
+
+// --- files that read back as written, solves that reach the exact surface ---
+
+// A grid file of a rectangle and a uniform subdivision `depth` levels deep,
+// without constraints or heights.
+std::string UniformScene(const std::string& rect, int depth) {
+  std::function<std::string(int)> tree = [&](int d) -> std::string {
+    if (d == 0) return "N";
+    std::string t = "b";
+    for (int k = 0; k < 4; ++k) t += tree(d - 1) + (k < 3 ? "v" : "e");
+    return t;
+  };
+  return rect + "\n0\t0\n0\t0\n0\t0\n\n\nL\n5\n7\n\nT\n" + tree(depth) + "\n\nE\n";
+}
+
+// Rectangles a millionth and two billion wide, each with three pins of up
+// to 1e30 (not on one line: the minimum, a plane, is then unique) and a
+// probe at a corner, where the exact surface is about 2e30.
+struct CSteep {
+  const char* rect;
+  std::vector<std::string> pins;
+  std::vector<std::string> probe;
+};
+const CSteep kSmall = {"0\t0\t1e-6\t1e-6",
+                       {"--pin", "2.5e-7", "5e-7", "1e30", "--pin", "7.5e-7", "5e-7", "-1e30",
+                        "--pin", "5e-7", "2.5e-7", "3e29"},
+                       {"--probe", "0", "0"}};
+const CSteep kLarge = {
+    "-1e9\t-1e9\t1e9\t1e9",
+    {"--pin", "-5e8", "0", "1e30", "--pin", "5e8", "0", "-1e30", "--pin", "0", "5e8", "3e29"},
+    {"--probe", "-1e9", "-1e9"}};
+
+std::vector<std::string> SteepArgs(CTempDir& d, const CSteep& s, const char* basis) {
+  WriteFile(d.File("s.grid"), UniformScene(s.rect, 4));
+  std::vector<std::string> args = {"--seed", "1", "--load", d.File("s.grid")};
+  args.insert(args.end(), s.pins.begin(), s.pins.end());
+  args.insert(args.end(), {"--basis", basis, "--converge", "3000", "--stats"});
+  args.insert(args.end(), s.probe.begin(), s.probe.end());
+  return args;
+}
+
+// The height of the first "probe X Y H" line of a run (NaN without one).
+double ProbeOf(const CBatchRun& r) {
+  std::istringstream is(r.out.substr(std::min(r.out.find("probe "), r.out.size())));
+  std::string word, x, y;
+  double h = std::nan("");
+  is >> word >> x >> y >> h;
+  return h;
+}
+
+// Every iterative basis reaches the direct solve's surface within 1e-6 of
+// its range (about 4e30: -2e30 ... 2e30) and says it converged.
+void ExpectEveryBasisReachesTheDirectSurface(CTempDir& d, const CSteep& s,
+                                             const CBatchRun& direct) {
+  const double exact = ProbeOf(direct);
+  ASSERT_TRUE(std::fabs(exact) > 1e29) << direct.out;
+  for (const char* basis : {"none", "simple", "new"}) {
+    SCOPED_TRACE(basis);
+    const CBatchRun r = Batch(SteepArgs(d, s, basis));
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find(" converged=1"), std::string::npos) << r.out;
+    EXPECT_NEAR(ProbeOf(r), exact, 1e-6 * 4e30) << r.out;
+  }
+}
+
+// The steep scene of kLarge with a slope of 1e30: its heights reach 1e39,
+// beyond the float of the glb, OBJ, VRML and height field.
+std::vector<std::string> BeyondFloat(CTempDir& d, std::vector<std::string> exportArgs) {
+  WriteFile(d.File("s.grid"), UniformScene(kLarge.rect, 3));
+  std::vector<std::string> args = {"--seed", "1", "--load",  d.File("s.grid"), "--slope", "0", "0",
+                                   "1e30",   "0", "--basis", "direct",         "--ticks", "1"};
+  args.insert(args.end(), exportArgs.begin(), exportArgs.end());
+  return args;
+}
+
+void ExpectOnlyTheScene(CTempDir& d, const CBatchRun&) {
+  EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{"s.grid"});
+}
+
+// A process id no process has: a child that has already exited.
+long DeadPid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return static_cast<long>(child);
+}
+
+// An 8-bit BMP with RLE8 compression as a common editor writes it: a
+// 256-colour palette before the pixels (data at byte 1078), a 2 x 1 picture.
+std::string Rle8Bmp() {
+  std::string b(1078 + 6, '\0');
+  auto put = [&](size_t at, uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) b[at + k] = static_cast<char>(v >> (8 * k));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, static_cast<uint32_t>(b.size()), 4);
+  put(10, 1078, 4);
+  put(14, 40, 4);
+  put(18, 2, 4);
+  put(22, 1, 4);
+  put(26, 1, 2);
+  put(28, 8, 2);
+  put(30, 1, 4);
+  put(34, 6, 4);
+  put(46, 256, 4);
+  b.replace(1078, 6, std::string("\x02\x01\x00\x00\x00\x01", 6));
+  return b;
+}
+
+// Each fault of a trial of hostile scenes, files and kills: the scene that
+// showed it, run as the batch tool runs it.
+TEST(ReliabilityTest, FilesReadBackAsWrittenAndSolvesReachTheExactSurface) {
+  const std::string dead = std::to_string(DeadPid()), live = std::to_string(::getpid());
+  const std::string far = "999999\t0\t1000000\t1\n0\t0\n0\t0\n0\t0\n\n\nL\n5\n7\n\nT\nN\n\nE\n";
+  auto curveBeforeAnyTick = [](std::vector<std::string> curve) {
+    return [curve](CTempDir& d) {
+      std::vector<std::string> args = {"--seed", "1", "--level", "3"};
+      args.insert(args.end(), curve.begin(), curve.end());
+      args.insert(args.end(), {"--save", d.File("c.grid")});
+      return args;
+    };
+  };
+  auto loadsBack = [](CTempDir& d, const CBatchRun&) {
+    const CBatchRun again = Batch({"--load", d.File("c.grid"), "--save", d.File("d.grid")});
+    EXPECT_EQ(again.rc, 0) << again.err;
+    EXPECT_EQ(ReadFile(d.File("d.grid")), ReadFile(d.File("c.grid")));
+  };
+  const std::vector<CFault> faults = {
+      {"a scene with a p curve saved before any tick loads back",
+       curveBeforeAnyTick({"--curve", "p", "10", "50", "90", "50"}), 0, "", loadsBack},
+      {"a scene with an n curve saved before any tick loads back",
+       curveBeforeAnyTick({"--curve", "n", "10", "50", "90", "50"}), 0, "", loadsBack},
+      {"a scene with a closed p curve saved before any tick loads back",
+       curveBeforeAnyTick({"--closed-curve", "p", "10", "10", "90", "10", "50", "90"}), 0, "",
+       loadsBack},
+      {"pins at a far offset keep their positions through a save",
+       [&](CTempDir& d) {
+         WriteFile(d.File("far.grid"), far);
+         return std::vector<std::string>{
+             "--load", d.File("far.grid"), "--pin", "999999.1", "0.5",    "1",
+             "--pin",  "999999.4",         "0.5",   "2",        "--save", d.File("t.grid")};
+       },
+       0, "",
+       [](CTempDir& d, const CBatchRun&) {
+         const std::string t = ReadFile(d.File("t.grid"));
+         EXPECT_NE(t.find("\n999999.4\t0.5\t2\t0\t0\t1\n999999.1\t0.5\t1\t0\t0\t1\n"),
+                   std::string::npos)
+             << t;
+         const CBatchRun again = Batch({"--load", d.File("t.grid"), "--save", d.File("u.grid")});
+         EXPECT_EQ(again.rc, 0) << again.err;
+         EXPECT_EQ(ReadFile(d.File("u.grid")), t);
+       }},
+      {"a rectangle 1e-6 wide with pins of +-1e30 converges in every basis (it ran to 1e45)",
+       [](CTempDir& d) { return SteepArgs(d, kSmall, "direct"); }, 0, "",
+       [](CTempDir& d, const CBatchRun& r) {
+         ExpectEveryBasisReachesTheDirectSurface(d, kSmall, r);
+       }},
+      {"a rectangle 2e9 wide with pins of +-1e30 converges in every basis (it stopped flat)",
+       [](CTempDir& d) { return SteepArgs(d, kLarge, "direct"); }, 0, "",
+       [](CTempDir& d, const CBatchRun& r) {
+         ExpectEveryBasisReachesTheDirectSurface(d, kLarge, r);
+       }},
+      {"a solved surface beyond the grid file's bound is refused, and nothing written",
+       [](CTempDir& d) {
+         std::vector<std::string> args = SteepArgs(d, kSmall, "new");
+         args.insert(args.end(), {"--save", d.File("out.grid")});
+         return args;
+       },
+       2, "is beyond the bound 1e+30, and the file could not be read back", ExpectOnlyTheScene},
+      {"a glb beyond the float range is refused (it held inf and \"max\": [null])",
+       [](CTempDir& d) {
+         return BeyondFloat(d, {"--glb", d.File("out.glb")});
+       },
+       2, "beyond the 3.4028234663852886e+38 that the format holds", ExpectOnlyTheScene},
+      {"an OBJ beyond the float range is refused",
+       [](CTempDir& d) {
+         return BeyondFloat(d, {"--obj", d.File("out.obj")});
+       },
+       2, "beyond the 3.4028234663852886e+38 that the format holds", ExpectOnlyTheScene},
+      {"a VRML file beyond the float range is refused",
+       [](CTempDir& d) {
+         return BeyondFloat(d, {"--vrml", d.File("out.wrl")});
+       },
+       2, "beyond the 3.4028234663852886e+38 that the format holds", ExpectOnlyTheScene},
+      {"a height field beyond the float range is refused",
+       [](CTempDir& d) {
+         return BeyondFloat(d, {"--heightfield", d.File("out.txt"), "3", "3"});
+       },
+       2, "beyond the 3.4028234663852886e+38 that the format holds", ExpectOnlyTheScene},
+      {"an OBJ name with a line end cannot inject lines into the OBJ",
+       [](CTempDir& d) {
+         return std::vector<std::string>{"--level", "1", "--obj", d.File("n\nv 1 2 3.obj")};
+       },
+       2, "the name n\\nv 1 2 3.mtl holds a tab, a line end or another control character",
+       [](CTempDir& d, const CBatchRun&) {
+         EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{});
+       }},
+      {"a save removes the temporaries a killed save of the same file left, and nothing else",
+       [&](CTempDir& d) {
+         WriteFile(d.File("s.grid"), "old");
+         WriteFile(d.File(".s.grid." + dead + ".Ab3xYz"), "left by a killed save");
+         WriteFile(d.File(".s.grid." + live + ".Ab3xYz"), "a save still running");
+         WriteFile(d.File(".s.grid.Ab3xYz"), "no owner named");
+         WriteFile(d.File(".t.grid." + dead + ".Ab3xYz"), "another file's");
+         WriteFile(d.File("victim"), kVictim);
+         fs::create_symlink(d.File("victim"), d.File(".s.grid." + dead + ".link00"));
+         return std::vector<std::string>{"--level", "1", "--save", d.File("s.grid")};
+       },
+       0, "",
+       [&](CTempDir& d, const CBatchRun&) {
+         std::vector<std::string> kept = {".s.grid." + live + ".Ab3xYz",
+                                          ".s.grid." + dead + ".link00",
+                                          ".s.grid.Ab3xYz",
+                                          ".t.grid." + dead + ".Ab3xYz",
+                                          "s.grid",
+                                          "victim"};
+         std::sort(kept.begin(), kept.end());
+         EXPECT_EQ(Listing(d.Path()), kept);
+         EXPECT_EQ(ReadFile(d.File("victim")), kVictim);
+       }},
+      {"a point constraint outside the rectangle in a grid file is refused (it was kept)",
+       [](CTempDir& d) {
+         WriteFile(d.File("s.grid"),
+                   Replace(kLevel1, "0\t0\n0\t0\n", "0\t1\n150\t50\t1\t0\t0\t1\n0\t0\n"));
+         return std::vector<std::string>{"--load", d.File("s.grid")};
+       },
+       2, "constraint 1: the point 150 50 lies outside the rectangle 0 0 100 100", nullptr},
+      {"an inverted rectangle in a grid file is refused (it was accepted)",
+       [](CTempDir& d) {
+         WriteFile(d.File("s.grid"), Replace(kLevel1, "0\t0\t100\t100\n", "100\t100\t0\t0\n"));
+         return std::vector<std::string>{"--load", d.File("s.grid")};
+       },
+       2, "the rectangle 100 100 0 0 is inverted or empty", nullptr},
+      {"a closed curve of two points is refused",
+       [](CTempDir&) {
+         return std::vector<std::string>{"--level", "1", "--closed-curve", "p", "10", "10",
+                                         "90",      "90"};
+       },
+       2, "a closed curve needs at least three points", nullptr},
+      {"a pin beyond the grid file's height bound is refused (the scene could not be saved)",
+       [](CTempDir&) {
+         return std::vector<std::string>{"--level", "1", "--pin", "50", "50", "1e31"};
+       },
+       2, "bad value for --pin: the height 1e+31 is beyond the bound 1e+30", nullptr},
+      {"-- ends the options",
+       [](CTempDir&) {
+         return std::vector<std::string>{"--level", "1", "--stats", "--"};
+       },
+       0, "",
+       [](CTempDir&, const CBatchRun& r) {
+         EXPECT_NE(r.out.find("stats points=9 "), std::string::npos) << r.out;
+       }},
+      {"an argument after -- is refused: the tool takes its files through options",
+       [](CTempDir&) {
+         return std::vector<std::string>{"--level", "1", "--", "-dash.grid"};
+       },
+       2, "unexpected argument -dash.grid", nullptr},
+      {"an 8-bit RLE BMP is refused with the reason and the byte position",
+       [](CTempDir& d) {
+         WriteFile(d.File("rle.bmp"), Rle8Bmp());
+         return std::vector<std::string>{"--image", d.File("rle.bmp")};
+       },
+       2, "Error Global::LoadBMP()  ",
+       [](CTempDir&, const CBatchRun& r) {
+         EXPECT_NE(r.err.find("the pixel data starts at byte 1078 (the offset at byte 10), not at "
+                              "byte 54: an 8-bit BMP with RLE8 compression"),
+                   std::string::npos)
+             << r.err;
+       }},
+      {"a PNG that cannot be opened is reported by the photograph reader, not the BMP reader",
+       [](CTempDir& d) {
+         return std::vector<std::string>{"--image", d.File("missing.png")};
+       },
+       2, "Error Global::LoadImageFile()  cannot open", nullptr},
+      {"a normal constraint's height reads back from the first save",
+       [](CTempDir& d) {
+         return std::vector<std::string>{
+             "--load",
+             std::string(PHOTORELIEF_TEST_DATA) +
+                 "/../../fuzz/corpus_gridfile/normal_record_fine_heights.grid",
+             "--save", d.File("c.grid")};
+       },
+       0, "", loadsBack},
+  };
+  for (const CFault& f : faults) {
+    SCOPED_TRACE(f.name);
+    CTempDir dir;
+    const CBatchRun r = Batch(f.setup(dir));
+    EXPECT_EQ(r.rc, f.rc) << r.err;
+    if (*f.err)
+      EXPECT_NE(r.err.find(f.err), std::string::npos) << r.err;
+    else
+      EXPECT_EQ(r.err, "");
+    if (f.check) f.check(dir, r);
+  }
+}
+
+// The names an OBJ export is given: the OBJ's and MTL's lines end at a line
+// end and separate names by blanks, with no quoting, so a name that would
+// read back as another name or another line is refused; one that reads back
+// as itself is written.
+TEST(ReliabilityTest, AnObjNameIsWrittenAsItIsOrRefused) {
+  struct Case {
+    const char* name;
+    const char* refusal;  // null: written
+  };
+  const Case cases[] = {
+      {"a b", "holds a blank"},
+      {"a\tb", "holds a tab, a line end or another control character"},
+      {"a\nv 1 2 3", "holds a tab, a line end or another control character"},
+      {"a#b", "holds a '#'"},
+      {"a\\b", "holds a backslash"},
+      {"a'b", nullptr},
+      {"a\"b", nullptr},
+      {"r\xc3\xa9lief", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempDir dir;
+    std::vector<unsigned char> px(3 * 4 * 4, 7);
+    Global::SaveBMP(dir.File("p.bmp").c_str(), px.data(), 4, 4, 1);
+    const std::string obj = dir.File(std::string(c.name) + ".obj");
+    const CBatchRun r = Batch({"--image", dir.File("p.bmp"), "--level", "1", "--obj", obj});
+    if (c.refusal) {
+      EXPECT_EQ(r.rc, 2);
+      EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find('\t'), std::string::npos) << r.err;  // one line, names escaped
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+      EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"p.bmp"});
+    } else {
+      ASSERT_EQ(r.rc, 0) << r.err;
+      EXPECT_NE(ReadFile(obj).find("\nmtllib " + std::string(c.name) + ".mtl\n"),
+                std::string::npos);
+      EXPECT_NE(ReadFile(dir.File(std::string(c.name) + ".mtl"))
+                    .find("\nmap_Kd " + std::string(c.name) + "_texture.png\n"),
+                std::string::npos);
+    }
+  }
+}
+
+// A save that fails at any of its steps leaves the file that was there
+// whole and no temporary; a save that succeeds goes through every step, the
+// folder's sync last.
+std::vector<int> g_vSteps;
+int g_iFailAt = -1;
+int FailAtStep(CAtomicFile::Step step) {
+  g_vSteps.push_back(step);
+  return step == g_iFailAt ? EIO : 0;
+}
+
+TEST(ReliabilityTest, ASaveFailingAtAnyStepKeepsTheOldFileWhole) {
+  CGlobalsGuard guard;
+  CConsoleCapture console;
+  CAtomicFile::SetFailureSeam(FailAtStep);
+  const int steps[] = {CAtomicFile::STEP_WRITE, CAtomicFile::STEP_SYNC, CAtomicFile::STEP_RENAME,
+                       CAtomicFile::STEP_FOLDER_SYNC, -1};  // -1: none fails
+  for (const int step : steps) {
+    SCOPED_TRACE(step);
+    for (const bool existed : {true, false}) {
+      CTempDir dir;
+      const std::string target = dir.File("s.grid");
+      if (existed) WriteFile(target, "old");
+      g_iFailAt = step;
+      g_vSteps.clear();
+      CGrid grid;
+      const bool saved = grid.Save(target.c_str());
+      EXPECT_EQ(saved, step < 0);
+      if (step >= 0) {
+        EXPECT_EQ(Listing(dir.Path()),
+                  existed ? std::vector<std::string>{"s.grid"} : std::vector<std::string>{});
+        if (existed) {
+          EXPECT_EQ(ReadFile(target), "old");
+        }
+        EXPECT_EQ(g_vSteps.back(), step);
+      } else {
+        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"s.grid"});
+        EXPECT_EQ(g_vSteps,
+                  (std::vector<int>{CAtomicFile::STEP_WRITE, CAtomicFile::STEP_SYNC,
+                                    CAtomicFile::STEP_RENAME, CAtomicFile::STEP_FOLDER_SYNC}));
+      }
+    }
+  }
+  CAtomicFile::SetFailureSeam(nullptr);
+}
+
+// A steep scene inside every bound exports a glb the Khronos validator
+// finds no fault in.
+TEST(ReliabilityTest, AnInBoundsSteepSceneExportsAValidGlb) {
+  const std::string prefix = std::getenv("PHOTORELIEF_THREE_PREFIX")
+                                 ? std::getenv("PHOTORELIEF_THREE_PREFIX")
+                                 : PHOTORELIEF_BUILD_DIR;
+  if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+  if (!std::ifstream(prefix + "/node_modules/gltf-validator/package.json"))
+    GTEST_SKIP() << "gltf-validator is not installed (npm install --prefix " << prefix
+                 << " gltf-validator)";
+  CTempDir dir;
+  std::vector<std::string> args = SteepArgs(dir, kSmall, "new");
+  args.insert(args.end(), {"--glb", dir.File("s.glb")});
+  const CBatchRun r = Batch(args);
+  ASSERT_EQ(r.rc, 0) << r.err;
+  std::ofstream(dir.File("v.js")) << R"JS(
+const v = require(process.argv[2] + '/node_modules/gltf-validator');
+v.validateBytes(new Uint8Array(require('fs').readFileSync(process.argv[3]))).then((r) => {
+  console.log(`errors=${r.issues.numErrors}`);
+  for (const m of r.issues.messages) if (m.severity == 0) console.log(m.code, m.message);
+}, (e) => console.log('failed ' + e));
+)JS";
+  const std::string cmd = "node '" + dir.File("v.js") + "' '" + prefix + "' '" + dir.File("s.glb") +
+                          "' > '" + dir.File("report.txt") + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string report = ReadFile(dir.File("report.txt"));
+  EXPECT_EQ(report.rfind("errors=0\n", 0), 0u) << report;
 }
 
 // Every name a save will try for its temporary file is a planted link to a
