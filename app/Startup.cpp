@@ -18,7 +18,9 @@ const char* const g_pszUsage =
     "  PHOTO        a BMP, PNG or JPEG photograph to open, as File > Load Image does\n"
     "  SCENE.grid   a grid file to open after the photograph, as File > Load Grid does\n"
     "  --seed N     seed the random start heights with N instead of the time of day\n"
-    "  -h, --help   show this text and exit\n";
+    "  -h, --help   show this text and exit\n"
+    "  --           ends the options: a PHOTO or SCENE.grid named like an option\n"
+    "               (-dash.jpg) goes after it\n";
 
 void WriteStartupLines() {
   std::cout << " 1.5 + 2 = " << 1.5 + 2 << std::endl;
@@ -61,11 +63,16 @@ bool EndsWith(const std::string& s, const std::string& end) {
 }  // namespace
 
 bool ParseCommandLine(int argc, const char* const* argv, CCommandLine& out, std::string& error) {
+  bool options = true;  // until "--": after it every argument is a file ("-dash.jpg")
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
-    if (arg == "-h" || arg == "--help") {
+    if (options && arg == "--") {
+      options = false;
+      continue;
+    }
+    if (options && (arg == "-h" || arg == "--help")) {
       out.bHelp = true;
-    } else if (arg == "--seed") {
+    } else if (options && arg == "--seed") {
       if (k + 1 >= argc) {
         error = "--seed needs a number";
         return false;
@@ -80,8 +87,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CCommandLine& out, std:
       }
       out.bSeed = true;
       out.uSeed = static_cast<unsigned>(value);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option " + arg + " (a file whose name starts with - goes after --)";
       return false;
     } else {
       std::string& slot = EndsWith(arg, ".grid") ? out.sGrid : out.sPhoto;

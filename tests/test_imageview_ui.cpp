@@ -442,6 +442,13 @@ TEST(CommandLineTest, ArgumentsNameThePhotographTheGridFileAndTheSeed) {
       {{"--seed", "12x"}, false, "", "", false, 0},
       {{"a.bmp", "b.bmp"}, false, "", "", false, 0},
       {{"--fast"}, false, "", "", false, 0},
+      {{"-dash.jpg"}, false, "", "", false, 0},
+      {{"--seed", "7", "--", "-dash.jpg", "--seed.grid"},
+       true,
+       "-dash.jpg",
+       "--seed.grid",
+       true,
+       7},
   };
   for (size_t k = 0; k < cases.size(); ++k) {
     std::vector<const char*> argv = {"photorelief"};

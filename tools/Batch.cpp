@@ -26,6 +26,7 @@
 #include "io/Bmp.h"
 #include "io/DepthMapFile.h"
 #include "io/Gltf.h"
+#include "io/GridFile.h"
 #include "io/HeightPng.h"
 #include "io/ImageFile.h"
 #include "io/JpegTexture.h"
@@ -234,6 +235,20 @@ bool ParsePointStep(CArgs& a, const std::string& opt, CBatchOptions& o, std::str
   for (int k = 0; k < count; ++k) {
     double v = 0;
     if (!a.Finite(opt, v, error)) return false;
+    // A height or slope beyond the grid file's bounds would make a scene
+    // that cannot be saved.
+    const bool height = k == 2 && (step.iFlags & CSTR_POSITION);
+    const double bound = k < 2    ? kGridFileMaxCoordinate
+                         : height ? kGridFileMaxHeight
+                                  : kGridFileMaxSlope;
+    if (std::fabs(v) > bound) {
+      error = "bad value for " + opt + ": the " +
+              (k < 2    ? "coordinate"
+               : height ? "height"
+                        : "slope") +
+              " " + RoundTrip(v) + " is beyond the bound " + RoundTrip(bound);
+      return false;
+    }
     step.vValues.push_back(v);
   }
   o.vSteps.push_back(step);
@@ -273,6 +288,10 @@ bool ParseCurveStep(CArgs& a, const std::string& opt, CBatchOptions& o, std::str
   }
   if (step.vValues.size() < 4) {
     error = "bad value for " + opt + ": a curve needs at least two points";
+    return false;
+  }
+  if (step.bClosed && step.vValues.size() < 6) {
+    error = "bad value for " + opt + ": a closed curve needs at least three points";
     return false;
   }
   o.vSteps.push_back(step);
@@ -620,6 +639,16 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
   CArgs a(argc, argv);
   while (a.More()) {
     const std::string opt = a.Next();
+    // "--" ends the options; the tool takes its files through options, so
+    // nothing may follow.
+    if (opt == "--") {
+      if (a.More()) {
+        error = "unexpected argument " + a.Next() +
+                " after --: files are given through options (--load, --image, --save ...)";
+        return false;
+      }
+      break;
+    }
     const auto row = std::find_if(std::begin(g_aOptions), std::end(g_aOptions),
                                   [&](const COptionRow& r) { return opt == r.szName; });
     if (row == std::end(g_aOptions)) {
@@ -631,9 +660,28 @@ bool ParseOptions(int argc, const char* const* argv, CBatchOptions& o, std::stri
   return CheckOptionCombinations(o, error);
 }
 
+// The text with its control characters (a tab or a line end in a file
+// name) shown as escapes, so that a message stays one line.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      static const char kHex[] = "0123456789abcdef";
+      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 int Fail(std::ostream& err, const std::string& what, const CBatchHost& host) {
-  err << "photorelief-batch: " << what;
-  if (!host.m_sLast.empty()) err << ": " << host.m_sLast;
+  err << "photorelief-batch: " << OneLine(what);
+  if (!host.m_sLast.empty()) err << ": " << OneLine(host.m_sLast);
   err << std::endl;
   return 2;
 }
@@ -869,10 +917,13 @@ void PrintBatchHelp(std::ostream& out) {
          "  --stats               print 'stats points=P cells=C constraints=K iterations=I\n"
          "                        ticks=T converged=0|1'\n"
          "  --help                this text\n"
+         "  --                    ends the options (nothing may follow it)\n"
          "The model's console trace goes to standard output. Exit status 0 on success, 2\n"
          "with a one-line message on standard error for an unknown option, a missing or\n"
-         "bad value, a constraint or curve point outside the world rectangle, or a file\n"
-         "that cannot be read or written.\n";
+         "bad value, a constraint or curve point outside the world rectangle, a height,\n"
+         "slope or coordinate beyond a grid file's bounds (1e30, 1e30, 1e9), a result\n"
+         "beyond what the file it is written to holds, or a file that cannot be read or\n"
+         "written (nothing is written then).\n";
 }
 
 namespace {
