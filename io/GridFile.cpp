@@ -904,6 +904,10 @@ void Replace(CGrid& g, CGridFileContent& c, std::unique_ptr<CDepthMap> depth) {
   TakeConstraints(g, c);
   TakeReferences(g, c, std::move(depth));
   BuildTree(g, c);
+  // A normal constraint shows the surface height at its place, whatever
+  // the file said: without a height section that is the surface just made
+  // (so that the first save of the file already loads back to itself).
+  if (!c.bHasHeights) g.UpdatePointCstrHeights();
   if (c.cFormat == 'Q') {
     // Nothing after the tree is read from an old-format file; the window
     // still takes its rectangle and the solver starts afresh.

@@ -3,10 +3,8 @@
 // surface away from the top view.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/EndToEnd.h"
@@ -50,7 +48,8 @@ TEST(GridViewEndToEnd, TheProgramShowsTheStartupSurfaceAndALeftDragTurnsIt) {
   CProgram program(PHOTORELIEF_GUI_EXE, display, dir, {"--seed", "1"});
   ASSERT_TRUE(program.Started());
 
-  // The window's place on the screen.
+  // The window's place on the screen. (The waits below give a machine with
+  // every core busy its time: each ends as soon as what it waits for holds.)
   int wx = -1, wy = -1;
   WaitFor(
       [&] {
@@ -58,17 +57,17 @@ TEST(GridViewEndToEnd, TheProgramShowsTheStartupSurfaceAndALeftDragTurnsIt) {
             Output(display, "xdotool search --name '^Image View$' getwindowgeometry --shell"), &wx,
             &wy);
       },
-      5);
+      30);
   ASSERT_GE(wx, 0) << "the window did not appear";
-  program.WaitForConsole("CImageViewUI::SetNumberIter(", 5);
+  ASSERT_TRUE(program.WaitForConsole("CImageViewUI::SetNumberIter(", 30));
 
   // Seen from the top the 100 x 100 grid fills 100 / 141 of the view's height.
   // (The first frames may still be on their way.)
   CGridRows top;
-  for (int k = 0; k < 20 && top.count < 5000; ++k) {
-    ASSERT_TRUE(ReadGridRows(display, dir, wx, wy, &top));
-    if (top.count < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  bool read = true;
+  WaitFor([&] { return !(read = ReadGridRows(display, dir, wx, wy, &top)) || top.count > 5000; },
+          30);
+  ASSERT_TRUE(read);
   EXPECT_GT(top.count, 5000);
   EXPECT_NEAR(top.last - top.first, 430 * 100 / (2 * 70.7), 6);
 
@@ -82,11 +81,13 @@ TEST(GridViewEndToEnd, TheProgramShowsTheStartupSurfaceAndALeftDragTurnsIt) {
   for (int k = 0; k < 30; ++k) ASSERT_EQ(display.Run("xdotool mousemove_relative --sync 0 5"), 0);
   ASSERT_EQ(display.Run("xdotool mouseup 1"), 0);
   CGridRows tilted;
-  for (int k = 0; k < 20; ++k) {
-    ASSERT_TRUE(ReadGridRows(display, dir, wx, wy, &tilted));
-    if (tilted.last - tilted.first < (top.last - top.first) * 0.9) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  WaitFor(
+      [&] {
+        return !(read = ReadGridRows(display, dir, wx, wy, &tilted)) ||
+               (tilted.count > 2000 && tilted.last - tilted.first < (top.last - top.first) * 0.9);
+      },
+      30);
+  ASSERT_TRUE(read);
   EXPECT_GT(tilted.count, 2000);
   EXPECT_LT(tilted.last - tilted.first, (top.last - top.first) * 0.9);
   EXPECT_GT(tilted.last - tilted.first, (top.last - top.first) * 0.3);

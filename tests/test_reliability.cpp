@@ -602,6 +602,17 @@ TEST(ReliabilityTest, FilesReadBackAsWrittenAndSolvesReachTheExactSurface) {
        [](CTempDir& d, const CBatchRun& r) {
          ExpectEveryBasisReachesTheDirectSurface(d, kLarge, r);
        }},
+      {"a steep scene whose surface stays within the bounds is saved and loads back",
+       [](CTempDir& d) {
+         const CSteep within = {kSmall.rect,
+                                {"--pin", "2.5e-7", "5e-7", "2.5e29", "--pin", "7.5e-7", "5e-7",
+                                 "-2.5e29", "--pin", "5e-7", "2.5e-7", "7.5e28"},
+                                kSmall.probe};
+         std::vector<std::string> args = SteepArgs(d, within, "new");
+         args.insert(args.end(), {"--save", d.File("c.grid")});
+         return args;
+       },
+       0, "", loadsBack},
       {"a solved surface beyond the grid file's bound is refused, and nothing written",
        [](CTempDir& d) {
          std::vector<std::string> args = SteepArgs(d, kSmall, "new");
@@ -720,6 +731,15 @@ TEST(ReliabilityTest, FilesReadBackAsWrittenAndSolvesReachTheExactSurface) {
              "--load",
              std::string(PHOTORELIEF_TEST_DATA) +
                  "/../../fuzz/corpus_gridfile/normal_record_fine_heights.grid",
+             "--save", d.File("c.grid")};
+       },
+       0, "", loadsBack},
+      {"a normal constraint of a file without heights shows the surface from the first save",
+       [](CTempDir& d) {
+         return std::vector<std::string>{
+             "--load",
+             std::string(PHOTORELIEF_TEST_DATA) +
+                 "/../../fuzz/corpus_gridfile/normal_record_without_heights.grid",
              "--save", d.File("c.grid")};
        },
        0, "", loadsBack},

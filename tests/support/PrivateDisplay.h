@@ -12,7 +12,7 @@ class CPrivateDisplay {
  public:
   // Starts Xvfb on a free display number (Xvfb picks it: -displayfd) with
   // one screen of the given size at 24 bits. Ok() is false when Xvfb is
-  // missing or does not come up within a few seconds.
+  // missing or does not come up within 30 seconds (a loaded machine is slow).
   explicit CPrivateDisplay(int width = 1280, int height = 1024);
   ~CPrivateDisplay();
   CPrivateDisplay(const CPrivateDisplay&) = delete;
