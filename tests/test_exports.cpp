@@ -663,35 +663,38 @@ TEST(ExportsTest, ThreeJsReadsNormalsSmoothOverTheSurfaceAndSplitAlongACrease) {
   }
 }
 
-// A rectangle given from its far corner mirrors the grid: its faces are
-// turned so that they, and their normals, still face up.
-TEST(ExportsTest, NormalsFaceUpOverAMirroredRectangle) {
+// The normals of the OBJ and glb face up. A rectangle given from its far
+// corner (mirrored) is refused at load, each extent x1 - x0 and y1 - y0
+// being at least 1e-6, so no export meets one.
+TEST(ExportsTest, NormalsFaceUpAndAMirroredRectangleIsRefused) {
   if (!HaveThree()) GTEST_SKIP() << "three.js is not installed: the renderer check is skipped";
   CTempDir dir;
   const std::string plain = dir.File("plain.grid"), mirrored = dir.File("mirrored.grid");
   ASSERT_EQ(Batch({"--seed", "1", "--level", "3", "--save", plain}).rc, 0);
   std::string text = ReadFile(plain);
   std::ofstream(mirrored) << "100 0 0 100" << text.substr(text.find('\n'));
-  for (const std::string& grid : {plain, mirrored}) {
-    const CBatchRun r = Batch({"--load",     grid,
-                               "--pin",      "50",
-                               "50",         "10",
-                               "--pin",      "2",
-                               "2",          "0",
-                               "--pin",      "98",
-                               "98",         "0",
-                               "--converge", "3000",
-                               "--obj",      dir.File("m.obj"),
-                               "--glb",      dir.File("m.glb")});
-    ASSERT_EQ(r.rc, 0) << r.err;
-    for (const char* file : {"m.obj", "m.glb"}) {
-      const CReadMesh m = ReadWithThree(dir, dir.File(file));
-      ASSERT_GT(m.iNormals, 0) << file;
-      int down = 0;
-      for (const auto& normals : m.vNormals)
-        for (const Vec3& n : normals) down += n[1] <= 0;
-      EXPECT_EQ(down, 0) << grid << " " << file;
-    }
+  const CBatchRun refused = Batch({"--load", mirrored});
+  EXPECT_EQ(refused.rc, 2);
+  EXPECT_NE(refused.err.find("the rectangle 100 0 0 100 is inverted or empty"), std::string::npos)
+      << refused.err;
+  const CBatchRun r = Batch({"--load",     plain,
+                             "--pin",      "50",
+                             "50",         "10",
+                             "--pin",      "2",
+                             "2",          "0",
+                             "--pin",      "98",
+                             "98",         "0",
+                             "--converge", "3000",
+                             "--obj",      dir.File("m.obj"),
+                             "--glb",      dir.File("m.glb")});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  for (const char* file : {"m.obj", "m.glb"}) {
+    const CReadMesh m = ReadWithThree(dir, dir.File(file));
+    ASSERT_GT(m.iNormals, 0) << file;
+    int down = 0;
+    for (const auto& normals : m.vNormals)
+      for (const Vec3& n : normals) down += n[1] <= 0;
+    EXPECT_EQ(down, 0) << file;
   }
 }
 
