@@ -22,7 +22,16 @@
 CAppHost::CAppHost(CImageViewUI* ui) : m_pUI(ui) {}
 CAppHost::~CAppHost() { delete m_pGridParamDlg; }
 
-void CAppHost::CheckEvents() { Fl::check(); }
+// The solver asks for an event check between every two vector operations;
+// one costs a few microseconds, more than an iteration of a small grid.
+// Checks closer than a millisecond to the last one are skipped, so events
+// wait at most that long.
+void CAppHost::CheckEvents() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - m_tLastCheck < std::chrono::milliseconds(1)) return;
+  Fl::check();
+  m_tLastCheck = std::chrono::steady_clock::now();
+}
 
 void CAppHost::RedrawImageView() { m_pUI->m_pImageView->redraw(); }
 
@@ -49,6 +58,8 @@ void CAppHost::ShowSolverRunning(int running) { m_pUI->ShowSolverRunning(running
 void CAppHost::ArmSolverTimer(CGrid& grid) {
   Fl::add_timeout(g_dTimerInterval, UpdateGridTimeout, &grid);
 }
+
+double CAppHost::TickBudget() { return PumpTickBudget(); }
 
 std::string WrapText(const std::string& text, size_t columns) {
   std::string out;

@@ -4,6 +4,7 @@
 // yet are answered here in the way the missing widget would be idle.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,7 @@ class CAppHost : public CGridHost {
   void SetInterpolationCoefs(double wC, int nA, double wA, int nB, double wB) override;
   void ShowSolverRunning(int running) override;
   void ArmSolverTimer(CGrid& grid) override;
+  double TickBudget() override;
   int Ask(const char* question) override;
   int Choose(const char* question, const char* b0, const char* b1, const char* b2) override;
   int AskPointValues(int flags, double& height, double& gradX, double& gradY) override;
@@ -64,5 +66,6 @@ class CAppHost : public CGridHost {
   CContourAttributesDialog* m_pContourDialog = nullptr;
   std::unique_ptr<CStlSizesDlg> m_pStlSizesDlg;
   std::unique_ptr<CDepthMapDlg> m_pDepthMapDlg;
-  CGridParamDlg* m_pGridParamDlg = nullptr;  // made on the first New Grid (owned)
+  CGridParamDlg* m_pGridParamDlg = nullptr;            // made on the first New Grid (owned)
+  std::chrono::steady_clock::time_point m_tLastCheck;  // the last event check made
 };

@@ -5,3 +5,8 @@
 #pragma once
 
 void UpdateGridTimeout(void* grid);
+// Seconds the next tick may iterate before it draws: about 10 ms, or three
+// times what the last tick spent outside its iterations (drawing both views,
+// handling events) when that is longer, so that the drawing takes at most a
+// quarter of the time however slow it is; at most half a second.
+double PumpTickBudget();

@@ -1,6 +1,7 @@
 #include "grid/Grid.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 
@@ -46,7 +47,12 @@ void CGrid::SetHost(CGridHost* host) { m_pHost = host; }
 CGridHost& CGrid::Host() const { return m_pHost ? *m_pHost : HeadlessHost(); }
 
 void CGrid::CheckEvents() {
-  if (g_bUINotReady == 0) Host().CheckEvents();
+  if (g_bUINotReady != 0) return;
+  // The time the toolkit takes (drawing a view, handling an event) is not
+  // the solver's: the tick's budget counts it apart.
+  const auto t0 = std::chrono::steady_clock::now();
+  Host().CheckEvents();
+  m_dEventSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // --- life cycle -------------------------------------------------------------------
@@ -362,7 +368,7 @@ void CGrid::UpdateGrid() {
   Next_Operation = OP_NONE;
   if (m_iNbIter <= 0) SetSparseH();
   ResizeLambda();
-  IterateSolver();
+  IterateForTick();
   CheckEvents();
   ComputeHeights();
   CheckEvents();

@@ -194,6 +194,7 @@ class CGrid {
   void ShowCounts();
   // Lets the user's pending input be handled, once the interface is ready.
   void CheckEvents();
+  double m_dEventSeconds = 0.0;  // time spent in CheckEvents, summed
 
   // --- point constraints (solver/PointCstrGrid.cpp) -----------------------------
   // Positions are world coordinates; "type" is CSTR_POSITION or CSTR_NORMAL.
@@ -329,6 +330,11 @@ class CGrid {
   // One slice of conjugate-residual iterations (restarting first when
   // m_iNbIter is 0); stops the pump when the residual vanishes.
   void IterateSolver();
+  // The tick's iteration: slices until the host's tick budget has passed,
+  // the solver stopped, an operation was posted or a restart is asked for
+  // (one slice with no budget).
+  void IterateForTick();
+  double m_dTickIterationSeconds = 0.0;  // the time the last IterateForTick took
   // out = K v; v and out hold n + m entries.
   void SystemTimes(const double* v, double* out);
   // out = K [m_pfWaveCoef; m_pfLambda].

@@ -94,6 +94,10 @@ class CGridHost {
   // one after another with the user's pending input handled between them,
   // for as long as the grid's run flag stays set.
   virtual void ArmSolverTimer(CGrid& grid) = 0;
+  // Seconds a tick may spend iterating before it draws: slices follow one
+  // another until then (or until the solver stops or an operation is
+  // posted). 0: one slice per tick.
+  virtual double TickBudget() = 0;
   // Forget the curve points clicked so far in the image plane.
   virtual void DropClickedCurvePoints() = 0;
   // Choose and read a photograph for the grid ("Load Image").
@@ -136,6 +140,7 @@ class CHeadlessHost : public CGridHost {
   // commands
   void CheckEvents() override {}
   void ArmSolverTimer(CGrid&) override {}
+  double TickBudget() override { return 0.0; }
   void DropClickedCurvePoints() override {}
   void LoadImageCommand(CGrid&) override {}
 };

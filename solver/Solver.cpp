@@ -17,6 +17,7 @@
 // same system, and it never lets the iteration leave finite numbers.
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "grid/Grid.h"
+#include "grid/GridHost.h"
 #include "grid/Random.h"
 #include "grid/RunControl.h"
 #include "solver/DirectSolver.h"
@@ -420,6 +422,28 @@ int CGrid::ConvergenceVerdict(int when, double value) {
 }
 
 // --- the slice ----------------------------------------------------------------
+
+void CGrid::IterateForTick() {
+  using Clock = std::chrono::steady_clock;
+  const double budget = Host().TickBudget();
+  const Clock::time_point start = Clock::now();
+  const double events = m_dEventSeconds;
+  // Iteration time: the time since the start without the event checks
+  // (the first of them draws what the last tick computed).
+  auto iterated = [&] {
+    return std::chrono::duration<double>(Clock::now() - start).count() - (m_dEventSeconds - events);
+  };
+  IterateSolver();
+  // The direct mode's one solve is a whole tick; a restart or a rebuild
+  // (m_iNbIter 0 or -1) waits for the next tick, which does it first.
+  while (budget > 0.0 && m_bRunSolver && Next_Operation == OP_NONE && m_iNbIter > 0 &&
+         m_iNbIterPerStep >= 0 && m_iWaveMode != WAVE_DIRECT && iterated() < budget) {
+    const int before = m_iNbIter;
+    IterateSolver();
+    if (m_iNbIter == before) break;
+  }
+  m_dTickIterationSeconds = iterated();
+}
 
 void CGrid::IterateSolver() {
   CheckEvents();

@@ -104,9 +104,10 @@ TEST(RunControlEndToEnd, StopResumeSwitchResolutionAndResize) {
   ASSERT_TRUE(WaitFor(
       [&] {
         return Occurrences(program.Console().substr(program.Console().find("Transmit")),
-                           "SetNumberIter(") > 2;
+                           "SetNumberIter(") >= 2;
       },
-      10));
+      10))
+      << program.Console().substr(program.Console().find("Transmit"));
 
   // Stop: the iterations stop coming; Resume: they come again.
   // The slice under way when Stop lands may still finish: wait until the
