@@ -1,8 +1,9 @@
 // Defines members of CGrid: the GL drawing of the whole model, the entry
 // point both views call, and each item it draws in its order. It lives with
-// the views so that grid/ stays free of GL. Every frame reads the model and
-// the drawing options afresh; nothing is cached. The GL state an item
-// leaves behind is part of its contract with the items after it.
+// the views so that grid/ stays free of GL. The surface and the grid lines
+// come from the grid's arrays (views/QuadTDraw.cpp); the other items are
+// made into small arrays for the frame that shows them. The GL state an
+// item leaves behind is part of its contract with the items after it.
 #include "grid/Grid.h"
 
 #include <GL/gl.h>
@@ -11,10 +12,12 @@
 #include <iostream>
 
 #include "grid/GridHost.h"
+#include "grid/ModelArrays.h"
 #include "grid/QuadT.h"
 #include "illumination/LightSource.h"
 #include "solver/Contour.h"
 #include "solver/PointCstr.h"
+#include "views/ArraysGL.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
 #include "views/GridView.h"
@@ -31,6 +34,8 @@ bool AnyLightOn(const CLightSource* lights) {
     if (lights[k].m_bActive) return true;
   return false;
 }
+
+const double kAxisColors[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 }  // namespace
 
@@ -137,17 +142,14 @@ void CGrid::DrawGrid(unsigned flags) {
     if (!m_pGridView) return;
     const double* t = m_pGridView->m_adTarget;
     const double L = 0.05 * (m_dXMax - m_dXMin);
-    glBegin(GL_LINES);
-    glColor3d(1, 0, 0);
-    glVertex3d(t[0] - L, t[1], t[2]);
-    glVertex3d(t[0] + L, t[1], t[2]);
-    glColor3d(0, 1, 0);
-    glVertex3d(t[0], t[1] - L, t[2]);
-    glVertex3d(t[0], t[1] + L, t[2]);
-    glColor3d(0, 0, 1);
-    glVertex3d(t[0], t[1], t[2] - L);
-    glVertex3d(t[0], t[1], t[2] + L);
-    glEnd();
+    CColoredArrays axes;
+    for (int k = 0; k < 3; ++k)
+      for (double side : {-L, L}) {
+        double p[3] = {t[0], t[1], t[2]};
+        p[k] += side;
+        axes.Add(PRIM_LINES, 0, kAxisColors[k], p[0], p[1], p[2]);
+      }
+    DrawColoredArrays(axes, SLOT_CLIENT);
     return;
   }
   glDisable(GL_BLEND);
@@ -156,16 +158,15 @@ void CGrid::DrawGrid(unsigned flags) {
   glEnable(GL_BLEND);
   glEnable(GL_LINE_SMOOTH);
   glEnable(GL_POINT_SMOOTH);
+  CColoredArrays marks;
   for (int j = 0; j < m_iGridSize; ++j)
     for (int i = 0; i < m_iGridSize; ++i) {
       const int mask = m_piPointMask[Index(i, j)];
       if (!(mask & (16 | 32))) continue;
-      glPointSize((mask & 32) ? g_fMarkSizeLarge : g_fMarkSize);
-      glColor3dv(g_adColorGridMarks);
-      glBegin(GL_POINTS);
-      glVertex3d(UToWorld(i), VToWorld(j), 0);
-      glEnd();
+      marks.Add(PRIM_POINTS, (mask & 32) ? g_fMarkSizeLarge : g_fMarkSize, g_adColorGridMarks,
+                UToWorld(i), VToWorld(j), 0);
     }
+  DrawColoredArrays(marks, SLOT_CLIENT);
   glPointSize(1.0f);
 }
 
@@ -230,16 +231,20 @@ void CGrid::Draw3DCntr(const CCntrCtrl& curve, double step, int flat) {
 void CGrid::DrawSegment3D(const double a[2], const double b[2], double step, int flat) {
   const double dx = b[0] - a[0], dy = b[1] - a[1];
   const int n = SegmentPieces(std::sqrt(dx * dx + dy * dy), step);
+  // The pieces in the current colour and width.
+  double color[4];
+  glGetDoublev(GL_CURRENT_COLOR, color);
+  CColoredArrays pieces;
   auto vertex = [&](int k) {
     const double x = a[0] + dx * k / n, y = a[1] + dy * k / n;
-    glVertex3d(x, y, 0.5 + (flat ? 0.0 : GetHeightAt(WorldToU(x), WorldToV(y))));
+    pieces.Add(PRIM_LINES, 0, color, x, y,
+               0.5 + (flat ? 0.0 : GetHeightAt(WorldToU(x), WorldToV(y))));
   };
-  glBegin(GL_LINES);
   for (int k = 1; k <= n; ++k) {
     vertex(k - 1);
     vertex(k);
   }
-  glEnd();
+  DrawColoredArrays(pieces, SLOT_CLIENT);
 }
 
 void CGrid::DrawLights() {
@@ -263,28 +268,29 @@ void CGrid::DrawFreezeMap() {
   glEnable(GL_POINT_SMOOTH);
   glPointSize(g_fFreezeSize);
   glColor3dv(g_adColorFreeze);
-  glBegin(GL_POINTS);
+  CColoredArrays frozen;
   for (int j = 0; j < m_iGridSize; ++j)
     for (int i = 0; i < m_iGridSize; ++i)
-      if (m_piPointMask[Index(i, j)] & 128) glVertex3d(UToWorld(i), VToWorld(j), g_dDepth2D + 1);
-  glEnd();
+      if (m_piPointMask[Index(i, j)] & 128)
+        frozen.Add(PRIM_POINTS, 0, g_adColorFreeze, UToWorld(i), VToWorld(j), g_dDepth2D + 1);
+  DrawColoredArrays(frozen, SLOT_CLIENT);
 }
 
 void CGrid::DrawPointNormals() {
   glLineWidth(1.0f);
   glColor3dv(g_adColorPointNormals);
-  glBegin(GL_LINES);
+  CColoredArrays lines;
   for (int j = 0; j < m_iGridSize; ++j)
     for (int i = 0; i < m_iGridSize; ++i) {
       const int p = Index(i, j);
       if (!(m_piPointMask[p] & 8)) continue;
       const double x = UToWorld(i), y = VToWorld(j), h = m_pfHeightGrid[p];
       const double* n = &m_pfNormalGrid[3 * p];
-      glVertex3d(x, y, h);
-      glVertex3d(x + g_dNormalLength * n[0], y + g_dNormalLength * n[1],
-                 h + g_dNormalLength * n[2]);
+      lines.Add(PRIM_LINES, 0, g_adColorPointNormals, x, y, h);
+      lines.Add(PRIM_LINES, 0, g_adColorPointNormals, x + g_dNormalLength * n[0],
+                y + g_dNormalLength * n[1], h + g_dNormalLength * n[2]);
     }
-  glEnd();
+  DrawColoredArrays(lines, SLOT_CLIENT);
 }
 
 // One texel in 100 (every tenth in x and y) keeps the view usable.
@@ -298,7 +304,7 @@ void CGrid::DrawNormalsTexels() {
   glLineWidth(1.0f);
   glColor3dv(g_adColorTexelNormals);
   const int N = m_iGridSize;
-  glBegin(GL_LINES);
+  CColoredArrays lines;
   for (int y = 0; y < h; y += 10)
     for (int x = 0; x < w; x += 10) {
       const double u = (x + 0.5) / w * (N - 1), v = (y + 0.5) / h * (N - 1);
@@ -306,11 +312,11 @@ void CGrid::DrawNormalsTexels() {
       const double sy = m_dYMin + v / (N - 1) * (m_dYMax - m_dYMin);
       const double sz = GetHeightAt(u, v);
       const double* n = GetTexelNormal(x, y);
-      glVertex3d(sx, sy, sz);
-      glVertex3d(sx + g_dNormalLength * n[0], sy + g_dNormalLength * n[1],
-                 sz + g_dNormalLength * n[2]);
+      lines.Add(PRIM_LINES, 0, g_adColorTexelNormals, sx, sy, sz);
+      lines.Add(PRIM_LINES, 0, g_adColorTexelNormals, sx + g_dNormalLength * n[0],
+                sy + g_dNormalLength * n[1], sz + g_dNormalLength * n[2]);
     }
-  glEnd();
+  DrawColoredArrays(lines, SLOT_CLIENT);
 }
 
 void CGrid::DrawNormalProbe() {
@@ -319,10 +325,14 @@ void CGrid::DrawNormalProbe() {
   const double z = GetHeightAt(g_dProbeX, g_dProbeY);
   double nx, ny, nz;
   m_pQuadTree->GetNormal(g_dProbeX, g_dProbeY, &nx, &ny, &nz);
-  glBegin(GL_LINES);
-  glVertex3d(x, y, z);
-  glVertex3d(x + g_dNormalLength * nx, y + g_dNormalLength * ny, z + g_dNormalLength * nz);
-  glEnd();
+  // In the current colour and width.
+  double color[4];
+  glGetDoublev(GL_CURRENT_COLOR, color);
+  CColoredArrays line;
+  line.Add(PRIM_LINES, 0, color, x, y, z);
+  line.Add(PRIM_LINES, 0, color, x + g_dNormalLength * nx, y + g_dNormalLength * ny,
+           z + g_dNormalLength * nz);
+  DrawColoredArrays(line, SLOT_CLIENT);
 }
 
 // The texels inside discontinuities are the ones left unmarked.
@@ -330,11 +340,11 @@ void CGrid::DrawTexelsInDisc() {
   glColor3dv(g_adColorTexels);
   const int w = m_iImageWidth, h = m_iImageHeight;
   if (w <= 0 || h <= 0 || m_pbTexelInDisc.size() < static_cast<size_t>(w) * h) return;
-  glBegin(GL_POINTS);
+  CColoredArrays marks;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       if (m_pbTexelInDisc[static_cast<size_t>(y) * w + x] == 0)
-        glVertex3d(m_dXMin + (x + 0.5) / w * (m_dXMax - m_dXMin),
-                   m_dYMin + (y + 0.5) / h * (m_dYMax - m_dYMin), 1.5);
-  glEnd();
+        marks.Add(PRIM_POINTS, 0, g_adColorTexels, m_dXMin + (x + 0.5) / w * (m_dXMax - m_dXMin),
+                  m_dYMin + (y + 0.5) / h * (m_dYMax - m_dYMin), 1.5);
+  DrawColoredArrays(marks, SLOT_CLIENT);
 }

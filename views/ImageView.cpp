@@ -14,11 +14,13 @@
 
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
+#include "grid/ModelArrays.h"
 #include "grid/RunControl.h"
 #include "grid/ViewSettings.h"
 #include "illumination/LightUI.h"
 #include "io/Bmp.h"
 #include "io/ImageFile.h"
+#include "views/ArraysGL.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
 #include "views/ModelDraw.h"
@@ -143,17 +145,22 @@ void CImageView::DrawCurveTrace() {
   // trace is plain white.
   glPushAttrib(GL_ENABLE_BIT);
   glDisable(GL_TEXTURE_2D);
-  glLineWidth(m_bCloseTrace ? 5.0f : 2.0f);
-  glColor3d(1, 1, 1);
-  glBegin(GL_LINE_STRIP);
+  const float width = m_bCloseTrace ? 5.0f : 2.0f;
+  const double white[3] = {1, 1, 1};
+  glLineWidth(width);
+  glColor3dv(white);
+  CColoredArrays strip;
+  auto add = [&](double x, double y) {
+    strip.Add(PRIM_LINE_STRIP, width, white, x, y, g_dDepth2D);
+  };
   if (!m_bTraceIdle) {
     if (m_bCloseTrace)
-      glVertex3d(m_lstTrace.back()->m_dX, m_lstTrace.back()->m_dY, g_dDepth2D);
+      add(m_lstTrace.back()->m_dX, m_lstTrace.back()->m_dY);
     else
-      glVertex3d(m_dCurX, m_dCurY, g_dDepth2D);
+      add(m_dCurX, m_dCurY);
   }
-  for (const auto& p : m_lstTrace) glVertex3d(p->m_dX, p->m_dY, g_dDepth2D);
-  glEnd();
+  for (const auto& p : m_lstTrace) add(p->m_dX, p->m_dY);
+  DrawColoredArrays(strip, SLOT_CLIENT);
   glPopAttrib();
 }
 

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <iostream>
 
+#include "grid/ModelArrays.h"
 #include "grid/ViewSettings.h"
 #include "solver/Contour.h"
 #include "solver/PointCstr.h"
+#include "views/ArraysGL.h"
 #include "views/DrawingOptions.h"
 
 namespace {
@@ -50,6 +52,32 @@ void GLAPIENTRY QuadricError(GLenum /*error*/) {
 }
 
 void SetColor(const double* c) { glColor3dv(c); }
+
+// Sends the few vertices of one overlay item: one primitive, one colour,
+// one line width (0 keeps the current one).
+class COverlay {
+ public:
+  COverlay(int primitive, float width, const double* color)
+      : m_iPrimitive(primitive), m_fWidth(width), m_pColor(color) {
+    m_Arrays.StartRun(primitive, width);
+  }
+  void Add(double x, double y, double z) {
+    m_Arrays.Add(m_iPrimitive, m_fWidth, m_pColor, x, y, z);
+  }
+  void Draw() {
+    // The width and colour are set even when there is nothing to draw, as
+    // the items after this one expect.
+    if (m_fWidth > 0) glLineWidth(m_fWidth);
+    SetColor(m_pColor);
+    DrawColoredArrays(m_Arrays, SLOT_CLIENT);
+  }
+
+ private:
+  int m_iPrimitive;
+  float m_fWidth;
+  const double* m_pColor;
+  CColoredArrays m_Arrays;
+};
 
 }  // namespace
 
@@ -103,30 +131,29 @@ int SegmentPieces(double length, double step) {
 void DrawPointCstr2D(const CPointCstr& r) {
   const double x = r.m_dX, y = r.m_dY;
   if (r.Has(CSTR_POSITION)) {
-    SetColor(RecordColor(r, g_adColorPosUnselected, g_adColorPosHighlighted, g_adColorPosSelected,
-                         false));
-    glLineWidth(Highlighted(r) ? g_fPosWidthHighlighted2D : g_fPosWidth2D);
+    COverlay cross(PRIM_LINES, Highlighted(r) ? g_fPosWidthHighlighted2D : g_fPosWidth2D,
+                   RecordColor(r, g_adColorPosUnselected, g_adColorPosHighlighted,
+                               g_adColorPosSelected, false));
     const double s = g_fPosSize2D * g_dZoom2D;
-    glBegin(GL_LINES);
-    glVertex3d(x - s, y, 0);
-    glVertex3d(x + s, y, 0);
-    glVertex3d(x, y - s, 0);
-    glVertex3d(x, y + s, 0);
-    glVertex3d(x, y, 0);
-    glVertex3d(x, y, 0);
-    glEnd();
+    cross.Add(x - s, y, 0);
+    cross.Add(x + s, y, 0);
+    cross.Add(x, y - s, 0);
+    cross.Add(x, y + s, 0);
+    cross.Add(x, y, 0);
+    cross.Add(x, y, 0);
+    cross.Draw();
   }
   if (r.Has(CSTR_NORMAL)) {
-    SetColor(RecordColor(r, g_adColorNormalUnselected, g_adColorNormalHighlighted,
-                         g_adColorNormalSelected, false));
-    glLineWidth(Highlighted(r) ? g_fNormalLineWidthHighlighted2D : g_fNormalLineWidth2D);
+    COverlay needle(PRIM_LINES,
+                    Highlighted(r) ? g_fNormalLineWidthHighlighted2D : g_fNormalLineWidth2D,
+                    RecordColor(r, g_adColorNormalUnselected, g_adColorNormalHighlighted,
+                                g_adColorNormalSelected, false));
     const double p = r.m_dGradX, q = r.m_dGradY;
     const double n = std::sqrt(p * p + q * q + 1);
     const double L = g_fNormalRadius2D * g_dZoom2D;
-    glBegin(GL_LINES);
-    glVertex3d(x, y, g_dDepth2D);
-    glVertex3d(x - p * L / n, y - q * L / n, L / n);
-    glEnd();
+    needle.Add(x, y, g_dDepth2D);
+    needle.Add(x - p * L / n, y - q * L / n, L / n);
+    needle.Draw();
     DrawRing(x, y, 0, -p, -q, 1, g_iNormalSlices, L, Highlighted(r) ? 1 : 0,
              L / g_fNormalThicknessSel2D, L / g_fNormalThickness2D);
     glLineWidth(1.5f);
@@ -136,30 +163,29 @@ void DrawPointCstr2D(const CPointCstr& r) {
 void DrawPointCstr3D(const CPointCstr& r) {
   const double x = r.m_dX, y = r.m_dY, z = r.m_dHeight;
   if (r.Has(CSTR_POSITION)) {
-    SetColor(RecordColor(r, g_adColorPosUnselected, g_adColorPosHighlighted, g_adColorPosSelected,
-                         true));
-    glLineWidth(Highlighted(r) ? g_fPosWidthHighlighted3D : g_fPosWidth3D);
+    COverlay cross(PRIM_LINES, Highlighted(r) ? g_fPosWidthHighlighted3D : g_fPosWidth3D,
+                   RecordColor(r, g_adColorPosUnselected, g_adColorPosHighlighted,
+                               g_adColorPosSelected, true));
     const double s = g_fPosSize3D;
-    glBegin(GL_LINES);
-    glVertex3d(x - s, y, z);
-    glVertex3d(x + s, y, z);
-    glVertex3d(x, y - s, z);
-    glVertex3d(x, y + s, z);
-    glVertex3d(x, y, z - s);
-    glVertex3d(x, y, z + s);
-    glEnd();
+    cross.Add(x - s, y, z);
+    cross.Add(x + s, y, z);
+    cross.Add(x, y - s, z);
+    cross.Add(x, y + s, z);
+    cross.Add(x, y, z - s);
+    cross.Add(x, y, z + s);
+    cross.Draw();
   }
   if (r.Has(CSTR_NORMAL)) {
-    SetColor(RecordColor(r, g_adColorNormalUnselected, g_adColorNormalHighlighted,
-                         g_adColorNormalSelected, true));
-    glLineWidth(Highlighted(r) ? g_fNormalLineWidthHighlighted3D : g_fNormalLineWidth3D);
+    COverlay needle(PRIM_LINES,
+                    Highlighted(r) ? g_fNormalLineWidthHighlighted3D : g_fNormalLineWidth3D,
+                    RecordColor(r, g_adColorNormalUnselected, g_adColorNormalHighlighted,
+                                g_adColorNormalSelected, true));
     const double nx = -r.m_dGradX, ny = -r.m_dGradY, nz = 1;
     const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
     const double L = g_fNormalRadius3D;
-    glBegin(GL_LINES);
-    glVertex3d(x, y, z);
-    glVertex3d(x + L * nx / n, y + L * ny / n, z + L * nz / n);
-    glEnd();
+    needle.Add(x, y, z);
+    needle.Add(x + L * nx / n, y + L * ny / n, z + L * nz / n);
+    needle.Draw();
     glBlendFunc(GL_ONE, GL_ZERO);
     DrawRing(x + 0.1 * L * nx / n, y + 0.1 * L * ny / n, z + 0.1 * L * nz / n, nx, ny, nz,
              g_iNormalSlices, L, Highlighted(r) ? 1 : 0, L / g_fNormalThicknessSel3D,
@@ -188,16 +214,15 @@ void DrawCurve2D(const CCntrCtrl& curve) {
   SetColor(color);
   if (curve.m_lstNodes.size() == 1) return;
 
-  glLineWidth(1.0f);
-  glBegin(curve.m_bClosed ? GL_LINE_LOOP : GL_LINE_STRIP);
-  for (const auto& n : curve.m_lstNodes) glVertex3d(n->m_dX, n->m_dY, n->m_dHeight);
-  glEnd();
-  glBegin(GL_LINES);
+  COverlay line(curve.m_bClosed ? PRIM_LINE_LOOP : PRIM_LINE_STRIP, 1.0f, color);
+  for (const auto& n : curve.m_lstNodes) line.Add(n->m_dX, n->m_dY, n->m_dHeight);
+  line.Draw();
+  COverlay vectors(PRIM_LINES, 0, color);
   for (const auto& n : curve.m_lstNodes) {
-    glVertex3d(n->m_dX, n->m_dY, 0);
-    glVertex3d(n->m_dX + n->m_dGradX, n->m_dY + n->m_dGradY, 0);
+    vectors.Add(n->m_dX, n->m_dY, 0);
+    vectors.Add(n->m_dX + n->m_dGradX, n->m_dY + n->m_dGradY, 0);
   }
-  glEnd();
+  vectors.Draw();
   for (const auto& n : curve.m_lstNodes) {
     if (n->m_iSelect & SELECT_HIGHLIGHT) SetColor(g_adColorNodeHighlighted);
     if (n->m_iSelect & SELECT_SELECTED) SetColor(g_adColorNodeSelected);
@@ -213,19 +238,19 @@ void DrawCurveSides(const CCntrCtrl& curve) {
   glLineWidth(1.0f);
   for (int side = 1; side <= 2; ++side) {
     if (!(curve.m_iAutoBump & side)) continue;
-    glBegin(curve.m_bClosed ? GL_LINE_LOOP : GL_LINE_STRIP);
+    COverlay line(curve.m_bClosed ? PRIM_LINE_LOOP : PRIM_LINE_STRIP, 1.0f, g_adColorCurveSides);
     for (const auto& n : curve.m_lstNodes) {
       const CVector2& in = side == 1 ? n->m_vLeftIn : n->m_vRightIn;
       const CVector2& corner = side == 1 ? n->m_vLeftCorner : n->m_vRightCorner;
       const CVector2& out = side == 1 ? n->m_vLeftOut : n->m_vRightOut;
       if (in.x == 0 && in.y == 0) {
-        glVertex3d(n->m_dX + corner.x, n->m_dY + corner.y, 0);
+        line.Add(n->m_dX + corner.x, n->m_dY + corner.y, 0);
       } else {
-        glVertex3d(n->m_dX + in.x, n->m_dY + in.y, 0);
-        glVertex3d(n->m_dX + corner.x, n->m_dY + corner.y, 0);
-        glVertex3d(n->m_dX + out.x, n->m_dY + out.y, 0);
+        line.Add(n->m_dX + in.x, n->m_dY + in.y, 0);
+        line.Add(n->m_dX + corner.x, n->m_dY + corner.y, 0);
+        line.Add(n->m_dX + out.x, n->m_dY + out.y, 0);
       }
     }
-    glEnd();
+    line.Draw();
   }
 }
