@@ -174,11 +174,27 @@ unsigned NextArraysSerial() {
 void CColoredArrays::Clear() {
   vPositions.clear();
   vColors.clear();
+  vIndices.clear();
   vRuns.clear();
 }
 
 void CColoredArrays::StartRun(int primitive, float size) {
-  vRuns.push_back({primitive, size, VertexCount(), 0});
+  const int first = vIndices.empty() ? VertexCount() : static_cast<int>(vIndices.size());
+  vRuns.push_back({primitive, size, first, 0});
+}
+
+int CColoredArrays::AddVertex(const double color[3], double x, double y, double z) {
+  Push3(vPositions, x, y, z);
+  Push3(vColors, color[0], color[1], color[2]);
+  return VertexCount() - 1;
+}
+
+void CColoredArrays::AddIndex(int primitive, float size, int vertex) {
+  if (vRuns.empty() || vRuns.back().iPrimitive != primitive || vRuns.back().fSize != size) {
+    vRuns.push_back({primitive, size, static_cast<int>(vIndices.size()), 0});
+  }
+  vIndices.push_back(static_cast<unsigned>(vertex));
+  ++vRuns.back().iCount;
 }
 
 void CColoredArrays::Add(int primitive, float size, const double color[3], double x, double y,
@@ -212,20 +228,33 @@ bool BuildSurfaceArrays(CGrid& grid, bool onSurface, CSurfaceArrays* out) {
   return !broken;
 }
 
+// Every side over the surface is drawn by both leaves beside it, so a
+// grid point's vertex is shared by up to eight lines of its colour: one
+// vertex per grid point and depth colour.
 void BuildGridLines3D(CGrid& grid, const CGridLineStyle& style, CColoredArrays* out) {
   out->Clear();
   out->uSerial = NextArraysSerial();
   if (!grid.m_pQuadTree) return;
   const CGrid& g = grid;
+  const size_t points = static_cast<size_t>(g.m_iGridSize) * g.m_iGridSize;
+  std::vector<std::vector<int>> vertexOf(static_cast<size_t>(style.iNbColors));
+  auto vertex = [&](int i, int j, int depth) {
+    std::vector<int>& table = vertexOf[static_cast<size_t>(depth)];
+    if (table.empty()) table.assign(points, -1);
+    int& v = table[static_cast<size_t>(g.Index(i, j))];
+    if (v < 0)
+      v = out->AddVertex(style.pColors[depth], WorldX(g, i), WorldY(g, j), g.GetHeight(i, j));
+    return v;
+  };
   grid.m_pQuadTree->ForEachLeaf([&](CQuadT* c) {
-    const double* color = DepthColor(*c, style);
+    const int depth = std::clamp(g.m_iMaxLevel - c->m_iLevel, 0, style.iNbColors - 1);
     for (int k = 0; k < 4; ++k) {
       const CEdge* e = c->m_pEdge[k];
       if (!e->IsCurrent() || e->IsGapEdge()) continue;
       int i0, j0, i1, j1;
       SideEnds(*c, k, &i0, &j0, &i1, &j1);
-      out->Add(PRIM_LINES, 0, color, WorldX(g, i0), WorldY(g, j0), g.GetHeight(i0, j0));
-      out->Add(PRIM_LINES, 0, color, WorldX(g, i1), WorldY(g, j1), g.GetHeight(i1, j1));
+      out->AddIndex(PRIM_LINES, 0, vertex(i0, j0, depth));
+      out->AddIndex(PRIM_LINES, 0, vertex(i1, j1, depth));
     }
   });
 }

@@ -41,9 +41,12 @@ struct CDrawRun {
 };
 
 // Coloured vertices in runs, in drawing order: grid lines, marks, overlays.
+// Without indices a run is a range of vertices; with indices (vertices
+// shared by several primitives) it is a range of indices.
 struct CColoredArrays {
   std::vector<float> vPositions;  // x, y, z per vertex
   std::vector<float> vColors;     // r, g, b per vertex (alpha 1)
+  std::vector<unsigned> vIndices;
   std::vector<CDrawRun> vRuns;
   unsigned uSerial = 0;  // new at every build
 
@@ -51,6 +54,9 @@ struct CColoredArrays {
   // Appends one vertex to the last run when it has this primitive and size,
   // otherwise to a new run.
   void Add(int primitive, float size, const double color[3], double x, double y, double z);
+  // The same for an indexed set: a new vertex, to be referred to by AddIndex.
+  int AddVertex(const double color[3], double x, double y, double z);
+  void AddIndex(int primitive, float size, int vertex);
   // Starts a new run even when the last one has this primitive and size:
   // each line strip or loop is a run of its own.
   void StartRun(int primitive, float size);

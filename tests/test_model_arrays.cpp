@@ -124,13 +124,14 @@ TEST_F(ModelArraysTest, VerticesLieOnTheHeightsOrFlat) {
 TEST_F(ModelArraysTest, TheGridLinesOverTheSurfaceLeaveGapEdgesOut) {
   CColoredArrays lines;
   BuildGridLines3D(*grid, kStyle, &lines);
-  EXPECT_EQ(lines.VertexCount(), 4 * 4 * 2);
   ASSERT_EQ(lines.vRuns.size(), 1u);
   EXPECT_EQ(lines.vRuns[0].iPrimitive, PRIM_LINES);
+  EXPECT_EQ(lines.vRuns[0].iCount, 4 * 4 * 2);
+  EXPECT_EQ(lines.VertexCount(), 9) << "the grid points are shared";
   CEdge* side = grid->m_pQuadTree->FindCell(0, 0, 4, 4)->m_pEdge[1];  // shared with a neighbour
   side->m_iFlags |= 6;
   BuildGridLines3D(*grid, kStyle, &lines);
-  EXPECT_EQ(lines.VertexCount(), (4 * 4 - 2) * 2);
+  EXPECT_EQ(lines.vRuns[0].iCount, (4 * 4 - 2) * 2);
 }
 
 // The views build their arrays again only when a revision moves: every

@@ -111,11 +111,15 @@ void DrawSurfaceArrays(const CSurfaceArrays& s, int slot) {
 
 void DrawColoredArrays(const CColoredArrays& a, int slot) {
   if (a.vRuns.empty()) return;
+  const bool indexed = !a.vIndices.empty();
   CSlotBuffers* b = Slot(slot);
   if (b) {
     glBindBuffer(GL_ARRAY_BUFFER, b->uVertices);
+    if (indexed) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->uIndices);
     if (b->uSerial != a.uSerial) {
       UploadPair(a.vPositions, a.vColors);
+      if (indexed)
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, Bytes(a.vIndices), a.vIndices.data(), GL_STATIC_DRAW);
       b->uSerial = a.uSerial;
     }
   }
@@ -131,10 +135,22 @@ void DrawColoredArrays(const CColoredArrays& a, int slot) {
       else
         glLineWidth(r.fSize);
     }
-    glDrawArrays(kModes[r.iPrimitive], r.iFirst, r.iCount);
+    if (!indexed) {
+      glDrawArrays(kModes[r.iPrimitive], r.iFirst, r.iCount);
+      continue;
+    }
+    const size_t first = static_cast<size_t>(r.iFirst);
+    const void* at = b ? reinterpret_cast<const void*>(first * sizeof(unsigned))
+                       : static_cast<const void*>(a.vIndices.data() + first);
+    glDrawElements(kModes[r.iPrimitive], r.iCount, GL_UNSIGNED_INT, at);
   }
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
-  if (b) glBindBuffer(GL_ARRAY_BUFFER, 0);
-  if (!a.vColors.empty()) glColor3fv(&a.vColors[a.vColors.size() - 3]);
+  if (b) {
+    if (indexed) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+  // The last vertex drawn gives the current colour, as glColor calls would.
+  const size_t last = indexed ? a.vIndices.back() : a.vColors.size() / 3 - 1;
+  if (!a.vColors.empty()) glColor3fv(&a.vColors[3 * last]);
 }

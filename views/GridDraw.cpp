@@ -128,7 +128,12 @@ void CGrid::DrawTexturedModel(unsigned flags) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glMatrixMode(GL_MODELVIEW);
   glColor4d(1, 1, 1, 1);
+  // The surface is opaque (alpha 1), so blending it would give the same
+  // pixels at the cost of reading every one back.
+  const GLboolean blend = glIsEnabled(GL_BLEND);
+  glDisable(GL_BLEND);
   m_pQuadTree->DrawTexturedModel(static_cast<int>(flags));
+  if (blend) glEnable(GL_BLEND);
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
   glColor4d(1, 1, 1, 1);
