@@ -61,7 +61,8 @@ std::shared_ptr<const CDepthMap> MakeMap() {
       const double d = std::hypot(fx - 0.5, fy - 0.5) / 0.45;
       const double dome = d < 1 ? std::cos(d * M_PI / 2) * std::cos(d * M_PI / 2) : 0.0;
       const double step = 0.5 * std::erfc(-(fx - 0.7) / (0.015 * std::sqrt(2.0)));
-      map->m_vGrey[r * n + c] = static_cast<uint16_t>(std::lround(65535 * (0.7 * dome + 0.3 * step)));
+      map->m_vGrey[r * n + c] =
+          static_cast<uint16_t>(std::lround(65535 * (0.7 * dome + 0.3 * step)));
     }
   map->m_Mapping.bRange = true;
   map->m_Mapping.dZ0 = 0.0;
