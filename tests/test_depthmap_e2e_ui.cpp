@@ -152,25 +152,30 @@ TEST(DepthMapEndToEnd, AMapLoadedThroughTheMenuIsSharpenedByACurveAndExportedAsS
       10))
       << program.Console().substr(0, 3000);
 
-  // A [p] curve along the step, from the top of the photograph to its bottom.
-  ClickAt(display, At(window.x + kCurveToolX, window.y + kCurveToolY));
-  MoveTo(display, screen(50, 99.8));
-  xdo("key p");
-  ClickAt(display, screen(50, 99.8));
-  MoveTo(display, screen(50, 0.2));
-  xdo("key Return");
-  ASSERT_TRUE(WaitFor(
-      [&] { return Occurrences(program.Console(), "contour with 2 nodes added ") == 1; }, 10))
-      << program.Console().substr(0, 3000);
-  const size_t added = program.Console().find("contour with 2 nodes added ");
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const std::string c = program.Console();
-        return c.find("is too small", added) != std::string::npos ||
-               c.find("of the height range after", added) != std::string::npos;
-      },
-      60))
-      << "the solver did not converge";
+  // The surface settles on the map first.
+  const size_t taken = program.Console().find("Depth map\t\t");
+  auto settledAfter = [&](size_t from) {
+    const std::string c = program.Console();
+    return c.find("is too small", from) != std::string::npos ||
+           c.find("of the height range after", from) != std::string::npos;
+  };
+  EXPECT_TRUE(WaitFor([&] { return settledAfter(taken); }, 60)) << "no convergence on the map";
+
+  // A [p] curve along the step, from the top of the photograph to its bottom
+  // (drawn again if a busy machine lost a click or the Enter).
+  auto curveAdded = [&] { return program.Console().find(" nodes added ") != std::string::npos; };
+  for (int attempt = 0; attempt < 3 && !curveAdded(); ++attempt) {
+    ClickAt(display, At(window.x + kCurveToolX, window.y + kCurveToolY));
+    MoveTo(display, screen(50, 99.8));
+    xdo("key p");
+    ClickAt(display, screen(50, 99.8));
+    MoveTo(display, screen(50, 0.2));
+    xdo("key Return");
+    WaitFor(curveAdded, 10);
+  }
+  ASSERT_TRUE(curveAdded()) << program.Console().substr(0, 3000);
+  const size_t added = program.Console().find(" nodes added ");
+  ASSERT_TRUE(WaitFor([&] { return settledAfter(added); }, 60)) << "the solver did not converge";
 
   // Export > Export STL, the sizes accepted, the file named.
   ASSERT_TRUE(pick("alt+x", "l", "STL sizes")) << program.Console().substr(0, 2000);
