@@ -87,19 +87,6 @@ TEST(DepthMapEndToEnd, AMapLoadedThroughTheMenuIsSharpenedByACurveAndExportedAsS
   ASSERT_TRUE(WaitFor(
       [&] { return program.Console().find("New texture generated") != std::string::npos; }, 20))
       << program.Console().substr(0, 2000);
-  CScreenRect window;
-  std::vector<CScreenRect> views;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        views.clear();
-        return FindWindows(display.Name(), "Image View", &window, &views) && views.size() == 2;
-      },
-      10));
-  const CScreenRect view2D = views[0];
-  auto screen = [&](double x, double y) {
-    return At(view2D.x + static_cast<int>(x / 100 * view2D.w),
-              view2D.y + static_cast<int>((1 - y / 100) * view2D.h));
-  };
   auto xdo = [&](const std::string& args) { return Xdo(display, args); };
   auto shown = [&](const std::string& title, double seconds) {
     return WaitFor([&] { return xdo("search --onlyvisible --name '^" + title + "$'") == 0; },
@@ -161,15 +148,32 @@ TEST(DepthMapEndToEnd, AMapLoadedThroughTheMenuIsSharpenedByACurveAndExportedAsS
   };
   EXPECT_TRUE(WaitFor([&] { return settledAfter(taken); }, 60)) << "no convergence on the map";
 
-  // A [p] curve along the step, from the top of the photograph to its bottom
-  // (drawn again if a busy machine lost a click or the Enter).
+  // Where the window and its 2D view are, now that the window has its
+  // place and size.
+  CScreenRect window;
+  std::vector<CScreenRect> views;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        views.clear();
+        return FindWindows(display.Name(), "Image View", &window, &views) && views.size() == 2;
+      },
+      10));
+  const CScreenRect view2D = views[0];
+  auto screen = [&](double x, double y) {
+    return At(view2D.x + static_cast<int>(x / 100 * view2D.w),
+              view2D.y + static_cast<int>((1 - y / 100) * view2D.h));
+  };
+
+  // A [p] curve along the step, from near the top of the photograph to near
+  // its bottom (drawn again if a busy machine lost a click or the Enter).
+  // The map holds each side, so the curve need not reach the border.
   auto curveAdded = [&] { return program.Console().find(" nodes added ") != std::string::npos; };
   for (int attempt = 0; attempt < 3 && !curveAdded(); ++attempt) {
     ClickAt(display, At(window.x + kCurveToolX, window.y + kCurveToolY));
-    MoveTo(display, screen(50, 99.8));
+    MoveTo(display, screen(50, 98));
     xdo("key p");
-    ClickAt(display, screen(50, 99.8));
-    MoveTo(display, screen(50, 0.2));
+    ClickAt(display, screen(50, 98));
+    MoveTo(display, screen(50, 2));
     xdo("key Return");
     WaitFor(curveAdded, 10);
   }
