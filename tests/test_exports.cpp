@@ -603,14 +603,22 @@ int InnerBoundaryEdges(const CReadMesh& m, int a, int b) {
   return inner;
 }
 
+std::string Num(double v) {
+  std::ostringstream text;
+  text << v;
+  return text.str();
+}
+
 // A dome over 0 ... 100 pinned at 20 in its middle and 0 near the corners,
-// creased by an [n] curve along y = 50 from x = 20 to 80: a ridge, curved
-// on both sides (a crease across the whole width would leave two planes).
-std::vector<std::string> RidgeScene() {
-  return {"--seed",  "1",  "--level", "4",  "--pin", "2",  "2",          "0",
-          "--pin",   "98", "2",       "0",  "--pin", "2",  "98",         "0",
-          "--pin",   "98", "98",      "0",  "--pin", "50", "50",         "20",
-          "--curve", "n",  "20",      "50", "80",    "50", "--converge", "3000"};
+// creased by an [n] curve from (x0, y0) to (x1, y1) through the middle: a
+// ridge, curved on both sides (a crease across the whole width would leave
+// two planes).
+std::vector<std::string> RidgeScene(const std::string& x0 = "20", const std::string& y0 = "50",
+                                    const std::string& x1 = "80", const std::string& y1 = "50") {
+  return {"--seed",  "1",  "--level", "4", "--pin", "2",  "2",          "0",
+          "--pin",   "98", "2",       "0", "--pin", "2",  "98",         "0",
+          "--pin",   "98", "98",      "0", "--pin", "50", "50",         "20",
+          "--curve", "n",  x0,        y0,  x1,      y1,   "--converge", "3000"};
 }
 
 // The same dome cut round its middle by a closed [p] curve.
@@ -626,40 +634,55 @@ std::vector<std::string> CutScene() {
           "64",     "36",    "--converge", "3000"};
 }
 
+// Off the crease a position has one normal for all its corners (smooth
+// shading); on it one for each side, leaning away from the ridge. The
+// crease runs along grid sides (a horizontal curve) or along the diagonals
+// of finest cells, through their centres (a diagonal one).
 TEST(ExportsTest, ThreeJsReadsNormalsSmoothOverTheSurfaceAndSplitAlongACrease) {
   if (!HaveThree()) GTEST_SKIP() << "three.js is not installed: the renderer check is skipped";
   CTempDir dir;
-  std::vector<std::string> args = RidgeScene();
-  args.insert(args.end(), {"--obj", dir.File("ridge.obj"), "--glb", dir.File("ridge.glb")});
-  const CBatchRun r = Batch(args);
-  ASSERT_EQ(r.rc, 0) << r.err;
-  for (const char* file : {"ridge.obj", "ridge.glb"}) {
-    const CReadMesh m = ReadWithThree(dir, dir.File(file));
-    ASSERT_GT(m.iCorners, 0) << file;
-    EXPECT_EQ(m.iNormals, m.iCorners) << file << ": a corner without a normal";
-    int ridge = 0;
-    for (size_t v = 0; v < m.vPositions.size(); ++v) {
-      const Vec3& p = m.vPositions[v];  // y up: the ridge runs along z = -50
-      for (const Vec3& n : m.vNormals[v]) {
-        EXPECT_NEAR(std::hypot(n[0], n[1], n[2]), 1, 1e-6) << file;
-        EXPECT_GT(n[1], 0) << file << ": a normal facing down";
-      }
-      if (std::fabs(p[2] + 50) > 1e-4 || p[0] < 20 || p[0] > 80) {
-        // Off the crease one normal for all the corners: smooth shading.
-        EXPECT_EQ(m.vNormals[v].size(), 1u) << file << " at " << p[0] << " " << p[2];
-      } else if (p[0] > 25 && p[0] < 75) {
-        // On it one normal for each side, leaning away from the ridge.
-        ++ridge;
-        double most = 0, least = 0;
+  struct Case {
+    double x0, y0, x1, y1;
+  } cases[] = {{20, 50, 80, 50}, {20, 20, 80, 80}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = RidgeScene(Num(c.x0), Num(c.y0), Num(c.x1), Num(c.y1));
+    args.insert(args.end(), {"--obj", dir.File("ridge.obj"), "--glb", dir.File("ridge.glb")});
+    const CBatchRun r = Batch(args);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    // The crease's direction and its normal in the world plane.
+    const double len = std::hypot(c.x1 - c.x0, c.y1 - c.y0);
+    const double ux = (c.x1 - c.x0) / len, uy = (c.y1 - c.y0) / len;
+    for (const char* file : {"ridge.obj", "ridge.glb"}) {
+      const std::string what = std::string(file) + " along (" + Num(c.x0) + ", " + Num(c.y0) +
+                               ") - (" + Num(c.x1) + ", " + Num(c.y1) + ")";
+      const CReadMesh m = ReadWithThree(dir, dir.File(file));
+      ASSERT_GT(m.iCorners, 0) << what;
+      EXPECT_EQ(m.iNormals, m.iCorners) << what << ": a corner without a normal";
+      int ridge = 0;
+      for (size_t v = 0; v < m.vPositions.size(); ++v) {
+        // Y up: the world point (x, y) is (x, h, -y).
+        const double x = m.vPositions[v][0] - c.x0, y = -m.vPositions[v][2] - c.y0;
+        const double along = (x * ux + y * uy) / len, across = x * -uy + y * ux;
         for (const Vec3& n : m.vNormals[v]) {
-          most = std::max(most, n[2]);
-          least = std::min(least, n[2]);
+          EXPECT_NEAR(std::hypot(n[0], n[1], n[2]), 1, 1e-6) << what;
+          EXPECT_GT(n[1], 0) << what << ": a normal facing down";
         }
-        EXPECT_GT(most, 0.05) << file << " at " << p[0];
-        EXPECT_LT(least, -0.05) << file << " at " << p[0];
+        if (std::fabs(across) > 1e-4 || along < 0 || along > 1) {
+          EXPECT_EQ(m.vNormals[v].size(), 1u) << what << " at " << x << " " << y;
+        } else if (along > 0.1 && along < 0.9) {
+          ++ridge;
+          double most = 0, least = 0;
+          for (const Vec3& n : m.vNormals[v]) {
+            const double lean = n[0] * -uy + -n[2] * ux;
+            most = std::max(most, lean);
+            least = std::min(least, lean);
+          }
+          EXPECT_GT(most, 0.05) << what << " at " << x << " " << y;
+          EXPECT_LT(least, -0.05) << what << " at " << x << " " << y;
+        }
       }
+      EXPECT_GT(ridge, 10) << what;
     }
-    EXPECT_GT(ridge, 10) << file;
   }
 }
 
