@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <unordered_set>
 
 #include "grid/Edge.h"
 #include "grid/Grid.h"
@@ -103,14 +104,21 @@ class CSurfaceBuilder {
   std::vector<int> m_vPointVertex;
 };
 
+// The sides already drawn thin by a cell: the cell across draws the same
+// line again, at the same depth in the same colour. Without blending or
+// smoothing, and with no white gap edges at that depth, the second line
+// changes no pixel, so it is left out (null: every side is drawn).
+using CDrawnSides = std::unordered_set<const CEdge*>;
+
 void AddCell2D(const CQuadT& c, bool gapEdges, bool gapTriangles, const CGridLineStyle& style,
-               CColoredArrays* out) {
+               CDrawnSides* drawn, CColoredArrays* out) {
   const CGrid& g = *c.m_pGrid;
   const double z = (c.m_iLevel - 1) * 0.02 - 0.5;
   const bool selected = (c.m_iMask & 0x400) != 0;
   for (int k = 0; k < 4; ++k) {
     const CEdge* e = c.m_pEdge[k];
     if (!selected && !e->IsCurrent()) continue;
+    if (!selected && drawn && !drawn->insert(e).second) continue;
     const bool gap = e->IsGapEdge() && gapEdges;
     const double* color = gap ? kGapEdgeColor : DepthColor(c, style);
     const float width = selected || gap ? kThickLineWidth : style.fWidth2D;
@@ -156,12 +164,13 @@ void AddCell2D(const CQuadT& c, bool gapEdges, bool gapTriangles, const CGridLin
 // The 2D walk: a selected cell, a leaf or a cell without children is drawn
 // whole; the others are drawn through their children.
 void AddGrid2D(const CQuadT& c, bool gapEdges, bool gapTriangles, const CGridLineStyle& style,
-               CColoredArrays* out) {
+               CDrawnSides* drawn, CColoredArrays* out) {
   if ((c.m_iMask & 0x400) || c.IsLeaf() || !c.HasChildren()) {
-    AddCell2D(c, gapEdges, gapTriangles, style, out);
+    AddCell2D(c, gapEdges, gapTriangles, style, drawn, out);
     return;
   }
-  for (const CQuadT* child : c.m_pChild) AddGrid2D(*child, gapEdges, gapTriangles, style, out);
+  for (const CQuadT* child : c.m_pChild)
+    AddGrid2D(*child, gapEdges, gapTriangles, style, drawn, out);
 }
 
 }  // namespace
@@ -263,5 +272,9 @@ void BuildGridLines2D(CGrid& grid, bool gapEdges, bool gapTriangles, const CGrid
                       CColoredArrays* out) {
   out->Clear();
   out->uSerial = NextArraysSerial();
-  if (grid.m_pQuadTree) AddGrid2D(*grid.m_pQuadTree, gapEdges, gapTriangles, style, out);
+  if (!grid.m_pQuadTree) return;
+  // With the white gap edges shown, a second copy may cover one drawn
+  // between the two: every side is drawn then.
+  CDrawnSides drawn;
+  AddGrid2D(*grid.m_pQuadTree, gapEdges, gapTriangles, style, gapEdges ? nullptr : &drawn, out);
 }
