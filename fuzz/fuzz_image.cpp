@@ -1,6 +1,7 @@
 // libFuzzer target for the PNG and JPEG readers: any bytes are either
 // refused or decoded into a picture within the size bounds, which the PNG
-// writer encodes and the PNG reader gives back unchanged. Seeds:
+// writer encodes and the PNG reader gives back unchanged; the depth map
+// reader's 16-bit grey decoding keeps to the same bounds. Seeds:
 // fuzz/corpus_image/.
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     std::free(again);
     std::free(pixels);
+  }
+  // The depth map reader of the same PNG: refused, or grey samples within
+  // the same bounds, one per pixel.
+  if (kind == Global::IMAGE_PNG) {
+    Global::CGrey16 grey;
+    if (Global::DecodePNG_Grey16(data, size, "fuzz", grey) &&
+        (Global::ImageSizeRefusal(grey.width, grey.height) ||
+         grey.samples.size() != size_t(grey.width) * grey.height))
+      std::abort();
   }
   std::cout.rdbuf(old);
   return 0;

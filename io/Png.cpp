@@ -138,23 +138,36 @@ bool Decode(CPngContext& ctx, int alignment, CDecoded& d) {
   return true;
 }
 
-// The ancillary chunks but the uncompressed text, which holds the mapping
-// of a 16-bit height export.
-const png_byte kAncillaryChunksButText[] =
-    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
-    "sBIT\0sCAL\0sPLT\0sRGB\0tIME\0tRNS\0zTXt";
-
 // A grey picture decoded for a depth map, as plain data across the jump.
 struct CDecodedGrey {
   uint16_t* pSamples = nullptr;
   png_bytep* pRows = nullptr;
   int iWidth = 0, iHeight = 0;
-  char szMin[80] = {}, szMax[80] = {};
   char szWhy[320] = {};
 };
 
-void CopyText(char* to, size_t size, png_const_charp text) {
-  std::snprintf(to, size, "%s", text ? text : "");
+// The text of the uncompressed text chunks named `key`, found by walking the
+// file's chunks in memory (libpng skips every text chunk unread: it would
+// allocate what a chunk's length field claims). A chunk that claims more
+// than the file holds ends the walk; the decoder then reports the damage.
+bool FindPngText(const unsigned char* p, size_t size, const char* key, std::string& text) {
+  constexpr size_t kMaxText = 4096;
+  const size_t keyLength = std::strlen(key);
+  for (size_t at = 8; at + 12 <= size;) {
+    const size_t length =
+        (size_t(p[at]) << 24) | (size_t(p[at + 1]) << 16) | (size_t(p[at + 2]) << 8) | p[at + 3];
+    if (length > size - at - 12) return false;
+    const unsigned char* type = p + at + 4;
+    const unsigned char* data = p + at + 8;
+    if (std::memcmp(type, "IEND", 4) == 0) return false;
+    if (std::memcmp(type, "tEXt", 4) == 0 && length > keyLength && length <= kMaxText &&
+        std::memcmp(data, key, keyLength) == 0 && data[keyLength] == 0) {
+      text.assign(reinterpret_cast<const char*>(data) + keyLength + 1, length - keyLength - 1);
+      return true;
+    }
+    at += 12 + length;
+  }
+  return false;
 }
 
 // Decodes into `d` as 16-bit grey; returns false with d.szWhy set.
@@ -177,10 +190,9 @@ bool DecodeGrey(CPngContext& ctx, CDecodedGrey& d) {
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_chunk_cache_max(png, 1000);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kAncillaryChunksButText,
-                              int(sizeof kAncillaryChunksButText / 5));
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kAncillaryChunks,
+                              int(sizeof kAncillaryChunks / 5));
   png_read_info(png, info);
-
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   const int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
   if (const char* why = Global::ImageSizeRefusal(w, h)) png_error(png, why);
@@ -210,20 +222,7 @@ bool DecodeGrey(CPngContext& ctx, CDecodedGrey& d) {
   for (png_uint_32 r = 0; r < h; ++r)
     d.pRows[r] = reinterpret_cast<png_bytep>(d.pSamples + size_t(w) * r);
   png_read_image(png, d.pRows);
-  png_read_end(png, info);
-  png_textp text = nullptr;
-  const int count = png_get_text(png, info, &text, nullptr);
-  bool hasMin = false, hasMax = false;
-  for (int k = 0; k < count; ++k) {
-    if (text[k].key && std::strcmp(text[k].key, "HeightMin") == 0) {
-      CopyText(d.szMin, sizeof d.szMin, text[k].text);
-      hasMin = true;
-    } else if (text[k].key && std::strcmp(text[k].key, "HeightMax") == 0) {
-      CopyText(d.szMax, sizeof d.szMax, text[k].text);
-      hasMax = true;
-    }
-  }
-  if (!hasMin || !hasMax) d.szMin[0] = d.szMax[0] = 0;
+  png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   d.iWidth = int(w);
   d.iHeight = int(h);
@@ -295,9 +294,8 @@ bool DecodePNG_Grey16(const unsigned char* bytes, size_t size, const char* name,
   std::free(d.pSamples);
   out.width = d.iWidth;
   out.height = d.iHeight;
-  out.hasHeights = d.szMin[0] != 0 && d.szMax[0] != 0;
-  out.heightMin = d.szMin;
-  out.heightMax = d.szMax;
+  out.hasHeights = FindPngText(bytes, size, "HeightMin", out.heightMin) &&
+                   FindPngText(bytes, size, "HeightMax", out.heightMax);
   std::cout << "Global::LoadPNG\t\twidth = " << d.iWidth << "; height = " << d.iHeight << std::endl;
   return true;
 }

@@ -557,6 +557,9 @@ TEST(DepthMapReaderTest, DamagedAndHostileMapsAreRefusedWithTheReasonAndNothingC
       {"a folder", "", dir.File("folder"), "directory"},
       {"truncated PNG", bytes.substr(0, bytes.size() / 2), dir.File("t.png"), "at byte"},
       {"hostile size", huge, dir.File("h.png"), ""},
+      // A text chunk whose length claims 256 MB, in a file of 50 bytes.
+      {"hostile text chunk", bytes.substr(0, 33) + std::string("\x10\0\0\0tEXtHeightMin\0", 19),
+       dir.File("t2.png"), ""},
       {"not a picture", "just some text, not a picture at all", dir.File("x.txt"), ""},
       {"empty", "", dir.File("empty.png"), ""},
   };
