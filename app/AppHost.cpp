@@ -19,7 +19,11 @@
 #include "views/ImageView.h"
 #include "solver/ContourAttributes.h"
 
-CAppHost::CAppHost(CImageViewUI* ui) : m_pUI(ui) {}
+CAppHost::CAppHost(CImageViewUI* ui) : m_pUI(ui) {
+  // Message boxes carry the program's name, so that a window manager (and
+  // a test) can tell them.
+  fl_message_title_default("photorelief");
+}
 CAppHost::~CAppHost() { delete m_pGridParamDlg; }
 
 // The solver asks for an event check between every two vector operations;
