@@ -5,6 +5,9 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_ask.H>
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/DepthMapDlg.h"
 #include "app/FileChooser.h"
 #include "app/GridParamDlg.h"
@@ -156,4 +159,17 @@ void CAppHost::ReloadLightPanel() {
 }
 void CAppHost::UploadIlluminationTextures() { m_pUI->m_pImageView->UploadIlluminationTextures(); }
 void CAppHost::LoadImageCommand(CGrid&) { m_pUI->m_pImageView->LoadImageCommand(); }
+
+bool CAppHost::OpenPhotograph(const std::string& path) {
+  CImageView& view = *m_pUI->m_pImageView;
+  std::error_code ec;
+  if (!view.ImageFile().empty() && std::filesystem::equivalent(view.ImageFile(), path, ec))
+    return true;
+  if (!view.LoadImage(path.c_str())) return false;
+  m_pUI->OnImageLoaded();
+  view.redraw();
+  m_pUI->m_pGridView->redraw();
+  m_pUI->CreateScissors();
+  return true;
+}
 void CAppHost::SceneChanged() { m_pUI->UpdateSceneUI(); }

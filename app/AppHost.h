@@ -55,6 +55,7 @@ class CAppHost : public CGridHost {
   void ReloadLightPanel() override;
   void UploadIlluminationTextures() override;
   void LoadImageCommand(CGrid& grid) override;
+  bool OpenPhotograph(const std::string& path) override;
   void SceneChanged() override;
 
   // The "Contour Attributes" dialog window (not owned; null: none yet, the

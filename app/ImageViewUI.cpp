@@ -15,6 +15,8 @@
 #include <FL/Fl_Window.H>
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <cstdlib>
 
 #include "app/DrawingOptionsDlg.h"
@@ -120,6 +122,13 @@ const Fl_Menu_Item g_aMenuTable[MENU_COUNT] = {
 #undef SUBMENU
 #undef END_OF_MENU
 
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
 CImageViewUI* UIOf(Fl_Widget* w) {
   Fl_Window* top =
       w ? (w->as_window() && !w->window() ? w->as_window() : w->top_window()) : nullptr;
@@ -219,6 +228,9 @@ void CImageViewUI::ConnectViews() {
     if (m_pLightUI) m_pLightUI->ActivateTextureOptions(true);
   };
   r.imageLoaded = [this] {
+    // A photograph opened on its own gives the grid its proportions
+    // (asking first when the scene has constraints or curves).
+    if (m_pGrid) m_pGrid->FitToPhotograph();
     OnImageLoaded();
     CreateScissors();
   };
@@ -848,9 +860,8 @@ void CImageViewUI::ShowFrameRecorded(int n) { m_pStatusBar->ShowFrameRecorded(n)
 // --- image loaded -------------------------------------------------------------------------------
 
 void CImageViewUI::OnImageLoaded() {
-  // The grid takes the photograph's proportions (asking first when the
-  // scene has constraints or curves).
-  if (m_pGrid) m_pGrid->FitToPhotograph();
+  // The scene names its photograph in its grid file.
+  if (m_pGrid) m_pGrid->m_sPhotographPath = AbsolutePath(m_pImageView->ImageFile());
   MenuItem(MENU_2D_SHOW_IMAGE).activate();
   MenuItem(MENU_3D_SHOW_TEXTURED).activate();
   if (!MenuItem(MENU_2D_SHOW_IMAGE).value()) {

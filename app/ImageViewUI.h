@@ -177,7 +177,7 @@ class CImageViewUI {
   // The dialog of EditConstraintValues (made on first use).
   std::unique_ptr<CPointValuesDlg> m_pPointValuesDlg;
   std::string m_sUndoLabel, m_sRedoLabel;
-  double m_dPointerX = 0.0, m_dPointerY = 0.0;
+  double m_dPointerX = 0.0, m_dPointerY = 0.0, m_dPointerZ = 0.0;
   bool m_bPointerInside = false;
 
   // --- animation panel --------------------------------------------------------------------
@@ -359,6 +359,9 @@ class CImageViewUI {
   void OnHLevelButton();
   void OnTestInterp();
 };
+
+// `path` made absolute (unchanged when it is empty or cannot be).
+std::string AbsolutePath(const std::string& path);
 
 // The CImageViewUI of the window a widget lives in.
 CImageViewUI* UIOf(Fl_Widget* w);

@@ -99,6 +99,9 @@ void CImageViewUI::cb_m_pbtnSwitchHR_LR(Fl_Widget* w, void*) {
   std::cout << "CImageViewUI::cb_m_pbtnSwitchHR_LR" << std::endl;
   if (!ui || !ui->m_pGrid) return;
   CGrid& grid = *ui->m_pGrid;
+  // Undo takes the switch back (the label is set after the step is begun,
+  // which shows the resolution in force).
+  grid.BeginStep("switch resolution");
   if (g_bHighRes) {
     grid.Post(OP_TO_LR);
     ui->m_pbtnSwitchHR_LR->label("Switch to HR");

@@ -86,8 +86,11 @@ void CImageViewUI::RefreshStatusInfo() {
   std::string info;
   char text[160];
   if (m_bPointerInside && g.IsInside(m_dPointerX, m_dPointerY)) {
+    // In the middle of a tick or a rebuild the surface cannot be read: the
+    // height shown is the last one read.
+    if (!g.IsBusy()) m_dPointerZ = g.SurfaceHeightAt(m_dPointerX, m_dPointerY);
     std::snprintf(text, sizeof text, "x %.4g  y %.4g  z %.4g", m_dPointerX, m_dPointerY,
-                  g.SurfaceHeightAt(m_dPointerX, m_dPointerY));
+                  m_dPointerZ);
     info += text;
   }
   if (const CPointCstr* p = SelectedPoint(g)) {

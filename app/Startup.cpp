@@ -108,6 +108,7 @@ bool OpenCommandLineFiles(CApplication& app, const CCommandLine& line) {
   bool ok = true;
   if (!line.sPhoto.empty()) {
     if (ui.m_pImageView->LoadImage(line.sPhoto.c_str())) {
+      app.m_pGrid->FitToPhotograph();
       ui.OnImageLoaded();
       ui.m_pImageView->redraw();
       ui.m_pGridView->redraw();
@@ -117,8 +118,17 @@ bool OpenCommandLineFiles(CApplication& app, const CCommandLine& line) {
     }
   }
   if (!line.sGrid.empty()) {
-    if (!app.m_pGrid->Load(line.sGrid.c_str())) ok = false;
-    RestartSolver(*app.m_pGrid);
+    CGrid& grid = *app.m_pGrid;
+    if (grid.Load(line.sGrid.c_str())) {
+      grid.m_sGridFile = line.sGrid;
+      grid.History().MarkSaved();
+      // A photograph named on the command line is the one the user wants.
+      if (line.sPhoto.empty()) grid.OpenScenePhotograph();
+      ui.UpdateSceneUI();
+    } else {
+      ok = false;
+    }
+    RestartSolver(grid);
   }
   return ok;
 }

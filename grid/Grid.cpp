@@ -363,19 +363,23 @@ void CGrid::DispatchOperation(int code) {
 
 void CGrid::UpdateGrid() {
   CheckEvents();
-  if (m_iPendingHistory) RunPendingHistory();
-  DispatchOperation(Next_Operation);
-  Next_Operation = OP_NONE;
-  if (m_iNbIter <= 0) SetSparseH();
-  ResizeLambda();
-  IterateForTick();
-  CheckEvents();
-  ComputeHeights();
-  CheckEvents();
-  ScatterSolution();
-  CheckEvents();
-  ComputeMinMaxHeights();
-  UpdatePointCstrHeights();
+  {
+    // Events handled from here on meet a system in the middle of its change.
+    CBusy busy(*this);
+    if (m_iPendingHistory) RunPendingHistory();
+    DispatchOperation(Next_Operation);
+    Next_Operation = OP_NONE;
+    if (m_iNbIter <= 0) SetSparseH();
+    ResizeLambda();
+    IterateForTick();
+    CheckEvents();
+    ComputeHeights();
+    CheckEvents();
+    ScatterSolution();
+    CheckEvents();
+    ComputeMinMaxHeights();
+    UpdatePointCstrHeights();
+  }
   CheckEvents();
   Host().RedrawGridView();
   Host().RedrawImageView();

@@ -57,6 +57,22 @@ class CGrid {
   // The grid file the scene was last saved to or opened from; empty for a
   // scene that has none yet.
   std::string m_sGridFile;
+  // Whether a solver tick or a rebuild of the cells and the system is under
+  // way: the toolkit may then run callbacks in its middle (CheckEvents), and
+  // a read-out that evaluates the surface must wait for it to end.
+  bool IsBusy() const { return m_iBusy > 0; }
+  // Marks the grid busy while alive.
+  class CBusy {
+   public:
+    explicit CBusy(CGrid& g) : m_Grid(g) { ++m_Grid.m_iBusy; }
+    ~CBusy() { --m_Grid.m_iBusy; }
+    CBusy(const CBusy&) = delete;
+    CBusy& operator=(const CBusy&) = delete;
+
+   private:
+    CGrid& m_Grid;
+  };
+  int m_iBusy = 0;
   // Undo (negative) or redo (positive) steps asked while the solver pump
   // runs, carried out at the start of the next tick (io/GridCommands.cpp).
   int m_iPendingHistory = 0;
@@ -77,6 +93,9 @@ class CGrid {
   // (constraints and curves move with the rectangle). Not an edit of the
   // scene, but a step that undo takes back.
   void FitToPhotograph();
+  // After a grid file is loaded: opens the photograph it names, or says
+  // that it is missing.
+  void OpenScenePhotograph();
 
   // --- life cycle -------------------------------------------------------------
   void Initialize(int level, int keep, double xmin, double ymin, double xmax, double ymax);

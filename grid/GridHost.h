@@ -102,6 +102,11 @@ class CGridHost {
   virtual void DropClickedCurvePoints() = 0;
   // Choose and read a photograph for the grid ("Load Image").
   virtual void LoadImageCommand(CGrid& grid) = 0;
+  // Opens the photograph a loaded scene names (an absolute path of a file
+  // that exists) as the 2D view's image, without fitting the grid to it;
+  // false when it cannot be read (the reader has said why). Nothing happens
+  // when it is the photograph already open.
+  virtual bool OpenPhotograph(const std::string& path) = 0;
 };
 
 // The model without an interface: every call does nothing, every question
@@ -143,6 +148,7 @@ class CHeadlessHost : public CGridHost {
   double TickBudget() override { return 0.0; }
   void DropClickedCurvePoints() override {}
   void LoadImageCommand(CGrid&) override {}
+  bool OpenPhotograph(const std::string&) override { return false; }
 };
 
 // The host used when none is installed.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <iostream>
 #include <string>
 
@@ -36,6 +38,7 @@ void CGrid::LoadGridCommand() {
       // The scene is its file's; an undo gives back the scene before it.
       m_sGridFile = name;
       m_History.MarkSaved();
+      OpenScenePhotograph();
     } else {
       m_History.DropIfUnchanged(*this);
     }
@@ -160,6 +163,20 @@ bool CGrid::ConfirmDiscard() {
                     "Cancel", "Save", "Discard");
   if (answer == 1) return SaveGridAs();
   return answer == 2;
+}
+
+void CGrid::OpenScenePhotograph() {
+  if (m_sPhotographPath.empty()) return;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(m_sPhotographPath, ec)) {
+    std::cout << "CGrid::Load\t\tThe scene's photograph is missing: " << m_sPhotographPath
+              << std::endl;
+    Host().Message(("The scene's photograph " + m_sPhotographPath +
+                    " is missing: the grid is loaded without it. Load Image opens another one.")
+                       .c_str());
+    return;
+  }
+  Host().OpenPhotograph(m_sPhotographPath);
 }
 
 // --- typed values ---------------------------------------------------------------------

@@ -32,6 +32,7 @@ void SetCellEdgeFlags(CQuadT* c) {
 }  // namespace
 
 void CGrid::SetDiscMap() {
+  CBusy busy(*this);
   std::cout << std::endl << "CGrid::SetDiscMap()" << std::endl;
   m_pQuadTree->BuildFromSaveQuadT();
   RemoveOnePointCurves();

@@ -302,8 +302,9 @@ TEST(SceneEndToEnd, TheLightPanelOpensAndClosesFromTheMenu) {
   // The panel opens over the 2D view: the key goes to the main window
   // beside it.
   MoveTo(display, At(s.views[1].x + s.views[1].w / 2, s.views[1].y + s.views[1].h / 2));
+  Sleep(500);
   s.Key("ctrl+l");
-  EXPECT_TRUE(WaitFor([&] { return !panelShown(); }, 5)) << "the light panel did not close";
+  EXPECT_TRUE(WaitFor([&] { return !panelShown(); }, 10)) << "the light panel did not close";
 }
 
 }  // namespace

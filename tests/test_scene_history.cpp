@@ -4,6 +4,7 @@
 // redo and saving; the memory bound forgets the oldest steps.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <iomanip>
 #include <memory>
@@ -337,6 +338,35 @@ TEST_F(SceneCommandsTest, TypedValuesAreOneStepAndRefuseWhatAFileCannotHold) {
 
   ASSERT_TRUE(grid->History().Undo(*grid));
   EXPECT_EQ(grid->m_lstPointCstr.front()->m_dHeight, 7.5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneCommandsTest, ALoadedGridOpensThePhotographItNamesOrSaysItIsMissing) {
+  const std::string photo = dir.File("photo.bmp"), file = dir.File("scene.grid");
+  WriteFile(photo, "BM");  // only its name and existence matter here
+  grid->m_sPhotographPath = photo;
+  ASSERT_TRUE(grid->Save(file.c_str()));
+  // The photograph's name is kept beside the grid file's, relative to it.
+  EXPECT_NE(ReadFile(file).find("image\tphoto.bmp\n"), std::string::npos) << ReadFile(file);
+
+  grid->m_sPhotographPath.clear();
+  host.m_qFiles = {file};
+  Run(&CGrid::LoadGridCommand);
+  EXPECT_EQ(host.CountCalls("OpenPhotograph " + photo), 1);
+  EXPECT_TRUE(host.m_vMessages.empty());
+
+  std::filesystem::remove(photo);
+  host.m_qFiles = {file};
+  Run(&CGrid::LoadGridCommand);
+  EXPECT_EQ(host.CountCalls("OpenPhotograph"), 1) << "a missing photograph is not opened";
+  ASSERT_EQ(host.m_vMessages.size(), 1u);
+  EXPECT_NE(host.m_vMessages[0].find("The scene's photograph " + photo + " is missing"),
+            std::string::npos)
+      << host.m_vMessages[0];
+  EXPECT_EQ(grid->m_lstPointCstr.size(), 2u) << "the grid is loaded all the same";
 }
 
 }  // namespace

@@ -68,6 +68,10 @@ class CRecordingHost : public CHeadlessHost {
   void RelayoutWindow() override { m_vCalls.push_back("RelayoutWindow"); }
   void ResetCamera() override { m_vCalls.push_back("ResetCamera"); }
   void ReloadLightPanel() override { m_vCalls.push_back("ReloadLightPanel"); }
+  bool OpenPhotograph(const std::string& path) override {
+    m_vCalls.push_back("OpenPhotograph " + path);
+    return true;
+  }
 
   int CountCalls(const std::string& prefix) const;
 
