@@ -35,9 +35,9 @@ const CPointCstr* SelectedPoint(const CGrid& g) {
 
 void CImageViewUI::Undo() {
   if (!m_pGrid || !m_pGrid->History().CanUndo()) return;
-  // A tick may be in the middle of a solver slice: the scene is replaced
-  // between ticks.
-  if (g_bSolverTimerArmed)
+  // A tick may be in the middle of a solver slice, or a rebuild under way:
+  // the scene is replaced between ticks.
+  if (g_bSolverTimerArmed || m_pGrid->IsBusy())
     --m_pGrid->m_iPendingHistory;
   else
     m_pGrid->History().Undo(*m_pGrid);
@@ -45,7 +45,7 @@ void CImageViewUI::Undo() {
 
 void CImageViewUI::Redo() {
   if (!m_pGrid || !m_pGrid->History().CanRedo()) return;
-  if (g_bSolverTimerArmed)
+  if (g_bSolverTimerArmed || m_pGrid->IsBusy())
     ++m_pGrid->m_iPendingHistory;
   else
     m_pGrid->History().Redo(*m_pGrid);
