@@ -187,6 +187,10 @@ CSceneHistory::Snapshot CSceneHistory::Take(const CGrid& g, const std::string& n
       s->heights.push_back(g.m_pfHeightGrid[p]);
     }
   s->frozen = FrozenPositions(g);
+  // What the history counts is what it holds.
+  s->heightAt.shrink_to_fit();
+  s->heights.shrink_to_fit();
+  s->frozen.shrink_to_fit();
   s->depth = g.m_pDepthMap;
   if (!AllZero(g.m_pfHeightGridOther) || !AllZero(g.m_pfWaveCoefOther)) {
     s->heightsOther = g.m_pfHeightGridOther;
