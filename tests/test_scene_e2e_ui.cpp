@@ -198,7 +198,14 @@ TEST(SceneEndToEnd, APhotographOnTheCommandLineGivesTheGridItsProportions) {
   START_OR_SKIP(s);
   const std::string file = dir.File("wide.grid");
   ASSERT_TRUE(s.Save(file));
-  EXPECT_EQ(ReadSaved(file).rectangle, "0\t0\t133.333\t100");
+  // 0 0 133.333 100 (the file may hold more digits of 400 / 3).
+  std::istringstream rectangle(ReadSaved(file).rectangle);
+  double r[4] = {-1, -1, -1, -1};
+  rectangle >> r[0] >> r[1] >> r[2] >> r[3];
+  EXPECT_EQ(r[0], 0);
+  EXPECT_EQ(r[1], 0);
+  EXPECT_NEAR(r[2], 133.333, 5e-4);
+  EXPECT_EQ(r[3], 100);
 }
 
 // The bounding box of the pixels brighter than the background in a grey
