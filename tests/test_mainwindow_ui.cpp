@@ -270,6 +270,44 @@ TEST_F(MainWindowTest, TheMenuTableHasEveryLabelShortcutAndKind) {
   EXPECT_EQ(m_pUI->m_pMenuBar->size(), MENU_COUNT);
 }
 
+// The Edit menu names the step it takes back or does again, the status bar
+// says whether the scene has unsaved edits, and "Switch to HR/LR" names the
+// resolution not in force; undo and redo wait for the tick while the pump runs.
+TEST_F(MainWindowTest, TheEditMenuNamesItsStepsAndTheSwitchTheOtherResolution) {
+  Attach();
+  m_pUI->InitMenus();
+  CImageViewUI& ui = *m_pUI;
+  EXPECT_STREQ(ui.MenuItem(MENU_UNDO).label(), "Undo");
+  EXPECT_FALSE(ui.MenuItem(MENU_UNDO).active());
+  EXPECT_EQ(ui.m_pStatusBar->Info(), "untitled");
+
+  m_pGrid->BeginStep("move constraint");
+  AddPositionConstraint(*m_pGrid, 50, 50, 3);
+  ui.UpdateSceneUI();
+  EXPECT_STREQ(ui.MenuItem(MENU_UNDO).label(), "Undo move constraint");
+  EXPECT_TRUE(ui.MenuItem(MENU_UNDO).active());
+  EXPECT_STREQ(ui.MenuItem(MENU_REDO).label(), "Redo");
+  EXPECT_EQ(ui.m_pStatusBar->Info(), "untitled, unsaved");
+
+  g_bSolverTimerArmed = 0;
+  ui.PickMenuItem(MENU_UNDO);
+  ui.UpdateSceneUI();
+  EXPECT_TRUE(m_pGrid->m_lstPointCstr.empty());
+  EXPECT_STREQ(ui.MenuItem(MENU_REDO).label(), "Redo move constraint");
+  EXPECT_EQ(ui.m_pStatusBar->Info(), "untitled");
+  g_bSolverTimerArmed = 1;
+  ui.PickMenuItem(MENU_REDO);
+  EXPECT_EQ(m_pGrid->m_iPendingHistory, 1) << "carried out at the next tick";
+  EXPECT_TRUE(m_pGrid->m_lstPointCstr.empty());
+  m_pGrid->m_iPendingHistory = 0;
+
+  for (const int highRes : {1, 0}) {
+    g_bHighRes = highRes;
+    ui.UpdateSceneUI();
+    EXPECT_STREQ(ui.m_pbtnSwitchHR_LR->label(), highRes ? "Switch to LR" : "Switch to HR");
+  }
+}
+
 TEST_F(MainWindowTest, InitMenusLeavesTheStartState) {
   Attach();
   CImageViewUI& u = *m_pUI;
