@@ -38,6 +38,7 @@ class CAppHost : public CGridHost {
   void ShowSolverRunning(int running) override;
   void ArmSolverTimer(CGrid& grid) override;
   double TickBudget() override;
+  bool SolveInBackground() override { return true; }
   int Ask(const char* question) override;
   int Choose(const char* question, const char* b0, const char* b1, const char* b2) override;
   int AskPointValues(int flags, double& height, double& gradX, double& gradY) override;

@@ -22,6 +22,12 @@ double g_dLastTickOther = 0.0;
 void UpdateGridTimeout(void* data) {
   CGrid* grid = static_cast<CGrid*>(data);
   if (!grid) return;
+  if (grid->m_bRunSolver && grid->WaitingForSolverJob() && grid->Next_Operation == OP_NONE) {
+    // Nothing to compute or show until the worker answers; the event loop
+    // goes on meanwhile (the views keep the last surface).
+    Fl::repeat_timeout(0.002, UpdateGridTimeout, grid);
+    return;
+  }
   if (grid->m_bRunSolver) {
     const Clock::time_point start = Clock::now();
     grid->UpdateGrid();

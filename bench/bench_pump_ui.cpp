@@ -10,9 +10,14 @@
 //   hr      max level 7, base level 5, 6 position and 2 normal constraints,
 //           switched to high resolution with the surface transmitted
 //           (the window posts OP_TO_HR_TRANSMIT, the batch tool gets --hr)
-//   edit M  max level M (7, 8) fully refined, converged; one position
+//   height M  max level M (7, 8) fully refined, converged; one position
 //           constraint gets a new height (the window edits it as a drag
 //           does, the batch tool loads the edited file)
+//   add M   the same scene; a position constraint is added (the window as
+//           a click does, the batch tool by --pin): the system is rebuilt
+//           and factorised anew
+// The edits also run with the window's views hidden ("no draw"): the gaps
+// are then the model's own, without the drawing.
 #include <FL/Fl.H>
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,6 +38,9 @@
 
 #include "app/MainWindow.h"
 #include "app/Pump.h"
+#include "app/ImageViewUI.h"
+#include "views/GridView.h"
+#include "views/ImageView.h"
 #include "app/Startup.h"
 #include "grid/Grid.h"
 #include "grid/GridGlobals.h"
@@ -120,7 +128,8 @@ struct CRun {
   bool converged = false;
   int iterations = 0;
   int ticks = 0;
-  double gapMs = 0.0;  // the window's longest gap between event-loop turns
+  double gapMs = 0.0;    // the window's longest gap between event-loop turns
+  double frameMs = 0.0;  // the window's drawing of both views, once
 };
 
 // The batch tool as a whole process, its console to a file.
@@ -151,7 +160,14 @@ CRun RunBatch(const std::vector<std::string>& args, const std::string& out) {
   return r;
 }
 
-// The event-loop turns the window makes: the longest time between two.
+// Whether the window's views are hidden while it works.
+bool g_bHideViews = false;
+
+// The event loop's turns, seen by a timer due every millisecond: a turn
+// runs the timers that are due, as it handles the user's input; the
+// longest time between two beats is the longest the window made the user
+// wait. (Time the loop sleeps with nothing to do does not count: the timer
+// wakes it.)
 Clock::time_point g_LastTurn;
 double g_dLongestGap = 0.0;
 bool g_bWatching = false;
@@ -160,6 +176,7 @@ void OnTurn(void*) {
   const Clock::time_point now = Clock::now();
   if (g_bWatching) g_dLongestGap = std::max(g_dLongestGap, Seconds(g_LastTurn, now));
   g_LastTurn = now;
+  Fl::repeat_timeout(0.001, OnTurn);
 }
 
 // The real window: opens `file` as the command line does, lets `prepare`
@@ -182,7 +199,12 @@ CRun RunWindow(const std::string& file, Prepare prepare, Act act) {
   StopSolver(grid);
   for (int k = 0; k < 20; ++k) Fl::wait(0.01);
   prepare(grid);
-  Fl::add_check(OnTurn);
+  // Without drawing, the gaps are the model's own.
+  if (g_bHideViews) {
+    app->m_pUI->m_pGridView->hide();
+    app->m_pUI->m_pImageView->hide();
+  }
+  Fl::add_timeout(0.001, OnTurn);
   g_dLongestGap = 0.0;
   const size_t consoleBefore = quiet.str().size();
   const auto t0 = Clock::now();
@@ -194,7 +216,7 @@ CRun RunWindow(const std::string& file, Prepare prepare, Act act) {
     Fl::wait(0.1);
   r.seconds = Seconds(t0, Clock::now());
   g_bWatching = false;
-  Fl::remove_check(OnTurn);
+  Fl::remove_timeout(OnTurn);
   r.converged = g_iSolverState == SOLVER_CONVERGED;
   r.iterations = grid.m_iNbIter;
   // One iteration-count line per tick.
@@ -202,6 +224,17 @@ CRun RunWindow(const std::string& file, Prepare prepare, Act act) {
   for (size_t at = 0; (at = console.find("SetNumberIter(", at)) != std::string::npos; ++at)
     ++r.ticks;
   r.gapMs = 1e3 * g_dLongestGap;
+  // One frame of both views on the converged surface, as the tick asks for
+  // it: the median of five.
+  std::vector<double> frames;
+  for (int k = 0; k < (g_bHideViews ? 0 : 5); ++k) {
+    const auto f0 = Clock::now();
+    app->m_pUI->m_pGridView->redraw();
+    app->m_pUI->m_pImageView->redraw();
+    Fl::flush();
+    frames.push_back(1e3 * Seconds(f0, Clock::now()));
+  }
+  r.frameMs = frames.empty() ? 0.0 : Median(frames);
   Fl::remove_timeout(UpdateGridTimeout, &grid);
   grid.m_bRunSolver = 0;
   app->m_pUI->m_pMainWindow->hide();
@@ -212,6 +245,7 @@ CRun RunWindow(const std::string& file, Prepare prepare, Act act) {
 }
 
 // Runs the pump until the solver has converged (untimed).
+
 void Settle(CGrid& grid) {
   RestartSolver(grid);
   const auto t0 = Clock::now();
@@ -221,11 +255,12 @@ void Settle(CGrid& grid) {
 }
 
 void PrintRow(const char* scene, const char* who, const std::vector<CRun>& runs, double ref) {
-  std::vector<double> s, gaps;
+  std::vector<double> s, gaps, frames;
   int converged = 0;
   for (const CRun& r : runs) {
     s.push_back(r.seconds);
     gaps.push_back(r.gapMs);
+    frames.push_back(r.frameMs);
     converged += r.converged;
   }
   const double med = Median(s);
@@ -233,8 +268,8 @@ void PrintRow(const char* scene, const char* who, const std::vector<CRun>& runs,
               *std::min_element(s.begin(), s.end()), *std::max_element(s.begin(), s.end()),
               ref > 0.0 ? med / ref : 1.0, converged, runs.size(), runs.back().iterations);
   if (runs.back().ticks > 0)
-    std::printf(" %7d %10.1f %10.1f", runs.back().ticks, Median(gaps),
-                *std::max_element(gaps.begin(), gaps.end()));
+    std::printf(" %7d %10.1f %10.1f %10.1f", runs.back().ticks, Median(gaps),
+                *std::max_element(gaps.begin(), gaps.end()), Median(frames));
   std::printf("\n");
   std::fflush(stdout);
 }
@@ -254,52 +289,84 @@ int main(int argc, char** argv) {
     std::cerr << "bench_pump_ui: cannot write the scenes in " << dir << "\n";
     return 1;
   }
-  std::printf("%-8s %-7s %10s %10s %10s %7s %8s %10s %7s %10s %10s\n", "scene", "who", "median[s]",
-              "min[s]", "max[s]", "ratio", "conv", "iters", "ticks", "gap med", "gap max");
-  std::printf("%-8s %-7s %10s %10s %10s %7s %8s %10s %7s %10s %10s\n", "", "", "", "", "", "", "",
-              "", "", "[ms]", "[ms]");
+  std::printf("%-8s %-7s %10s %10s %10s %7s %8s %10s %7s %10s %10s %10s\n", "scene", "who",
+              "median[s]", "min[s]", "max[s]", "ratio", "conv", "iters", "ticks", "gap med",
+              "gap max", "frame");
+  std::printf("%-8s %-7s %10s %10s %10s %7s %8s %10s %7s %10s %10s %10s\n", "", "", "", "", "", "",
+              "", "", "", "[ms]", "[ms]", "[ms]");
   const std::string out = dir + "/batch.txt";
+  // What the window does: switch to high resolution, give the first
+  // constraint its new height, or add a constraint.
+  enum { HR, HEIGHT, ADD };
   struct CScene {
     const char* name;
     std::vector<std::string> batch;
     std::string windowFile;
-    bool hr;
+    int edit;
   };
   const std::vector<CScene> scenes = {
       {"hr",
        {"--load", dir + "/hr.grid", "--hr", "--converge", "1000000", "--stats"},
        dir + "/hr.grid",
-       true},
-      {"edit 7",
+       HR},
+      {"height 7",
        {"--load", dir + "/edit7.grid", "--converge", "1000000", "--stats"},
        dir + "/full7.grid",
-       false},
-      {"edit 8",
+       HEIGHT},
+      {"height 8",
        {"--load", dir + "/edit8.grid", "--converge", "1000000", "--stats"},
        dir + "/full8.grid",
-       false},
+       HEIGHT},
+      {"add 7",
+       {"--load", dir + "/full7.grid", "--pin", "60", "40", "12", "--converge", "1000000",
+        "--stats"},
+       dir + "/full7.grid",
+       ADD},
+      {"add 8",
+       {"--load", dir + "/full8.grid", "--pin", "60", "40", "12", "--converge", "1000000",
+        "--stats"},
+       dir + "/full8.grid",
+       ADD},
   };
   for (const CScene& sc : scenes) {
-    std::vector<CRun> batch, window;
-    for (int k = 0; k < runs; ++k) {
-      batch.push_back(RunBatch(sc.batch, out));
-      if (sc.hr)
-        window.push_back(RunWindow(
+    std::vector<CRun> batch, window, hidden;
+    auto runWindow = [&sc] {
+      if (sc.edit == HR)
+        return RunWindow(
             sc.windowFile, [](CGrid&) {},
             [](CGrid& g) {
               g.Post(OP_TO_HR_TRANSMIT);
               RestartSolver(g);
-            }));
-      else
-        window.push_back(RunWindow(sc.windowFile, Settle, [](CGrid& g) {
+            });
+      if (sc.edit == HEIGHT)
+        return RunWindow(sc.windowFile, Settle, [](CGrid& g) {
           g.m_lstPointCstr.front()->m_iSelect = 2;
           g.SetSelectedHeight(kEditedHeight);
-        }));
+        });
+      return RunWindow(sc.windowFile, Settle, [](CGrid& g) {
+        CPointCstr pin;
+        pin.m_iFlags = CSTR_POSITION;
+        pin.m_dX = 60;
+        pin.m_dY = 40;
+        pin.m_dHeight = 12;
+        g.AddPointCstr(pin);
+      });
+    };
+    for (int k = 0; k < runs; ++k) {
+      batch.push_back(RunBatch(sc.batch, out));
+      g_bHideViews = false;
+      window.push_back(runWindow());
+      if (sc.edit != HR) {
+        g_bHideViews = true;
+        hidden.push_back(runWindow());
+        g_bHideViews = false;
+      }
     }
     std::vector<double> bs;
     for (const CRun& r : batch) bs.push_back(r.seconds);
     PrintRow(sc.name, "batch", batch, -1.0);
     PrintRow(sc.name, "window", window, Median(bs));
+    if (!hidden.empty()) PrintRow(sc.name, "no draw", hidden, Median(bs));
   }
   double load[3];
   if (getloadavg(load, 3) == 3)

@@ -17,6 +17,7 @@
 #include "illumination/InterpCoefs.h"
 #include "solver/DepthMap.h"
 #include "solver/DirectSolver.h"
+#include "solver/SolverJob.h"
 #include "solver/SparseRow.h"
 
 class CQuadT;
@@ -394,12 +395,40 @@ class CGrid {
   // Heights and coefficients by point number onto the grid positions.
   void ScatterSolution();
   // The exact solver shared by the direct mode and the convergence test;
-  // made when first needed.
+  // made when first needed. While a job solves (m_SolverJob.Busy()) it is
+  // the job's.
   CDirectSolver& Direct();
   std::unique_ptr<CDirectSolver, CDirectSolverDeleter> m_pDirect;
+  // The exact solves of the convergence test and of the direct mode run as
+  // jobs, on a worker thread when the host says so (SolveInBackground): the
+  // interface thread goes on (the iteration, or the views with the last
+  // surface) and takes the answer at a later slice or tick. Declared after
+  // the solver, so that it goes first and waits for its solve.
+  CSolverJob m_SolverJob;
+  enum { JOB_MEASURE, JOB_DIRECT };
+  // The energy as the jobs read it: a copy made once per system version.
+  std::shared_ptr<const CCsrMatrix> SharedEnergy();
+  std::shared_ptr<const CCsrMatrix> m_pSharedH;
+  int m_iSharedHVersion = -1;
+  int m_iRestarts = 0;        // restarts of the iteration: what a measure belongs to
+  int m_iDirectRequests = 0;  // direct solves asked for: what a direct answer belongs to
+  std::vector<double> m_pfMeasureHeights;  // the surface being measured
+  // A small-value verdict (VERDICT_RR or VERDICT_PP, -1 none) waiting for
+  // its measure, with its value: the iteration does not go on meanwhile.
+  int m_iWaitingVerdict = -1;
+  double m_dWaitingValue = 0.0;
+  // The tick has nothing to do until the worker answers (a direct solve, a
+  // breakdown's measure): the pump waits without ticking.
+  bool WaitingForSolverJob() const;
   // Distance (max norm) of the current surface from the nearest constrained
-  // minimum and that minimum's height range; false when it cannot be had.
-  bool MeasureSolverError(double* error, double* range);
+  // minimum and that minimum's height range. MEASURE_DONE with both set,
+  // MEASURE_NONE when it cannot be had, MEASURE_PENDING while the job that
+  // measures works (call again later: the answer is for the surface of the
+  // first call, as long as the iteration did not restart).
+  enum { MEASURE_DONE, MEASURE_NONE, MEASURE_PENDING };
+  int MeasureSolverError(double* error, double* range);
+  int FinishMeasure(const CSolverJob::COutput& out, double* error, double* range);
+  void ApplyDirectAnswer(const CSolverJob::COutput& out);
   // The one place that decides whether the iteration goes on: called with
   // (r, Kr) (VERDICT_RR) and (Kp, Kp) (VERDICT_PP) at the start of every
   // iteration, at the end of a slice, and when a number stopped being
@@ -418,6 +447,8 @@ class CGrid {
     int slices = 0, nextMeasure = 0, gap = 1;
     double bestError = -1.0;
     int bestIter = 0;
+    bool measuring = false;   // a slice end's measure is under way
+    double measuredRn = 0.0;  // |r| of the surface it measures
   } m_Convergence;
   std::vector<double> m_pfSafeCoef, m_pfSafeLambda;  // the slice's finite start
 

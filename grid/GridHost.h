@@ -98,6 +98,10 @@ class CGridHost {
   // another until then (or until the solver stops or an operation is
   // posted). 0: one slice per tick.
   virtual double TickBudget() = 0;
+  // Whether the exact solves (the convergence test's reference, the direct
+  // mode) run on a worker thread while the interface goes on; without one
+  // the model waits for them, and its results do not depend on timing.
+  virtual bool SolveInBackground() = 0;
   // Forget the curve points clicked so far in the image plane.
   virtual void DropClickedCurvePoints() = 0;
   // Choose and read a photograph for the grid ("Load Image").
@@ -146,6 +150,7 @@ class CHeadlessHost : public CGridHost {
   void CheckEvents() override {}
   void ArmSolverTimer(CGrid&) override {}
   double TickBudget() override { return 0.0; }
+  bool SolveInBackground() override { return false; }
   void DropClickedCurvePoints() override {}
   void LoadImageCommand(CGrid&) override {}
   bool OpenPhotograph(const std::string&) override { return false; }

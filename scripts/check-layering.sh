@@ -23,6 +23,7 @@ layers=(tools app views scissors io illumination solver grid base)
 grid_may_include=(
   solver/SparseRow.h          # the energy's sparse rows
   solver/DirectSolver.h       # the direct solver
+  solver/SolverJob.h          # the direct solver's jobs on a worker thread
   solver/PointCstr.h          # the point-constraint list
   solver/Contour.h            # the curve list
   solver/ContourAttributes.h  # the curve editor's answers, for the headless host

@@ -197,6 +197,7 @@ void RestartIteration(CGrid& g, bool perturbed) {
   g.m_pfP = g.m_pfR;
   g.m_pfAP = g.m_pfAR;
   g.m_Convergence = CGrid::CConvergence();
+  ++g.m_iRestarts;  // a measure under way is of the iteration before
   g.m_Convergence.rarMax = std::fabs(g.m_dRAR);
   g.m_Convergence.r0 = std::sqrt(DotN(g.m_pfR, g.m_pfR));
 }
@@ -241,7 +242,28 @@ void CGrid::ScatterSolution() {
   }
 }
 
-bool CGrid::MeasureSolverError(double* error, double* range) {
+std::shared_ptr<const CCsrMatrix> CGrid::SharedEnergy() {
+  UpdateSolverTables();
+  if (!m_pSharedH || m_iSharedHVersion != m_iSystemVersion) {
+    m_pSharedH = std::make_shared<const CCsrMatrix>(m_csrH);
+    m_iSharedHVersion = m_iSystemVersion;
+  }
+  return m_pSharedH;
+}
+
+bool CGrid::WaitingForSolverJob() const {
+  return m_SolverJob.Busy() && !m_SolverJob.Ready() &&
+         (m_iWaitingVerdict >= 0 || m_iWaveMode == WAVE_DIRECT);
+}
+
+int CGrid::MeasureSolverError(double* error, double* range) {
+  // The answer to an earlier call, if it is for this iteration.
+  if (m_SolverJob.Busy()) {
+    if (!m_SolverJob.Ready()) return MEASURE_PENDING;
+    const bool mine = m_SolverJob.Kind() == JOB_MEASURE && m_SolverJob.Tag() == m_iRestarts;
+    const CSolverJob::COutput out = m_SolverJob.Collect();
+    if (mine) return FinishMeasure(out, error, range);
+  }
   const int n = m_iNbAPoints, m = m_iNbConstraints;
   std::vector<double> h(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n), rh(n), rb(m);
   invWTimes(h.data());
@@ -261,55 +283,91 @@ bool CGrid::MeasureSolverError(double* error, double* range) {
     rb[k] = m_pfCstrValues[k] - m_SparseC[k].Dot(h.data());
     zero = zero && rb[k] == 0.0;
   }
-  if (!AllFinite(rh.data(), n) || !AllFinite(rb.data(), m)) return false;
+  if (!AllFinite(rh.data(), n) || !AllFinite(rb.data(), m)) return MEASURE_NONE;
   if (zero) {
     *error = 0.0;
     *range = Scale(h, Range(h));
-    return true;
+    return MEASURE_DONE;
   }
-  if (n > kMaxReferencePoints) return false;
-  CDirectSolver& direct = Direct();
-  if (!direct.Prepare(m_csrH, m_SparseC.data(), m)) return false;
-  std::vector<double> u(n, 0.0), v(m);
-  if (!direct.Solve(rh.data(), rb.data(), u.data(), v.data())) return false;
+  if (n > kMaxReferencePoints) return MEASURE_NONE;
+  // The smallest correction u of the surface: K [u; v] = [rh; rb].
+  CSolverJob::CInput in;
+  in.H = SharedEnergy();
+  in.rows = m_SparseC;
+  in.fh = std::move(rh);
+  in.fb = std::move(rb);
+  in.x.assign(n, 0.0);
+  m_pfMeasureHeights = std::move(h);
+  m_SolverJob.Start(Direct(), std::move(in), Host().SolveInBackground(), JOB_MEASURE, m_iRestarts);
+  if (!m_SolverJob.Ready()) return MEASURE_PENDING;
+  return FinishMeasure(m_SolverJob.Collect(), error, range);
+}
+
+int CGrid::FinishMeasure(const CSolverJob::COutput& out, double* error, double* range) {
+  if (!out.prepared || !out.solved || out.x.size() != m_pfMeasureHeights.size())
+    return MEASURE_NONE;
+  std::vector<double>& h = m_pfMeasureHeights;
   double e = 0.0;
-  for (int i = 0; i < n; ++i) {
-    e = std::max(e, std::fabs(u[i]));
-    h[i] += u[i];
+  for (size_t i = 0; i < h.size(); ++i) {
+    e = std::max(e, std::fabs(out.x[i]));
+    h[i] += out.x[i];
   }
   *error = e;
   *range = Scale(h, Range(h));
-  return true;
+  return MEASURE_DONE;
 }
 
 void CGrid::DirectSolve() {
   const int n = m_iNbAPoints, m = m_iNbConstraints;
   if (static_cast<int>(m_pfLambda.size()) != m) ResizeLambda();
   if (m_iNbIterPerStep < 0) return;
+  if (m_SolverJob.Busy()) {
+    // The views keep the last surface until the worker answers.
+    if (!m_SolverJob.Ready()) return;
+    const bool mine = m_SolverJob.Kind() == JOB_DIRECT && m_SolverJob.Tag() == m_iDirectRequests;
+    const CSolverJob::COutput out = m_SolverJob.Collect();
+    // An answer for a system edited since is dropped; the edit set
+    // m_iNbIter to 0 or -1, and the solve starts again below.
+    if (mine && m_iNbIter > 0) {
+      ApplyDirectAnswer(out);
+      return;
+    }
+  }
   // Nothing changed since the last solve (a Resume): it stands.
   if (m_iNbIter > 0) {
     SolverConverged(*this);
     return;
   }
-  UpdateSolverTables();
-  CDirectSolver& direct = Direct();
-  if (!direct.Prepare(m_csrH, m_SparseC.data(), m)) {
-    std::cout << "CGrid::DirectSolve() : " << direct.Error() << "; the surface is kept"
-              << std::endl;
+  // The coefficients of this mode are the heights; they are the start.
+  CSolverJob::CInput in;
+  in.H = SharedEnergy();
+  in.rows = m_SparseC;
+  if (m_pfDepthRhs.size() == static_cast<size_t>(n)) in.fh = m_pfDepthRhs;
+  in.fb = m_pfCstrValues;
+  in.fb.resize(m);
+  in.x.assign(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n);
+  // m_iNbIter 1 marks the solve asked for; an edit meanwhile sets it back.
+  m_iNbIter = 1;
+  m_SolverJob.Start(Direct(), std::move(in), Host().SolveInBackground(), JOB_DIRECT,
+                    ++m_iDirectRequests);
+  if (m_SolverJob.Ready()) ApplyDirectAnswer(m_SolverJob.Collect());
+}
+
+void CGrid::ApplyDirectAnswer(const CSolverJob::COutput& out) {
+  const size_t n = m_iNbAPoints, m = m_iNbConstraints;
+  if (!out.prepared) {
+    std::cout << "CGrid::DirectSolve() : " << out.error << "; the surface is kept" << std::endl;
     StopSolver(*this);
     return;
   }
-  // The coefficients of this mode are the heights; they are the start.
-  std::vector<double> h(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n), mu(m);
-  const double* fh = m_pfDepthRhs.size() == static_cast<size_t>(n) ? m_pfDepthRhs.data() : nullptr;
-  if (!direct.Solve(fh, m_pfCstrValues.data(), h.data(), mu.data())) {
+  if (!out.solved || out.x.size() != n || out.mu.size() != m) {
     std::cout << "CGrid::DirectSolve() : the solution is not finite; the surface is kept"
               << std::endl;
     StopSolver(*this);
     return;
   }
-  std::copy(h.begin(), h.end(), m_pfWaveCoef.begin());
-  std::copy(mu.begin(), mu.end(), m_pfLambda.begin());
+  std::copy(out.x.begin(), out.x.end(), m_pfWaveCoef.begin());
+  std::copy(out.mu.begin(), out.mu.end(), m_pfLambda.begin());
   m_iNbIter = 1;
   SolverConverged(*this);
 }
@@ -321,7 +379,7 @@ int CGrid::ConvergenceVerdict(int when, double value) {
   const bool smallValue = when == VERDICT_RR || when == VERDICT_PP;
   // First what the iteration does next, and the console line that says why
   // it stops; then that is done, in one place.
-  enum { GO_ON, CONVERGED, STOP, RESTART, NOT_FINITE } next = GO_ON;
+  enum { GO_ON, CONVERGED, STOP, RESTART, NOT_FINITE, WAIT } next = GO_ON;
   std::string line;
   // Formats as the console does; made only when the iteration stops.
   const auto say = [&line](const auto&... parts) {
@@ -342,26 +400,40 @@ int CGrid::ConvergenceVerdict(int when, double value) {
     top = std::max(top, std::fabs(value));
     if (std::fabs(value) <= 1e-30 * top || value == 0.0) {
       double error, range;
-      const bool measured = MeasureSolverError(&error, &range);
-      if (!measured || error <= kTolerance * range)
+      const int measured = MeasureSolverError(&error, &range);
+      if (measured == MEASURE_PENDING)
+        next = WAIT;
+      else if (measured == MEASURE_NONE || error <= kTolerance * range)
         next = CONVERGED;
       else
         next = cv.slices < 0 ? STOP : RESTART;  // a breakdown restarts once
-      if (next != RESTART)
+      if (next != RESTART && next != WAIT)
         say(when == VERDICT_RR ? "|r_rr| is too small " : "|pp_pp| is too small ", value);
     }
   } else {
     // End of a slice: measure when it is worth it, stop when within tolerance.
     if (cv.slices < 0) cv.slices = 0;
     ++cv.slices;
-    const double rn = std::sqrt(DotN(m_pfR, m_pfR));
-    const bool measure = cv.kappa < 0.0
-                             ? rn <= 1e-6 * cv.r0 || cv.slices >= 100
-                             : cv.slices >= cv.nextMeasure || cv.kappa * rn <= cv.lastTolerance;
+    double rn = std::sqrt(DotN(m_pfR, m_pfR));
+    const bool measure = cv.measuring || (cv.kappa < 0.0 ? rn <= 1e-6 * cv.r0 || cv.slices >= 100
+                                                         : cv.slices >= cv.nextMeasure ||
+                                                               cv.kappa * rn <= cv.lastTolerance);
     double error = 0.0, range = 0.0;
-    if (!measure) {
-      // Not yet worth an exact measure.
-    } else if (cv.noReference || !MeasureSolverError(&error, &range)) {
+    // A measure under way answers for the surface of the slice end that
+    // asked for it; the iteration goes on meanwhile.
+    const int measured =
+        !measure || cv.noReference ? MEASURE_NONE : MeasureSolverError(&error, &range);
+    if (measured == MEASURE_PENDING && !cv.measuring) cv.measuredRn = rn;
+    cv.measuring = measured == MEASURE_PENDING;
+    if (cv.measuring) {
+      // The answer comes at a later slice end.
+    } else if (measure && measured == MEASURE_DONE && cv.measuredRn > 0.0) {
+      rn = cv.measuredRn;
+      cv.measuredRn = 0.0;
+    }
+    if (!measure || cv.measuring) {
+      // Not yet worth an exact measure, or not there yet.
+    } else if (cv.noReference || measured == MEASURE_NONE) {
       // No exact reference: the residual relative to its start.
       if (rn <= 1e-12 * cv.r0) {
         next = CONVERGED;
@@ -415,6 +487,11 @@ int CGrid::ConvergenceVerdict(int when, double value) {
       RestartIteration(*this, true);
       cv.slices = -1;  // after the restart, which starts the count afresh
       break;
+    case WAIT:
+      // The slice ends here; the next one takes the measure's answer first.
+      m_iWaitingVerdict = when;
+      m_dWaitingValue = value;
+      return VERDICT_STOP;
     case GO_ON:
       break;
   }
@@ -458,6 +535,18 @@ void CGrid::IterateSolver() {
   // changed without a restart) cannot be continued.
   m_pfSafeCoef.assign(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n);
   m_pfSafeLambda = m_pfLambda;
+  // A breakdown waits for the measure that tells whether it is the
+  // minimum; an edit since makes the question moot.
+  if (m_iWaitingVerdict >= 0) {
+    if (m_iNbIter == 0 || static_cast<int>(m_pfP.size()) != n + m) {
+      m_iWaitingVerdict = -1;
+    } else {
+      if (m_SolverJob.Busy() && !m_SolverJob.Ready()) return;
+      const int when = m_iWaitingVerdict;
+      m_iWaitingVerdict = -1;
+      if (ConvergenceVerdict(when, m_dWaitingValue) == VERDICT_STOP) return;
+    }
+  }
   if (m_iNbIter == 0 || static_cast<int>(m_pfP.size()) != n + m ||
       static_cast<int>(m_SolveUnits.row.size()) != m)
     RestartIteration(*this);

@@ -7,6 +7,7 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -388,6 +389,57 @@ TEST_F(DirectTest, ManyConstraintsGiveTheDenseSolution) {
     }
     EXPECT_EQ(grid->Direct().Factorisations(), 1);
   }
+}
+
+// The window's host: the exact solves (the direct mode, the iteration's
+// convergence measure) run on a worker thread while the ticks go on.
+class CBackgroundHost : public CRecordingHost {
+ public:
+  bool SolveInBackground() override { return true; }
+};
+
+// A worker thread changes no result: the direct surface is the same, and
+// the iteration stops within the tolerance of the same minimum, before and
+// after an edit (a constraint's new height).
+TEST_F(DirectTest, SolvesOnAWorkerThreadGiveTheSameSurfaces) {
+  const std::vector<CScene> scenes = Scenes();
+  CBackgroundHost background;
+  for (int s : {1, 5})
+    for (int mode : {WAVE_NEW, WAVE_DIRECT}) {
+      SCOPED_TRACE(scenes[s].name + ", " + ModeName(mode));
+      std::vector<double> surfaces[2][2];  // [worker][before, after the edit]
+      for (int worker = 0; worker < 2; ++worker) {
+        Build(4, mode);
+        if (worker) grid->SetHost(&background);
+        scenes[s].make(*this);
+        Assemble();
+        for (int edit = 0; edit < 2; ++edit) {
+          if (edit) {
+            CPointCstr& c = *grid->m_lstPointCstr.front();
+            c.m_iSelect = 2;
+            grid->SetSelectedHeight(c.m_dHeight + 3.0);
+          }
+          // Ticks go on while the worker solves: the cap is on the clock.
+          CConsoleCapture console;
+          grid->m_bRunSolver = 1;
+          g_iSolverState = SOLVER_RUNNING;
+          const auto t0 = std::chrono::steady_clock::now();
+          while (grid->m_bRunSolver &&
+                 std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60))
+            grid->UpdateGrid();
+          ASSERT_EQ(g_iSolverState, SOLVER_CONVERGED) << console.Text();
+          surfaces[worker][edit] = Heights();
+        }
+        EXPECT_FALSE(grid->m_SolverJob.Busy());
+      }
+      for (int edit = 0; edit < 2; ++edit) {
+        const double range = std::max(Range(surfaces[0][edit]), 1.0);
+        const double tolerance = mode == WAVE_DIRECT ? 1e-9 : 2e-6;
+        EXPECT_LT(MaxDiff(surfaces[1][edit], surfaces[0][edit]), tolerance * range)
+            << (edit ? "after the edit" : "first");
+      }
+      grid->SetHost(&host);
+    }
 }
 
 }  // namespace
