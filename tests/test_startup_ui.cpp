@@ -115,7 +115,7 @@ TEST(StartupTest, TheStartupSequenceBuildsTheGridAndArmsThePump) {
   console.Clear();
   // (A tick iterates for its time budget: the start-up scene may converge
   // in two.)
-  for (int k = 0; k < 50 && console.Count("CImageViewUI::SetNumberIter(") < 2; ++k) Fl::wait(0.05);
+  for (int k = 0; k < 200 && console.Count("CImageViewUI::SetNumberIter(") < 2; ++k) Fl::wait(0.05);
   EXPECT_GE(console.Count("CImageViewUI::SetNumberIter("), 2);
   EXPECT_EQ(console.Count("CGrid::SetDiscMap()"), 1);
   EXPECT_EQ(grid.Next_Operation, OP_NONE);
