@@ -460,6 +460,10 @@ class CGrid {
   std::shared_ptr<const CDepthMap> m_pDepthMap;
   void SetDepthMap(std::shared_ptr<const CDepthMap> map);
   void RemoveDepthMap();
+  // A map taken from the photograph's brightness follows the photograph:
+  // SetPhotograph calls this, so that a scene whose map is the photograph
+  // gets it back when its photograph is opened after the scene.
+  void RetakeDepthFromPhotograph();
   // Adds w a_p t_p on the diagonal of m_SparseH and fills m_pfDepthRhs;
   // called by SetSparseH after the smoothness terms.
   void AddDepthTerm();

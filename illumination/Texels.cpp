@@ -153,6 +153,7 @@ bool CGrid::SetPhotograph(const unsigned char* rows, int width, int height, int 
   m_iTexHeight = th;
   g_pTexelGrid = this;
   InitializeCoordsTexels();
+  RetakeDepthFromPhotograph();
   return true;
 }
 

@@ -15,22 +15,6 @@
 
 namespace {
 
-// Luminance (Rec. 709) of an 8-bit RGB pixel as a 16-bit sample.
-uint16_t Luminance16(const unsigned char* rgb) {
-  const double y = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
-  return static_cast<uint16_t>(std::lround(std::min(255.0, y) * 257.0));
-}
-
-// Rows bottom-up of packed RGB into grey samples top row first.
-void GreyFromRgb(const unsigned char* rows, int w, int h, size_t rowBytes,
-                 std::vector<uint16_t>& out) {
-  out.resize(static_cast<size_t>(w) * h);
-  for (int r = 0; r < h; ++r) {
-    const unsigned char* in = rows + rowBytes * (h - 1 - r);
-    for (int c = 0; c < w; ++c) out[static_cast<size_t>(r) * w + c] = Luminance16(in + 3 * c);
-  }
-}
-
 bool ParseFinite(const std::string& s, double& v) {
   std::istringstream is(s);
   is.imbue(std::locale::classic());
@@ -83,10 +67,9 @@ bool ReadDepthMapFile(const std::string& file, CDepthMap& map, std::string& why)
       if (why.empty()) why = "not a PNG, JPEG or BMP picture that can be read";
       return false;
     }
-    GreyFromRgb(data, w, h, static_cast<size_t>(3) * w, read.m_vGrey);
+    read.SetFromPicture(data, w, h, static_cast<size_t>(3) * w);
+    read.m_bFromPhoto = false;
     std::free(data);
-    read.m_iWidth = w;
-    read.m_iHeight = h;
   }
   read.m_sFile = Absolute(file);
   map = std::move(read);
@@ -95,12 +78,7 @@ bool ReadDepthMapFile(const std::string& file, CDepthMap& map, std::string& why)
 
 void DepthMapFromPicture(const unsigned char* rows, int width, int height, size_t rowBytes,
                          CDepthMap& map) {
-  GreyFromRgb(rows, width, height, rowBytes, map.m_vGrey);
-  map.m_iWidth = width;
-  map.m_iHeight = height;
-  map.m_bOwnHeights = false;
-  map.m_bFromPhoto = true;
-  map.m_sFile.clear();
+  map.SetFromPicture(rows, width, height, rowBytes);
 }
 
 bool DepthMapFromPhotograph(const CGrid& grid, CDepthMap& map, std::string& why) {

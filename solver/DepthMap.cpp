@@ -44,6 +44,24 @@ double CDepthMap::GreyAt(double fx, double fy) const {
          b * ((1 - a) * at(c0, r1) + a * at(c1, r1));
 }
 
+void CDepthMap::SetFromPicture(const unsigned char* rows, int width, int height, size_t rowBytes) {
+  m_vGrey.resize(static_cast<size_t>(width) * height);
+  for (int r = 0; r < height; ++r) {
+    const unsigned char* in = rows + rowBytes * (height - 1 - r);
+    for (int c = 0; c < width; ++c) {
+      const unsigned char* p = in + 3 * c;
+      const double y = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+      m_vGrey[static_cast<size_t>(r) * width + c] =
+          static_cast<uint16_t>(std::lround(std::min(255.0, y) * 257.0));
+    }
+  }
+  m_iWidth = width;
+  m_iHeight = height;
+  m_bOwnHeights = false;
+  m_bFromPhoto = true;
+  m_sFile.clear();
+}
+
 double CDepthMap::HeightAt(double fx, double fy, double side) const {
   double black, white;
   Heights(side, &black, &white);

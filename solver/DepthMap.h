@@ -9,6 +9,7 @@
 // its ymax edge.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,4 +63,8 @@ class CDepthMap {
   double GreyAt(double fx, double fy) const;
   // The height at that place.
   double HeightAt(double fx, double fy, double side) const;
+  // The samples become a picture's luminance (Rec. 709): `rows` bottom-up,
+  // packed RGB rows of `rowBytes` bytes; the map is then one taken from the
+  // photograph.
+  void SetFromPicture(const unsigned char* rows, int width, int height, size_t rowBytes);
 };

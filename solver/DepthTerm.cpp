@@ -149,6 +149,17 @@ void CGrid::SetDepthMap(std::shared_ptr<const CDepthMap> map) {
   m_iNbIter = -1;
 }
 
+void CGrid::RetakeDepthFromPhotograph() {
+  if (!m_pDepthMap || !m_pDepthMap->m_bFromPhoto || m_pucTexOriginal.empty() ||
+      m_iImageWidth <= 0 || m_iImageHeight <= 0)
+    return;
+  auto map = std::make_shared<CDepthMap>();
+  map->m_Mapping = m_pDepthMap->m_Mapping;
+  map->SetFromPicture(m_pucTexOriginal.data(), m_iImageWidth, m_iImageHeight,
+                      static_cast<size_t>(3) * m_iTexWidth);
+  SetDepthMap(std::move(map));
+}
+
 void CGrid::RemoveDepthMap() {
   if (!m_pDepthMap) return;
   m_pDepthMap.reset();

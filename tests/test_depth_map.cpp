@@ -381,6 +381,39 @@ TEST_F(DepthSceneTest, TheOwnHeightExportReadBackGivesTheSameSurface) {
   }
 }
 
+// The same through the batch tool: --png16 of a pinned scene, then --depth
+// of that file alone in a fresh grid.
+TEST_F(DepthSceneTest, TheBatchToolReadsItsOwnHeightExportBack) {
+  const std::string png = dir.File("export.png"), first = dir.File("first.grid"),
+                    second = dir.File("second.grid");
+  const CBatchRun a = Batch(
+      {"--seed", "1",  "--level",    "7",  "--basis", "direct", "--pin", "30",  "30",     "5",
+       "--pin",  "70", "40",         "15", "--pin",   "40",     "75",    "-4",  "--pin",  "80",
+       "80",     "8",  "--converge", "5",  "--png16", png,      "129",   "129", "--save", first});
+  ASSERT_EQ(a.rc, 0) << a.err;
+  const CBatchRun b = Batch({"--seed", "2", "--level", "7", "--basis", "new", "--depth", png,
+                             "--converge", "20000", "--stats", "--save", second});
+  ASSERT_EQ(b.rc, 0) << b.err;
+  EXPECT_NE(b.out.find("converged=1"), std::string::npos) << b.out;
+  std::vector<double> before;
+  double range = 0.0;
+  for (const std::string& f : {first, second}) {
+    Build(WAVE_NEW);
+    CConsoleCapture quiet;
+    ASSERT_TRUE(grid->Load(f.c_str()));
+    if (before.empty()) {
+      for (int k = 0; k < grid->m_iNbAPoints; ++k) before.push_back(grid->m_pfHeights[k]);
+      range = grid->m_dMaxHeight - grid->m_dMinHeight;
+      continue;
+    }
+    ASSERT_EQ(static_cast<size_t>(grid->m_iNbAPoints), before.size());
+    double worst = 0.0;
+    for (int k = 0; k < grid->m_iNbAPoints; ++k)
+      worst = std::max(worst, std::fabs(grid->m_pfHeights[k] - before[k]));
+    EXPECT_LE(worst, 0.01 * range) << "range " << range;
+  }
+}
+
 // The data term makes the direct mode's system definite: with no
 // constraint at all and a part of the surface cut off by a closed [p]
 // curve, every point has a height and none is left to the start.

@@ -208,3 +208,34 @@ TEST_F(SceneReferencesTest, AMissingMapIsReportedTheRestLoadsAndTheReferenceIsKe
 }
 
 }  // namespace
+
+namespace {
+
+// A map taken from the photograph's brightness comes back with the
+// photograph: opened before the scene, or after it.
+TEST_F(SceneReferencesTest, AMapFromThePhotographFollowsThePhotograph) {
+  const unsigned char bright[12] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  auto map = std::make_unique<CDepthMap>();
+  map->m_bFromPhoto = true;
+  map->m_Mapping.dWeight = 3.0;
+  grid->SetDepthMap(std::move(map));
+  const std::string path = dir.File("s.grid");
+  Save(path);
+  host.m_vMessages.clear();
+  ASSERT_TRUE(grid->Load(path.c_str()));
+  ASSERT_TRUE(grid->m_pDepthMap);
+  EXPECT_FALSE(grid->m_pDepthMap->HasSamples());
+  EXPECT_EQ(host.m_vMessages.size(), 1u);
+  ASSERT_TRUE(grid->SetPhotograph(bright, 2, 2, 6));
+  ASSERT_TRUE(grid->m_pDepthMap && grid->m_pDepthMap->HasSamples());
+  EXPECT_TRUE(grid->m_pDepthMap->m_bFromPhoto);
+  EXPECT_EQ(grid->m_pDepthMap->m_Mapping.dWeight, 3.0);
+  EXPECT_EQ(grid->m_pDepthMap->GreyAt(0.5, 0.5), 1.0);
+  EXPECT_EQ(grid->m_iNbIter, -1);
+  // With the photograph there, a load takes its brightness at once.
+  ASSERT_TRUE(grid->Load(path.c_str()));
+  ASSERT_TRUE(grid->m_pDepthMap && grid->m_pDepthMap->HasSamples());
+  EXPECT_EQ(grid->m_pfDepthRhs.size(), static_cast<size_t>(grid->m_iNbAPoints));
+}
+
+}  // namespace
