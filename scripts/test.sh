@@ -26,12 +26,15 @@ if command -v npm >/dev/null 2>&1 && [ ! -d build/node_modules/gltf-validator ];
     echo "gltf-validator could not be installed: the glTF reader test will skip"
 fi
 
-# The interface suites drive real windows on virtual displays side by side;
-# on a heavily loaded machine one of them can now and then miss a deadline.
-# A test that fails is run once more, and fails the run if it fails again.
+# The interface suites drive real windows side by side on one virtual
+# display (started with a number Xvfb picks, so that no other server takes
+# it); the end-to-end suites start displays of their own the same way.
+# Some end-to-end suites still lose a drag or a click on a machine with
+# every core busy: a test that fails is run once more, and fails the run if
+# it fails again.
 ctest_args=(--test-dir build --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:2)
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' ctest "${ctest_args[@]}"
+  ./scripts/with-xvfb.sh ctest "${ctest_args[@]}"
 else
   ctest "${ctest_args[@]}"
 fi

@@ -88,8 +88,13 @@ TEST(GridViewEndToEnd, TheProgramShowsTheStartupSurfaceAndALeftDragTurnsIt) {
       },
       30);
   ASSERT_TRUE(read);
+  if (!(tilted.last - tilted.first < (top.last - top.first) * 0.9))
+    display.Screenshot(std::string(PHOTORELIEF_BUILD_DIR) + "/gridview_e2e_drag.png");
   EXPECT_GT(tilted.count, 2000);
-  EXPECT_LT(tilted.last - tilted.first, (top.last - top.first) * 0.9);
+  EXPECT_LT(tilted.last - tilted.first, (top.last - top.first) * 0.9)
+      << "see gridview_e2e_drag.png in the build folder\n"
+      << program.Console().substr(program.Console().size() > 3000 ? program.Console().size() - 3000
+                                                                  : 0);
   EXPECT_GT(tilted.last - tilted.first, (top.last - top.first) * 0.3);
 }
 
