@@ -412,6 +412,7 @@ CImageViewUI::~CImageViewUI() {
   }
   delete m_pScissors;
   delete m_pRecorder;
+  Fl::remove_timeout(RaiseLightPanel, m_pLightUI);
   delete m_pLightUI;
   delete m_pDrawingOptions;
   delete m_pPopupWindow;
@@ -797,6 +798,8 @@ void CImageViewUI::cb_m_pbtnLightSources(Fl_Widget* w, void*) {
   if (ui) ui->ToggleLightPanel();
 }
 
+void CImageViewUI::RaiseLightPanel(void* panel) { static_cast<CLightUI*>(panel)->show(); }
+
 void CImageViewUI::ToggleLightPanel() {
   if (!m_pLightUI) return;
   if (m_pLightUI->shown()) {
@@ -805,6 +808,10 @@ void CImageViewUI::ToggleLightPanel() {
   } else {
     m_pLightUI->show();
     m_pbtnLightSources->value(1);
+    // Picked from the menu, the panel would come up under the main window
+    // once the menu closes: it is raised again when the events of the pick
+    // are over.
+    Fl::add_timeout(0.0, RaiseLightPanel, m_pLightUI);
   }
   // The menu's check mark shows whether the panel is up.
   if (m_pLightUI->shown())

@@ -238,6 +238,8 @@ class CImageViewUI {
   void AttachLightPanel();
   // The "Light sources" button's action: shows or hides the light panel.
   void ToggleLightPanel();
+  // Shows the light panel again, on top (a timeout's callback).
+  static void RaiseLightPanel(void* panel);
   // Makes the animation panel for the attached grid.
   void AttachRecorderPanel();
 

@@ -33,8 +33,12 @@ const CPointCstr* SelectedPoint(const CGrid& g) {
 
 }  // namespace
 
+// Steps asked for but not yet carried out count: two undos and a redo
+// pressed before a tick are two undos and a redo at the tick.
 void CImageViewUI::Undo() {
-  if (!m_pGrid || !m_pGrid->History().CanUndo()) return;
+  if (!m_pGrid) return;
+  const CSceneHistory& h = m_pGrid->History();
+  if (static_cast<long>(h.UndoCount()) + m_pGrid->m_iPendingHistory <= 0) return;
   // A tick may be in the middle of a solver slice, or a rebuild under way:
   // the scene is replaced between ticks.
   if (g_bSolverTimerArmed || m_pGrid->IsBusy())
@@ -44,7 +48,9 @@ void CImageViewUI::Undo() {
 }
 
 void CImageViewUI::Redo() {
-  if (!m_pGrid || !m_pGrid->History().CanRedo()) return;
+  if (!m_pGrid) return;
+  const CSceneHistory& h = m_pGrid->History();
+  if (static_cast<long>(h.RedoCount()) - m_pGrid->m_iPendingHistory <= 0) return;
   if (g_bSolverTimerArmed || m_pGrid->IsBusy())
     ++m_pGrid->m_iPendingHistory;
   else

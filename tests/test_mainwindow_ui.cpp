@@ -295,11 +295,14 @@ TEST_F(MainWindowTest, TheEditMenuNamesItsStepsAndTheSwitchTheOtherResolution) {
   EXPECT_TRUE(m_pGrid->m_lstPointCstr.empty());
   EXPECT_STREQ(ui.MenuItem(MENU_REDO).label(), "Redo move constraint");
   EXPECT_EQ(ui.m_pStatusBar->Info(), "untitled");
+  // While the pump runs they wait for the tick, and count: redo, undo and
+  // redo again before it are one redo; a second redo has nothing to do.
   g_bSolverTimerArmed = 1;
-  ui.PickMenuItem(MENU_REDO);
+  for (const int item : {MENU_REDO, MENU_UNDO, MENU_REDO, MENU_REDO}) ui.PickMenuItem(item);
   EXPECT_EQ(m_pGrid->m_iPendingHistory, 1) << "carried out at the next tick";
   EXPECT_TRUE(m_pGrid->m_lstPointCstr.empty());
-  m_pGrid->m_iPendingHistory = 0;
+  m_pGrid->RunPendingHistory();
+  EXPECT_EQ(m_pGrid->m_lstPointCstr.size(), 1u);
 
   for (const int highRes : {1, 0}) {
     g_bHighRes = highRes;

@@ -289,7 +289,7 @@ TEST(SceneEndToEnd, ALongMessageIsWrappedToFitTheScreen) {
   EXPECT_LE(width, 1000) << "see " << shot;
 }
 
-TEST(SceneEndToEnd, TheLightPanelOpensAndClosesFromTheMenu) {
+TEST(SceneEndToEnd, TheLightPanelOpensAndClosesFromTheEditMenu) {
   CPrivateDisplay display;
   if (!display.Ok()) GTEST_SKIP() << "Xvfb could not be started";
   CTempDir dir;
@@ -302,15 +302,27 @@ TEST(SceneEndToEnd, TheLightPanelOpensAndClosesFromTheMenu) {
                .find("Geometry: 512x439") != std::string::npos;
   };
   EXPECT_FALSE(panelShown());
-  MoveTo(display, s.On2D(50, 50));
-  s.Key("ctrl+l");  // "Show the light panel"
-  EXPECT_TRUE(WaitFor(panelShown, 5)) << "the light panel did not open";
-  display.Screenshot(std::string(PHOTORELIEF_BUILD_DIR) + "/scene_e2e_lights.png");
-  // The panel opens over the 2D view: the key goes to the main window
-  // beside it.
-  MoveTo(display, At(s.views[1].x + s.views[1].w / 2, s.views[1].y + s.views[1].h / 2));
-  Sleep(500);
-  s.Key("ctrl+l");
+  // "Show the light panel" in the "Edit" menu, as a user picks it (the
+  // menu and the item lie right of where the panel opens).
+  auto pickItem = [&] {
+    s.Click(At(s.window.x + 639, s.window.y + 8));  // "Edit"
+    Sleep(300);
+    s.Click(At(s.window.x + 700, s.window.y + 94));  // its fourth item
+  };
+  pickItem();
+  EXPECT_TRUE(WaitFor(panelShown, 10)) << "the light panel did not open";
+  // On top of the 2D view, not under it: its grey covers the grid's black.
+  const std::string shot = std::string(PHOTORELIEF_BUILD_DIR) + "/scene_e2e_lights.png";
+  auto panelGrey = [&] {
+    if (!display.Screenshot(shot)) return false;
+    const std::vector<unsigned char> px =
+        ScreenPixels(shot, s.window.x + 250, s.window.y + 300, 10, 10);
+    double sum = 0;
+    for (const unsigned char v : px) sum += v;
+    return !px.empty() && sum / px.size() > 150;
+  };
+  EXPECT_TRUE(WaitFor(panelGrey, 10)) << "the panel is not in sight; see " << shot;
+  pickItem();
   EXPECT_TRUE(WaitFor([&] { return !panelShown(); }, 10)) << "the light panel did not close";
 }
 
