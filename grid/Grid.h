@@ -412,6 +412,7 @@ class CGrid {
   int m_iSharedHVersion = -1;
   int m_iRestarts = 0;        // restarts of the iteration: what a measure belongs to
   int m_iDirectRequests = 0;  // direct solves asked for: what a direct answer belongs to
+  int m_iDirectVersion = -1;  // the system version the last direct solve was asked for
   std::vector<double> m_pfMeasureHeights;  // the surface being measured
   // A small-value verdict (VERDICT_RR or VERDICT_PP, -1 none) waiting for
   // its measure, with its value: the iteration does not go on meanwhile.

@@ -326,11 +326,20 @@ void CGrid::DirectSolve() {
     if (!m_SolverJob.Ready()) return;
     const bool mine = m_SolverJob.Kind() == JOB_DIRECT && m_SolverJob.Tag() == m_iDirectRequests;
     const CSolverJob::COutput out = m_SolverJob.Collect();
-    // An answer for a system edited since is dropped; the edit set
-    // m_iNbIter to 0 or -1, and the solve starts again below.
     if (mine && m_iNbIter > 0) {
       ApplyDirectAnswer(out);
       return;
+    }
+    // An answer for a system edited since (the edit set m_iNbIter to 0 or
+    // -1) is not the minimum any more, and the solve starts again below;
+    // during a drag it is still the surface of the last step, shown
+    // meanwhile when the points are numbered as they were (only rows or
+    // values changed).
+    if (mine && m_iNbIter == 0 && m_iDirectVersion == m_iSystemVersion && out.prepared &&
+        out.solved && out.x.size() == static_cast<size_t>(n) &&
+        out.mu.size() == static_cast<size_t>(m)) {
+      std::copy(out.x.begin(), out.x.end(), m_pfWaveCoef.begin());
+      std::copy(out.mu.begin(), out.mu.end(), m_pfLambda.begin());
     }
   }
   // Nothing changed since the last solve (a Resume): it stands.
@@ -348,6 +357,7 @@ void CGrid::DirectSolve() {
   in.x.assign(m_pfWaveCoef.begin(), m_pfWaveCoef.begin() + n);
   // m_iNbIter 1 marks the solve asked for; an edit meanwhile sets it back.
   m_iNbIter = 1;
+  m_iDirectVersion = m_iSystemVersion;
   m_SolverJob.Start(Direct(), std::move(in), Host().SolveInBackground(), JOB_DIRECT,
                     ++m_iDirectRequests);
   if (m_SolverJob.Ready()) ApplyDirectAnswer(m_SolverJob.Collect());
