@@ -812,6 +812,7 @@ void CImageViewUI::ToggleLightPanel() {
     // once the menu closes: it is raised again when the events of the pick
     // are over.
     Fl::add_timeout(0.0, RaiseLightPanel, m_pLightUI);
+    Fl::add_timeout(0.3, RaiseLightPanel, m_pLightUI);
   }
   // The menu's check mark shows whether the panel is up.
   if (m_pLightUI->shown())

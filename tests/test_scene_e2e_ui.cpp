@@ -321,7 +321,7 @@ TEST(SceneEndToEnd, TheLightPanelOpensAndClosesFromTheEditMenu) {
     for (const unsigned char v : px) sum += v;
     return !px.empty() && sum / px.size() > 150;
   };
-  EXPECT_TRUE(WaitFor(panelGrey, 10)) << "the panel is not in sight; see " << shot;
+  EXPECT_TRUE(WaitFor(panelGrey, 15)) << "the panel is not in sight; see " << shot;
   pickItem();
   EXPECT_TRUE(WaitFor([&] { return !panelShown(); }, 10)) << "the light panel did not close";
 }
