@@ -114,8 +114,7 @@ CExact ExactSolve(const CGrid& g) {
   const auto t0 = Clock::now();
   std::vector<Eigen::Triplet<double>> t;
   for (int i = 0; i < n; ++i)
-    for (const CSparseEntry& e : g.m_SparseH[i].m_vEntries)
-      t.emplace_back(i, e.m_iColumn, e.m_dValue);
+    for (const CSparseEntry& e : g.m_SparseH[i]) t.emplace_back(i, e.m_iColumn, e.m_dValue);
   Eigen::VectorXd b = Eigen::VectorXd::Zero(N);
   for (int k = 0; k < m; ++k) {
     for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) {
@@ -357,8 +356,7 @@ void DirectTable(bool iterate, int onlyM) {
         std::unique_ptr<CGrid> g = MakeScene(base, count, seed, M);
         CGrid& G = *g;
         const int n = G.m_iNbAPoints;
-        CCsrMatrix H;
-        H.Assign(G.m_SparseH.data(), n);
+        const CCsrMatrix& H = G.m_SparseH;
         std::vector<double> h(n), mu;
         auto first = [&] {
           CDirectSolver d;
@@ -483,9 +481,9 @@ void HashTable() {
       hash *= 1099511628211ull;
     }
   };
-  auto mixRows = [&](const std::vector<CSparseRow>& rows, int count) {
+  auto mixRows = [&](const auto& rows, int count) {
     for (int r = 0; r < count; ++r)
-      for (const CSparseEntry& e : rows[r].m_vEntries) {
+      for (const CSparseEntry& e : rows[r]) {
         unsigned long long bits;
         std::memcpy(&bits, &e.m_dValue, sizeof bits);
         mix(static_cast<unsigned long long>(r));

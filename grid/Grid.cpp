@@ -120,7 +120,7 @@ void CGrid::Initialize(int level, int keep, double xmin, double ymin, double xma
   // another max level) reallocates them all.
   AllocateArrays();
 
-  m_SparseH.assign(static_cast<size_t>(m_iGridSize) * m_iGridSize, CSparseRow());
+  m_SparseH.Clear();
   m_SparseC.clear();
   m_pfCstrValues.clear();
   m_pfLambda.clear();

@@ -325,11 +325,10 @@ class CGrid {
   // With m_iNbIter -1: renumbers and rebuilds the energy matrix (m_iNbIter
   // becomes 0); always: rebuilds the constraint rows from the lists.
   void SetSparseH();
-  // Area weights m_pfPointArea, then m_SparseH anew (m_iNbAPoints rows) with
-  // the torsion and second-difference terms.
+  // Area weights m_pfPointArea, then m_SparseH anew (m_iNbAPoints rows):
+  // the torsion and second-difference terms, the fairness curves' squared
+  // second differences and the depth map's diagonal.
   void AddGridSmoothness();
-  // Squared second differences along every fairness curve.
-  void AddCurveFairness();
   // Frees every constraint row and value; m_iNbConstraints 0.
   void ClearConstraintRows();
   // Rows of every valid point constraint, manual list first, then generated.
@@ -381,14 +380,10 @@ class CGrid {
   int m_iPredMode = 0;               // mode the table is valid for; 0 none
   int m_iPredVersion = -1;           // m_iSystemVersion the table was built for
   // Bumped by every change of the numbering, the energy or the gap edges:
-  // what the prediction table and the compressed energy were built from.
-  // Code that edits m_SparseH by hand bumps it too.
+  // what the prediction table was built from. Code that edits m_SparseH by
+  // hand bumps it too.
   int m_iSystemVersion = 0;
-  // A compressed-row copy of m_SparseH for the products, and the version it
-  // was copied at.
-  CCsrMatrix m_csrH;
-  int m_iCsrVersion = -1;
-  // Brings the prediction table and the compressed energy up to date.
+  // Brings the prediction table up to date.
   void UpdateSolverTables();
   // The tick's direct solve (WAVE_DIRECT): the exact constrained minimum.
   void DirectSolve();
@@ -465,9 +460,10 @@ class CGrid {
   // SetPhotograph calls this, so that a scene whose map is the photograph
   // gets it back when its photograph is opened after the scene.
   void RetakeDepthFromPhotograph();
-  // Adds w a_p t_p on the diagonal of m_SparseH and fills m_pfDepthRhs;
-  // called by SetSparseH after the smoothness terms.
-  void AddDepthTerm();
+  // Fills m_pfDepthRhs and hands back the data term's diagonal by point
+  // number, w a_p t_p (empty without a map), which the assembly adds to
+  // m_SparseH after the smoothness terms; needs the area weights.
+  void AddDepthTerm(std::vector<double>* diagonal);
   // The right-hand side of the data term by point number, w a_p t_p d_p:
   // the coefficient part of the system's right-hand side (nodal, before the
   // transposed transform). Empty without a map.
@@ -604,7 +600,8 @@ class CGrid {
   std::vector<int> m_piHNumber;
   std::vector<double> m_pfHPoints;
   std::vector<int> m_piHLevelCode;
-  std::vector<CSparseRow> m_SparseH;
+  // The energy matrix, m_iNbAPoints compressed rows.
+  CCsrMatrix m_SparseH;
   std::vector<CSparseRow> m_SparseC;
   std::vector<double> m_pfCstrValues;
   std::vector<double> m_pfLambda;

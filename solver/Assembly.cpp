@@ -34,41 +34,145 @@ struct CGridTerm {
   double coef;
 };
 
-// Where each row keeps the entry of each column within two grid steps of its
-// point, while the grid's energy is assembled into empty rows: the entries a
-// row's Add would find by searching, found at once. Columns farther away
-// (coarse cells) go through CSparseRow::Add. The rows end up as Add alone
-// would leave them: the same entries in the same order with the same sums.
-class CRowSlots {
+// The energy matrix is assembled straight into its compressed rows, in
+// passes over the same sequence of terms. The pattern pass counts each
+// row's distinct columns; the fill pass then places every column where a
+// row's Add would have appended it (in the order the columns are first met)
+// and sums the values in the order they come, so the rows are exactly those
+// of per-row Add. A rebuild that keeps the numbering first tries the
+// existing pattern: the reuse pass checks that every term finds its column,
+// that the columns are first met in the pattern's order and that none is
+// left unmet; anything else, and the two passes run afresh.
+//
+// The entries within two grid steps of a row's point are found through a
+// table of 5 x 5 offsets per row (entry index + 1, 0: not there); farther
+// columns (coarse cells, curve stencils) are searched in the row.
+class CEnergyBuilder {
  public:
-  explicit CRowSlots(int rows) : m_vSlot(kOffsets * static_cast<size_t>(rows), 0) {}
-  void Add(std::vector<CSparseRow>& rows, const CGridTerm& r, const CGridTerm& c, double value) {
-    const unsigned di = static_cast<unsigned>(c.i - r.i + 2);
-    const unsigned dj = static_cast<unsigned>(c.j - r.j + 2);
-    CSparseRow& row = rows[r.number];
-    if (di >= 5 || dj >= 5) {
-      row.Add(c.number, value);
-      return;
+  enum EPass { PATTERN, FILL, REUSE };
+  CEnergyBuilder(const CGrid& g, CCsrMatrix& H, EPass pass)
+      : m_Grid(g), m_H(H), m_ePass(pass), m_iRows(g.m_iNbAPoints) {
+    m_vSlot.assign(kOffsets * static_cast<size_t>(m_iRows), 0);
+    if (pass == PATTERN) {
+      m_H.m_viStart.assign(static_cast<size_t>(m_iRows) + 1, 0);
+    } else {
+      m_vCount.assign(m_iRows, 0);
+      if (pass == REUSE) IndexPattern();
     }
-    unsigned char& slot = m_vSlot[kOffsets * static_cast<size_t>(r.number) + 5 * dj + di];
-    if (slot) {
-      row.m_vEntries[slot - 1].m_dValue += value;
-      return;
+  }
+  // A term between two grid points, whose positions are at hand.
+  void AddGrid(const CGridTerm& r, const CGridTerm& c, double value) {
+    Add(r.number, c.number, c.i - r.i, c.j - r.j, value);
+  }
+  // A term between two point numbers.
+  void AddNumbers(int r, int c, double value) {
+    const double* pr = &m_Grid.m_pfHPoints[2 * static_cast<size_t>(r)];
+    const double* pc = &m_Grid.m_pfHPoints[2 * static_cast<size_t>(c)];
+    Add(r, c, static_cast<int>(pc[0] - pr[0]), static_cast<int>(pc[1] - pr[1]), value);
+  }
+  // Ends the pass: the pattern pass sizes the matrix for the fill pass;
+  // false when a reuse pass found the pattern changed.
+  bool Finish() {
+    if (m_ePass == PATTERN) {
+      std::sort(m_vFar.begin(), m_vFar.end());
+      m_vFar.erase(std::unique(m_vFar.begin(), m_vFar.end()), m_vFar.end());
+      for (const unsigned long long rc : m_vFar) ++m_H.m_viStart[(rc >> 32) + 1];
+      for (int r = 0; r < m_iRows; ++r) m_H.m_viStart[r + 1] += m_H.m_viStart[r];
+      const size_t nnz = static_cast<size_t>(m_H.m_viStart.back());
+      m_H.m_viColumn.assign(nnz, -1);
+      m_H.m_viColumn.shrink_to_fit();
+      m_H.m_vdValue.assign(nnz, 0.0);
+      m_H.m_vdValue.shrink_to_fit();
+      return true;
     }
-    // A pair (r, c) always takes the same path, and the rows start empty,
-    // so a column with an empty slot is not in the row yet; a row too long
-    // for the slots' index searches instead.
-    if (row.Count() >= 255) {
-      row.Add(c.number, value);
-      return;
-    }
-    row.Append(c.number, value);
-    slot = static_cast<unsigned char>(row.Count());
+    if (m_ePass == REUSE && !m_bChanged)
+      for (int r = 0; r < m_iRows && !m_bChanged; ++r) m_bChanged = m_vCount[r] != m_H.RowCount(r);
+    return !m_bChanged;
   }
 
  private:
   static constexpr size_t kOffsets = 25;  // the 5 x 5 offsets around a point
-  std::vector<unsigned char> m_vSlot;     // entry index + 1, 0: not there
+
+  void Add(int r, int c, int di, int dj, double value) {
+    const unsigned ui = static_cast<unsigned>(di + 2), uj = static_cast<unsigned>(dj + 2);
+    const bool near = ui < 5 && uj < 5;
+    unsigned char* slot =
+        near ? &m_vSlot[kOffsets * static_cast<size_t>(r) + 5 * uj + ui] : nullptr;
+    if (m_ePass == PATTERN) {
+      if (!near) {
+        m_vFar.push_back(static_cast<unsigned long long>(r) << 32 | static_cast<unsigned>(c));
+      } else if (!*slot) {
+        *slot = 1;
+        ++m_H.m_viStart[r + 1];
+      }
+      return;
+    }
+    if (m_bChanged) return;
+    const int start = m_H.m_viStart[r];
+    int at = slot && *slot ? *slot - 1 : Find(r, c);
+    if (m_ePass == FILL) {
+      if (at < 0) {
+        // First met: appended, as a row's Add would.
+        at = m_vCount[r]++;
+        if (start + at >= m_H.m_viStart[r + 1]) {
+          m_bChanged = true;  // the terms differ from the pattern pass's
+          return;
+        }
+        m_H.m_viColumn[start + at] = c;
+        m_H.m_vdValue[start + at] = value;
+        if (slot && at < 255) *slot = static_cast<unsigned char>(at + 1);
+        return;
+      }
+      m_H.m_vdValue[start + at] += value;
+      return;
+    }
+    // Reuse: the column must be there, met for the first time in order.
+    if (at < 0 || at > m_vCount[r]) {
+      m_bChanged = true;
+      return;
+    }
+    if (at == m_vCount[r]) {
+      ++m_vCount[r];
+      m_H.m_vdValue[start + at] = value;
+    } else {
+      m_H.m_vdValue[start + at] += value;
+    }
+  }
+  // The index of column c in row r (among the entries placed so far in the
+  // fill pass), -1 when absent.
+  int Find(int r, int c) const {
+    const int start = m_H.m_viStart[r];
+    const int end = m_ePass == FILL ? start + m_vCount[r] : m_H.m_viStart[r + 1];
+    for (int e = start; e < end; ++e)
+      if (m_H.m_viColumn[e] == c) return e - start;
+    return -1;
+  }
+  // The offset table of the pattern in force, for the reuse pass.
+  void IndexPattern() {
+    const double* pts = m_Grid.m_pfHPoints.data();
+    for (int r = 0; r < m_iRows; ++r) {
+      const int start = m_H.m_viStart[r], count = m_H.RowCount(r);
+      for (int at = 0; at < count && at < 255; ++at) {
+        const int c = m_H.m_viColumn[start + at];
+        if (c < 0 || c >= m_iRows) continue;
+        const unsigned ui = static_cast<unsigned>(static_cast<int>(pts[2 * c] - pts[2 * r]) + 2);
+        const unsigned uj =
+            static_cast<unsigned>(static_cast<int>(pts[2 * c + 1] - pts[2 * r + 1]) + 2);
+        if (ui < 5 && uj < 5)
+          m_vSlot[kOffsets * static_cast<size_t>(r) + 5 * uj + ui] =
+              static_cast<unsigned char>(at + 1);
+      }
+    }
+  }
+
+  const CGrid& m_Grid;
+  CCsrMatrix& m_H;
+  const EPass m_ePass;
+  const int m_iRows;
+  bool m_bChanged = false;
+  std::vector<unsigned char> m_vSlot;
+  std::vector<int> m_vCount;               // FILL: entries placed; REUSE: entries met
+  std::vector<unsigned long long> m_vFar;  // PATTERN: (row, column) pairs off the table
 };
 
 // Calls add(p, q, value) for the entries of w * v * v' (v's coefficients
@@ -86,19 +190,18 @@ void ForOuterProduct(size_t count, double w, Coef coef, Add add) {
     }
 }
 
-// Adds w * v * v' to the rows.
-void AddOuterProduct(std::vector<CSparseRow>& rows, const CTerm& v, double w) {
+// Adds w * v * v' to the energy.
+void AddOuterProduct(CEnergyBuilder& H, const CTerm& v, double w) {
   ForOuterProduct(
       v.size(), w, [&v](size_t p) { return v[p].second; },
-      [&](size_t p, size_t q, double m) { rows[v[p].first].Add(v[q].first, m); });
+      [&](size_t p, size_t q, double m) { H.AddNumbers(v[p].first, v[q].first, m); });
 }
 
-// The same for terms on grid points, each entry found through the slots.
-void AddGridOuterProduct(std::vector<CSparseRow>& rows, CRowSlots& slots, const CGridTerm* v,
-                         size_t count, double w) {
+// The same for terms on grid points.
+void AddGridOuterProduct(CEnergyBuilder& H, const CGridTerm* v, size_t count, double w) {
   ForOuterProduct(
       count, w, [v](size_t p) { return v[p].coef; },
-      [&](size_t p, size_t q, double m) { slots.Add(rows, v[p], v[q], m); });
+      [&](size_t p, size_t q, double m) { H.AddGrid(v[p], v[q], m); });
 }
 
 // An interpolation stencil: the valid pairs (number >= 0, weight != 0) of the
@@ -198,7 +301,7 @@ void AddLeafAreas(CQuadT* c) {
 
 // Twist of an unmarked leaf: t * (h(a) + h(d) - h(b) - h(c))^2 with
 // t = (cell area in grid units) / (world area)^2 / 16.
-void AddTorsionTerm(CGrid& g, CRowSlots& slots, const CQuadT* c) {
+void AddTorsionTerm(const CGrid& g, CEnergyBuilder& H, const CQuadT* c) {
   if (c->m_iMask & 63) return;
   auto term = [&g](int i, int j, double coef) {
     return CGridTerm{g.m_piHNumber[g.Index(i, j)], i, j, coef};
@@ -209,7 +312,7 @@ void AddTorsionTerm(CGrid& g, CRowSlots& slots, const CQuadT* c) {
     if (t.number < 0) return;
   const double wh = c->m_dWidth * c->m_dHeight;
   const double t = double(c->m_iI1 - c->m_iI0) * (c->m_iJ1 - c->m_iJ0) / (wh * wh) / 16;
-  AddGridOuterProduct(g.m_SparseH, slots, v, 4, t);
+  AddGridOuterProduct(H, v, 4, t);
 }
 
 // The world position of every grid line, UToWorld and VToWorld computed once.
@@ -226,8 +329,8 @@ struct CGridLines {
 // The second difference at P = (i, j) along x (dx = 1) or y (dx = 0), when
 // both neighbours exist, both spans lie in one leaf each, P is not on a
 // normal-breaking curve and neither span is a gap edge.
-void AddSecondDifference(CGrid& g, const CLeafIndex& index, const CGridLines& lines,
-                         CRowSlots& slots, int i, int j, int alongX) {
+void AddSecondDifference(const CGrid& g, const CLeafIndex& index, const CGridLines& lines,
+                         CEnergyBuilder& H, int i, int j, int alongX) {
   const int di = alongX ? 1 : 0, dj = alongX ? 0 : 1;
   int li, lj, ri, rj;
   if (!g.FindActiveNeighbour(i, j, -di, -dj, &li, &lj)) return;
@@ -246,7 +349,7 @@ void AddSecondDifference(CGrid& g, const CLeafIndex& index, const CGridLines& li
   const double mean = (h1 + h2) / 2;
   const double w = g.m_pfPointArea[g.Index(i, j)] / 16 / (mean * mean * (h1 * h2) * (h1 * h2));
   const CGridTerm v[3] = {{nr, ri, rj, h1}, {np, i, j, -(h1 + h2)}, {nl, li, lj, h2}};
-  AddGridOuterProduct(g.m_SparseH, slots, v, 3, w);
+  AddGridOuterProduct(H, v, 3, w);
 }
 
 struct CSample {
@@ -282,7 +385,8 @@ std::vector<CSample> SampleSegment(CGrid& g, CSample A, CSample B, size_t limit)
 }
 
 // w * (second derivative along the arc)^2 * arc element at the middle sample.
-void AddThreePointTerm(CGrid& g, const CSample& p, const CSample& q, const CSample& r, double w) {
+void AddThreePointTerm(CGrid& g, CEnergyBuilder& H, const CSample& p, const CSample& q,
+                       const CSample& r, double w) {
   CTerm sp, sq, sr;
   if (!GetStencil(g, p.x, p.y, &sp) || !GetStencil(g, q.x, q.y, &sq) ||
       !GetStencil(g, r.x, r.y, &sr))
@@ -295,10 +399,11 @@ void AddThreePointTerm(CGrid& g, const CSample& p, const CSample& q, const CSamp
   for (const auto& e : sp) AddToTerm(v, e.first, d2 * e.second);
   for (const auto& e : sq) AddToTerm(v, e.first, -(d1 + d2) * e.second);
   for (const auto& e : sr) AddToTerm(v, e.first, d1 * e.second);
-  AddOuterProduct(g.m_SparseH, v, f);
+  AddOuterProduct(H, v, f);
 }
 
-void AddSegmentFairness(CGrid& g, CSample A, CSample B, double wA, double wB, size_t& budget) {
+void AddSegmentFairness(CGrid& g, CEnergyBuilder& H, CSample A, CSample B, double wA, double wB,
+                        size_t& budget) {
   const std::vector<CSample> s = SampleSegment(g, A, B, budget);
   budget -= std::min(budget, s.size());
   if (s.size() < 3) return;
@@ -306,7 +411,7 @@ void AddSegmentFairness(CGrid& g, CSample A, CSample B, double wA, double wB, si
   const double span = byX ? B.x - A.x : B.y - A.y;
   for (size_t t = 1; t + 1 < s.size(); ++t) {
     const double tau = ((byX ? s[t].x - A.x : s[t].y - A.y)) / span;
-    AddThreePointTerm(g, s[t - 1], s[t], s[t + 1], wA + tau * (wB - wA));
+    AddThreePointTerm(g, H, s[t - 1], s[t], s[t + 1], wA + tau * (wB - wA));
   }
 }
 
@@ -361,41 +466,11 @@ int CGrid::FindActiveNeighbour(int i, int j, int di, int dj, int* ni, int* nj) c
   }
 }
 
-void CGrid::AddGridSmoothness() {
-  ++m_iSystemVersion;
-  std::fill(m_pfPointArea.begin(), m_pfPointArea.end(), 0.0);
-  // The rows are emptied, not freed: a rebuild of a grid of the same size
-  // fills the same storage again. The array itself, made with a row for
-  // every lattice position, shrinks to the rows a coarse system uses (at
-  // max level 10 a row per position is 25 MB).
-  if (m_SparseH.size() >= static_cast<size_t>(m_iNbAPoints)) {
-    m_SparseH.resize(m_iNbAPoints);
-    if (m_SparseH.capacity() > 2 * m_SparseH.size()) m_SparseH.shrink_to_fit();
-    for (CSparseRow& r : m_SparseH) r.Clear();
-  } else {
-    m_SparseH.assign(m_iNbAPoints, CSparseRow());
-  }
-  // One walk over the leaves: their area weights, their twist and the
-  // tables the second differences ask, which need all leaves' areas.
-  CRowSlots slots(m_iNbAPoints);
-  CLeafIndex index(*this);
-  m_pQuadTree->ForEachLeaf([this, &slots, &index](CQuadT* c) {
-    AddLeafAreas(c);
-    AddTorsionTerm(*this, slots, c);
-    index.AddLeaf(c);
-  });
-  const CGridLines lines(*this);
-  for (int j = 0; j < m_iGridSize; ++j)
-    for (int i = 0; i < m_iGridSize; ++i) {
-      if (!(m_piPointMask[Index(i, j)] & 8)) continue;
-      AddSecondDifference(*this, index, lines, slots, i, j, 1);
-      AddSecondDifference(*this, index, lines, slots, i, j, 0);
-    }
-}
+namespace {
 
-void CGrid::AddCurveFairness() {
-  ++m_iSystemVersion;
-  for (const auto& curve : m_lstCurves) {
+// Squared second differences along every fairness curve.
+void AddCurveFairness(CGrid& g, CEnergyBuilder& H) {
+  for (const auto& curve : g.m_lstCurves) {
     if (!(curve->m_iType & CURVE_FAIRNESS)) continue;
     std::vector<const CCntrNode*> nodes;
     for (const auto& node : curve->m_lstNodes) nodes.push_back(node.get());
@@ -406,15 +481,65 @@ void CGrid::AddCurveFairness() {
     // curve across a grid of reasonable proportions needs far fewer (about
     // 2^M per crossing), while many zigzag segments over a rectangle of
     // absurd proportions would otherwise ask for billions.
-    size_t budget = static_cast<size_t>(m_iGridSize) * m_iGridSize;
+    size_t budget = static_cast<size_t>(g.m_iGridSize) * g.m_iGridSize;
     for (size_t k = 0; k < segments && budget > 0; ++k) {
       const CCntrNode& a = *nodes[k];
       const CCntrNode& b = *nodes[(k + 1) % m];
-      AddSegmentFairness(*this, {a.m_dX, a.m_dY}, {b.m_dX, b.m_dY},
+      AddSegmentFairness(g, H, {a.m_dX, a.m_dY}, {b.m_dX, b.m_dY},
                          (a.m_dCurvLeft + a.m_dCurvRight) / 2, (b.m_dCurvLeft + b.m_dCurvRight) / 2,
                          budget);
     }
   }
+}
+
+// Every term of the energy, in the order the passes see them: the twist of
+// the leaves, the second differences along rows and columns, the fairness
+// curves and the depth map's diagonal.
+void AddEnergyTerms(CGrid& g, CEnergyBuilder& H, const CLeafIndex& index,
+                    const std::vector<double>& depthDiagonal) {
+  g.m_pQuadTree->ForEachLeaf([&g, &H](CQuadT* c) { AddTorsionTerm(g, H, c); });
+  const CGridLines lines(g);
+  for (int j = 0; j < g.m_iGridSize; ++j)
+    for (int i = 0; i < g.m_iGridSize; ++i) {
+      if (!(g.m_piPointMask[g.Index(i, j)] & 8)) continue;
+      AddSecondDifference(g, index, lines, H, i, j, 1);
+      AddSecondDifference(g, index, lines, H, i, j, 0);
+    }
+  AddCurveFairness(g, H);
+  for (size_t k = 0; k < depthDiagonal.size(); ++k)
+    if (depthDiagonal[k] > 0.0)
+      H.AddNumbers(static_cast<int>(k), static_cast<int>(k), depthDiagonal[k]);
+}
+
+}  // namespace
+
+void CGrid::AddGridSmoothness() {
+  ++m_iSystemVersion;
+  std::fill(m_pfPointArea.begin(), m_pfPointArea.end(), 0.0);
+  // One walk over the leaves: their area weights and the tables the second
+  // differences ask, which need all leaves' areas.
+  CLeafIndex index(*this);
+  m_pQuadTree->ForEachLeaf([&index](CQuadT* c) {
+    AddLeafAreas(c);
+    index.AddLeaf(c);
+  });
+  std::vector<double> depthDiagonal;
+  AddDepthTerm(&depthDiagonal);
+  // A rebuild with the same number of points first tries the pattern in
+  // force (an unchanged tree gives the same one).
+  if (m_SparseH.Rows() == m_iNbAPoints && m_iNbAPoints > 0) {
+    CEnergyBuilder reuse(*this, m_SparseH, CEnergyBuilder::REUSE);
+    AddEnergyTerms(*this, reuse, index, depthDiagonal);
+    if (reuse.Finish()) return;
+  }
+  {
+    CEnergyBuilder pattern(*this, m_SparseH, CEnergyBuilder::PATTERN);
+    AddEnergyTerms(*this, pattern, index, depthDiagonal);
+    pattern.Finish();
+  }
+  CEnergyBuilder fill(*this, m_SparseH, CEnergyBuilder::FILL);
+  AddEnergyTerms(*this, fill, index, depthDiagonal);
+  fill.Finish();
 }
 
 void CGrid::ClearConstraintRows() {
@@ -482,8 +607,6 @@ void CGrid::SetSparseH() {
     BuildHNumerotation();
     m_iNbIter = 0;
     AddGridSmoothness();
-    AddCurveFairness();
-    AddDepthTerm();
   }
   ClearConstraintRows();
   SetConstraintRows();

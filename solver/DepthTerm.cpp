@@ -125,21 +125,23 @@ double CGrid::DepthTargetAt(int i, int j) const {
   return m_pDepthMap->HeightAt(i / f, j / f, side);
 }
 
-void CGrid::AddDepthTerm() {
+void CGrid::AddDepthTerm(std::vector<double>* diagonal) {
   m_pfDepthRhs.clear();
+  diagonal->clear();
   if (!m_pDepthMap || !m_pDepthMap->HasSamples()) return;
   ++m_iSystemVersion;
   const double w = DepthWeight();
   std::vector<double> trust;
   ComputeDepthTrust(trust);
   m_pfDepthRhs.assign(m_iNbAPoints, 0.0);
+  diagonal->assign(m_iNbAPoints, 0.0);
   for (int k = 0; k < m_iNbAPoints; ++k) {
     const int i = static_cast<int>(m_pfHPoints[2 * k]),
               j = static_cast<int>(m_pfHPoints[2 * k + 1]);
     const int p = Index(i, j);
     const double wk = w * m_pfPointArea[p] * trust[p];
     if (!(wk > 0.0)) continue;
-    m_SparseH[k].Add(k, wk);
+    (*diagonal)[k] = wk;
     m_pfDepthRhs[k] = wk * DepthTargetAt(i, j);
   }
 }

@@ -48,10 +48,8 @@ void KTimes(CGrid& g, const double* coef, const double* mult, double* out) {
   double* nodal = g.m_pfTmpNodal.data();
   std::copy(coef, coef + n, nodal);
   g.invWTimes(nodal);
-  if (g.m_iCsrVersion == g.m_iSystemVersion && g.m_csrH.Rows() == n)
-    g.m_csrH.Times(nodal, out);
-  else
-    for (int i = 0; i < n; ++i) out[i] = g.m_SparseH[i].Dot(nodal);
+  if (g.m_SparseH.Rows() != n) g.m_SparseH.Resize(n);
+  g.m_SparseH.Times(nodal, out);
   for (int k = 0; k < m; ++k)
     for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries)
       out[e.m_iColumn] += e.m_dValue * mult[k];
@@ -245,7 +243,7 @@ void CGrid::ScatterSolution() {
 std::shared_ptr<const CCsrMatrix> CGrid::SharedEnergy() {
   UpdateSolverTables();
   if (!m_pSharedH || m_iSharedHVersion != m_iSystemVersion) {
-    m_pSharedH = std::make_shared<const CCsrMatrix>(m_csrH);
+    m_pSharedH = std::make_shared<const CCsrMatrix>(m_SparseH);
     m_iSharedHVersion = m_iSystemVersion;
   }
   return m_pSharedH;
@@ -269,7 +267,7 @@ int CGrid::MeasureSolverError(double* error, double* range) {
   invWTimes(h.data());
   // The nodal residual: -(H h + G' lambda) and b - G h.
   UpdateSolverTables();
-  m_csrH.Times(h.data(), rh.data());
+  m_SparseH.Times(h.data(), rh.data());
   for (int k = 0; k < m; ++k)
     for (const CSparseEntry& e : m_SparseC[k].m_vEntries)
       rh[e.m_iColumn] += e.m_dValue * m_pfLambda[k];

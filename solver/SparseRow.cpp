@@ -49,9 +49,21 @@ void CCsrMatrix::Assign(const CSparseRow* rows, int count) {
 }
 
 void CCsrMatrix::Clear() {
-  m_viStart.clear();
-  m_viColumn.clear();
-  m_vdValue.clear();
+  std::vector<int>().swap(m_viStart);
+  std::vector<int>().swap(m_viColumn);
+  std::vector<double>().swap(m_vdValue);
+}
+
+void CCsrMatrix::Resize(int rows) {
+  if (rows < 0) rows = 0;
+  if (m_viStart.empty()) m_viStart.push_back(0);
+  if (rows < Rows()) {
+    m_viStart.resize(static_cast<size_t>(rows) + 1);
+    m_viColumn.resize(static_cast<size_t>(m_viStart.back()));
+    m_vdValue.resize(static_cast<size_t>(m_viStart.back()));
+  } else {
+    m_viStart.resize(static_cast<size_t>(rows) + 1, m_viStart.back());
+  }
 }
 
 void CCsrMatrix::Times(const double* v, double* out) const {

@@ -3,6 +3,7 @@
 // point's stencils), so Add searches linearly; the solver only needs Dot.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 struct CSparseEntry {
@@ -36,20 +37,71 @@ class CSparseRow {
   int Capacity() const { return static_cast<int>(m_vEntries.capacity()); }
   // Value at a column, 0 when the row has no entry there.
   double Get(int column) const;
+  std::vector<CSparseEntry>::const_iterator begin() const { return m_vEntries.begin(); }
+  std::vector<CSparseEntry>::const_iterator end() const { return m_vEntries.end(); }
 
   std::vector<CSparseEntry> m_vEntries;
 };
 
-// A compressed-row copy of an array of rows, for the products of the solver:
-// one contiguous array of entries in each row's own order, so that a product
-// sums in exactly the order CSparseRow::Dot does and gives the same bits.
+// A read-only view of one row of a CCsrMatrix: its entries in the row's own
+// order, with CSparseRow's Count, Get and Dot.
+class CCsrRow {
+ public:
+  CCsrRow(const int* column, const double* value, int count)
+      : m_piColumn(column), m_pdValue(value), m_iCount(count) {}
+  int Count() const { return m_iCount; }
+  double Get(int column) const {
+    for (int e = 0; e < m_iCount; ++e)
+      if (m_piColumn[e] == column) return m_pdValue[e];
+    return 0.0;
+  }
+  double Dot(const double* v) const {
+    double s = 0.0;
+    for (int e = 0; e < m_iCount; ++e) s += m_pdValue[e] * v[m_piColumn[e]];
+    return s;
+  }
+  // Iterates the entries as (column, value) pairs.
+  class CIterator {
+   public:
+    CIterator(const CCsrRow* row, int at) : m_pRow(row), m_iAt(at) {}
+    CSparseEntry operator*() const { return {m_pRow->m_piColumn[m_iAt], m_pRow->m_pdValue[m_iAt]}; }
+    CIterator& operator++() {
+      ++m_iAt;
+      return *this;
+    }
+    bool operator!=(const CIterator& o) const { return m_iAt != o.m_iAt; }
+
+   private:
+    const CCsrRow* m_pRow;
+    int m_iAt;
+  };
+  CIterator begin() const { return {this, 0}; }
+  CIterator end() const { return {this, m_iCount}; }
+
+ private:
+  const int* m_piColumn;
+  const double* m_pdValue;
+  int m_iCount;
+};
+
+// A sparse matrix in compressed rows: one contiguous array of entries, each
+// row in its own order (the order its columns were first met while it was
+// assembled), so that a product sums in exactly the order CSparseRow::Dot
+// does on the same row and gives the same bits.
 class CCsrMatrix {
  public:
-  // Copies the first `rows` rows.
+  // Copies the first `count` rows.
   void Assign(const CSparseRow* rows, int count);
+  // Frees every row.
   void Clear();
-  int Rows() const { return static_cast<int>(m_viStart.size()) - 1; }
+  // Keeps the first `rows` rows, or adds empty rows up to that many.
+  void Resize(int rows);
+  int Rows() const { return m_viStart.empty() ? 0 : static_cast<int>(m_viStart.size()) - 1; }
   int NonZeros() const { return m_viStart.empty() ? 0 : m_viStart.back(); }
+  int RowCount(int r) const { return m_viStart[r + 1] - m_viStart[r]; }
+  CCsrRow operator[](int r) const {
+    return {m_viColumn.data() + m_viStart[r], m_vdValue.data() + m_viStart[r], RowCount(r)};
+  }
   // Row r's sum of value * v[column], as CSparseRow::Dot.
   double Dot(int r, const double* v) const {
     double s = 0.0;
@@ -59,6 +111,11 @@ class CCsrMatrix {
   }
   // out[r] = Dot(r, v) for every row.
   void Times(const double* v, double* out) const;
+  // Bytes held by the three arrays.
+  size_t Bytes() const {
+    return m_viStart.capacity() * sizeof(int) + m_viColumn.capacity() * sizeof(int) +
+           m_vdValue.capacity() * sizeof(double);
+  }
   bool operator==(const CCsrMatrix& o) const {
     return m_viStart == o.m_viStart && m_viColumn == o.m_viColumn && m_vdValue == o.m_vdValue;
   }

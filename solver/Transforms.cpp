@@ -200,10 +200,9 @@ double ParentSum(const CGrid& g, int k, const double* v) {
 
 void CGrid::UpdateSolverTables() {
   if (!IsNodal(m_iWaveMode) && !TableValid(*this)) BuildPredictionTable();
-  if (m_iCsrVersion != m_iSystemVersion || m_csrH.Rows() != m_iNbAPoints) {
-    m_csrH.Assign(m_SparseH.data(), m_iNbAPoints);
-    m_iCsrVersion = m_iSystemVersion;
-  }
+  // A system not assembled for the numbering in force has no energy rows
+  // for the points it lacks.
+  if (m_SparseH.Rows() != m_iNbAPoints) m_SparseH.Resize(m_iNbAPoints);
 }
 
 // --- the transforms ------------------------------------------------------------

@@ -37,7 +37,7 @@ std::vector<double> Field(const CGrid& g, const std::function<double(double, dou
   return h;
 }
 
-double Energy(const std::vector<CSparseRow>& H, const std::vector<double>& h) {
+double Energy(const CCsrMatrix& H, const std::vector<double>& h) {
   double e = 0.0;
   for (size_t r = 0; r < h.size(); ++r) e += h[r] * H[r].Dot(h.data());
   return e;
@@ -114,7 +114,7 @@ TEST_F(AssemblyTest, CoarseGridsAreNumberedInTheirFixedOrder) {
       EXPECT_EQ(g.m_pfHPoints[2 * n + 1], p[1]);
     }
     EXPECT_EQ(g.m_iNbIter, 0);
-    EXPECT_EQ(static_cast<int>(g.m_SparseH.size()), g.m_iNbAPoints);
+    EXPECT_EQ(g.m_SparseH.Rows(), g.m_iNbAPoints);
   }
 }
 
@@ -190,10 +190,10 @@ TEST_F(AssemblyTest, EnergyMatrixIsSymmetricAndBlindToPlanes) {
     SCOPED_TRACE(c.name);
     auto g = MakeGrid(c);
     const auto& H = g->m_SparseH;
-    ASSERT_EQ(static_cast<int>(H.size()), g->m_iNbAPoints);
+    ASSERT_EQ(H.Rows(), g->m_iNbAPoints);
     double largest = 0.0;
     for (int r = 0; r < g->m_iNbAPoints; ++r)
-      for (const CSparseEntry& e : H[r].m_vEntries) {
+      for (const CSparseEntry& e : H[r]) {
         largest = std::max(largest, std::fabs(e.m_dValue));
         EXPECT_EQ(H[e.m_iColumn].Get(r), e.m_dValue) << "at " << r << "," << e.m_iColumn;
       }
@@ -201,8 +201,7 @@ TEST_F(AssemblyTest, EnergyMatrixIsSymmetricAndBlindToPlanes) {
     const auto plane = Field(*g, [](double x, double y) { return 3.0 - 0.2 * x + 0.7 * y; });
     for (int r = 0; r < g->m_iNbAPoints; ++r) {
       double scale = 0.0;
-      for (const CSparseEntry& e : H[r].m_vEntries)
-        scale += std::fabs(e.m_dValue * plane[e.m_iColumn]);
+      for (const CSparseEntry& e : H[r]) scale += std::fabs(e.m_dValue * plane[e.m_iColumn]);
       EXPECT_LE(std::fabs(H[r].Dot(plane.data())), 1e-12 * scale + 1e-300) << "row " << r;
     }
     std::mt19937 rng(1);
@@ -359,7 +358,7 @@ TEST_F(FairnessTest, ReversedSegmentWithExchangedWeightsGivesTheSameMatrix) {
     std::vector<std::vector<double>> dense(g->m_iNbAPoints,
                                            std::vector<double>(g->m_iNbAPoints, 0.0));
     for (int r = 0; r < g->m_iNbAPoints; ++r)
-      for (const CSparseEntry& e : g->m_SparseH[r].m_vEntries) dense[r][e.m_iColumn] = e.m_dValue;
+      for (const CSparseEntry& e : g->m_SparseH[r]) dense[r][e.m_iColumn] = e.m_dValue;
     return dense;
   };
   const auto none = matrixOf({});
@@ -375,12 +374,43 @@ TEST_F(FairnessTest, ReversedSegmentWithExchangedWeightsGivesTheSameMatrix) {
   EXPECT_GT(changed, 0.0);
 }
 
+// A rebuild over an unchanged tree fills the pattern in force; the result
+// must be the matrix a first assembly gives, whether the curves leave the
+// pattern as it was (a new weight), add entries to it, leave some of its
+// entries unmet, or meet its columns in another order.
+TEST_F(FairnessTest, RebuildsOverTheSameTreeGiveTheMatrixOfAFirstAssembly) {
+  using CNodes = std::vector<std::array<double, 3>>;
+  const CNodes line = {{12.5, 40, 1}, {87.5, 40, 4}};
+  const CNodes heavier = {{12.5, 40, 3}, {87.5, 40, 2}};
+  const CNodes reversed = {{87.5, 40, 4}, {12.5, 40, 1}};
+  const CNodes across = {{11.3, 37.1, 1.3}, {83.7, 52.9, 4.7}, {40.1, 88.3, 0.7}};
+  const struct {
+    const char* name;
+    CNodes nodes;
+  } steps[] = {
+      {"none", {}},           {"none again", {}}, {"a line", line},       {"new weights", heavier},
+      {"reversed", reversed}, {"across", across}, {"none at the end", {}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    SetCurve(step.nodes, CURVE_FAIRNESS, 1);
+    std::unique_ptr<CGrid> fresh = MakeGrid(kGridCases[2]);
+    std::swap(fresh->m_lstCurves, g->m_lstCurves);
+    fresh->m_SparseH.Clear();
+    Rebuild(*fresh);
+    std::swap(fresh->m_lstCurves, g->m_lstCurves);
+    ASSERT_EQ(g->m_SparseH.Rows(), fresh->m_SparseH.Rows());
+    EXPECT_EQ(g->m_SparseH.m_viStart, fresh->m_SparseH.m_viStart);
+    EXPECT_EQ(g->m_SparseH.m_viColumn, fresh->m_SparseH.m_viColumn);
+    EXPECT_EQ(g->m_SparseH.m_vdValue, fresh->m_SparseH.m_vdValue);
+  }
+}
+
 // A closed curve crossing cells at odd places: its terms mix many stencil
 // entries with arbitrary weights, and the matrix stays exactly symmetric.
 TEST_F(FairnessTest, CurveTermsKeepTheMatrixExactlySymmetric) {
   SetCurve({{11.3, 37.1, 1.3}, {83.7, 52.9, 4.7}, {40.1, 88.3, 0.7}}, CURVE_FAIRNESS, 1);
   for (int r = 0; r < g->m_iNbAPoints; ++r)
-    for (const CSparseEntry& e : g->m_SparseH[r].m_vEntries)
+    for (const CSparseEntry& e : g->m_SparseH[r])
       EXPECT_EQ(g->m_SparseH[e.m_iColumn].Get(r), e.m_dValue) << "at " << r << "," << e.m_iColumn;
 }
 

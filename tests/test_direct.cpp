@@ -32,7 +32,7 @@ std::vector<double> DenseSolve(const CGrid& g) {
   Eigen::MatrixXd K = Eigen::MatrixXd::Zero(n + m, n + m);
   Eigen::VectorXd b = Eigen::VectorXd::Zero(n + m);
   for (int i = 0; i < n; ++i)
-    for (const CSparseEntry& e : g.m_SparseH[i].m_vEntries) K(i, e.m_iColumn) += e.m_dValue;
+    for (const CSparseEntry& e : g.m_SparseH[i]) K(i, e.m_iColumn) += e.m_dValue;
   for (int k = 0; k < m; ++k) {
     for (const CSparseEntry& e : g.m_SparseC[k].m_vEntries) {
       K(n + k, e.m_iColumn) += e.m_dValue;
@@ -123,9 +123,7 @@ class DirectTest : public ::testing::Test {
   // The exact nodal heights of the system as it stands, by a fresh solver.
   std::vector<double> Exact() const {
     CDirectSolver solver;
-    CCsrMatrix H;
-    H.Assign(grid->m_SparseH.data(), grid->m_iNbAPoints);
-    EXPECT_TRUE(solver.Prepare(H, grid->m_SparseC.data(), grid->m_iNbConstraints));
+    EXPECT_TRUE(solver.Prepare(grid->m_SparseH, grid->m_SparseC.data(), grid->m_iNbConstraints));
     std::vector<double> h(grid->m_iNbAPoints, 0.0), mu(grid->m_iNbConstraints);
     EXPECT_TRUE(solver.Solve(nullptr, grid->m_pfCstrValues.data(), h.data(), mu.data()));
     return h;

@@ -498,15 +498,7 @@ TEST(LazyTreeTest, ARefinedThenMergedGridBehavesLikeOneMadeWithTheFinalSubdivisi
     for (int k = 0; k < 2 * x->m_iNbAPoints; ++k) EXPECT_EQ(x->m_pfHPoints[k], y->m_pfHPoints[k]);
     for (size_t p = 0; p < x->m_piPointMask.size(); ++p)
       EXPECT_EQ(x->m_piPointMask[p] & 9, y->m_piPointMask[p] & 9) << "position " << p;
-    for (int r = 0; r < x->m_iNbAPoints; ++r) {
-      const auto& a = x->m_SparseH[r].m_vEntries;
-      const auto& b = y->m_SparseH[r].m_vEntries;
-      ASSERT_EQ(a.size(), b.size()) << "row " << r;
-      for (size_t k = 0; k < a.size(); ++k) {
-        EXPECT_EQ(a[k].m_iColumn, b[k].m_iColumn) << "row " << r;
-        EXPECT_EQ(a[k].m_dValue, b[k].m_dValue) << "row " << r;
-      }
-    }
+    EXPECT_TRUE(x->m_SparseH == y->m_SparseH);
     SetSurface(*x);
     SetSurface(*y);
     EXPECT_EQ(x->m_pfNormalGrid, y->m_pfNormalGrid);

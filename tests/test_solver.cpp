@@ -139,8 +139,7 @@ class SolverTest : public ::testing::Test {
     const int n = grid->m_iNbAPoints, m = grid->m_iNbConstraints, N = n + m;
     std::vector<double> A(static_cast<size_t>(N) * N, 0.0), rhs(N, 0.0);
     for (int i = 0; i < n; ++i)
-      for (const CSparseEntry& e : grid->m_SparseH[i].m_vEntries)
-        A[i * N + e.m_iColumn] += e.m_dValue;
+      for (const CSparseEntry& e : grid->m_SparseH[i]) A[i * N + e.m_iColumn] += e.m_dValue;
     for (int k = 0; k < m; ++k) {
       for (const CSparseEntry& e : grid->m_SparseC[k].m_vEntries) {
         A[(n + k) * N + e.m_iColumn] += e.m_dValue;
@@ -163,14 +162,14 @@ class SolverTest : public ::testing::Test {
   // rows fix weighted sums of a few points.
   void HandMadeSystem() {
     const int n = grid->m_iNbAPoints;
-    for (int i = 0; i < n; ++i) grid->m_SparseH[i].Clear();
+    std::vector<CSparseRow> H(n);
     auto link = [&](int i0, int j0, int i1, int j1) {
       const int a = grid->m_piHNumber[grid->Index(i0, j0)],
                 b = grid->m_piHNumber[grid->Index(i1, j1)];
-      grid->m_SparseH[a].Add(a, 1.0);
-      grid->m_SparseH[b].Add(b, 1.0);
-      grid->m_SparseH[a].Add(b, -1.0);
-      grid->m_SparseH[b].Add(a, -1.0);
+      H[a].Add(a, 1.0);
+      H[b].Add(b, 1.0);
+      H[a].Add(b, -1.0);
+      H[b].Add(a, -1.0);
     };
     grid->m_pQuadTree->ForEachLeaf([&](CQuadT* c) {
       link(c->m_iI0, c->m_iJ0, c->m_iI1, c->m_iJ0);
@@ -178,6 +177,7 @@ class SolverTest : public ::testing::Test {
       link(c->m_iI0, c->m_iJ0, c->m_iI0, c->m_iJ1);
       link(c->m_iI1, c->m_iJ0, c->m_iI1, c->m_iJ1);
     });
+    grid->m_SparseH.Assign(H.data(), n);
     grid->m_SparseC.assign(2, CSparseRow());
     grid->m_pfCstrValues.assign(2, 0.0);
     grid->m_SparseC[0].Add(0, 10.0);
