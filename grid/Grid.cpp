@@ -77,7 +77,6 @@ void CGrid::AllocateArrays() {
   fill(m_pfWaveCoef, n2, 0.0);
   fill(m_pfWaveCoefOther, n2, 0.0);
   fill(m_pfTmpNodal, n2, 0.0);
-  fill(m_pfTmpProduct, n2, 0.0);
   m_dMinHeight = 0.0;
   m_dMaxHeight = 0.0;
 }
@@ -152,10 +151,9 @@ void CGrid::Initialize(int level, int keep, double xmin, double ymin, double xma
 }
 
 void CGrid::FreeAll() {
-  for (auto* v :
-       {&m_pfHeightGrid, &m_pfHeightGridOther, &m_pfWaveCoefGrid, &m_pfPointArea, &m_pfNormalGrid,
-        &m_pfCellNormalGrid, &m_pfHPoints, &m_pfHeights, &m_pfWaveCoef, &m_pfWaveCoefOther,
-        &m_pfTmpNodal, &m_pfTmpProduct, &m_pfP, &m_pfAP, &m_pfR, &m_pfAR}) {
+  for (auto* v : {&m_pfHeightGrid, &m_pfHeightGridOther, &m_pfWaveCoefGrid, &m_pfPointArea,
+                  &m_pfNormalGrid, &m_pfCellNormalGrid, &m_pfHPoints, &m_pfHeights, &m_pfWaveCoef,
+                  &m_pfWaveCoefOther, &m_pfTmpNodal, &m_pfP, &m_pfAP, &m_pfR, &m_pfAR}) {
     v->clear();
     v->shrink_to_fit();
   }

@@ -618,7 +618,7 @@ class CGrid {
     double height = 1.0, energy = 1.0;
     std::vector<double> row;
   } m_SolveUnits;
-  std::vector<double> m_pfTmpNodal, m_pfTmpProduct;
+  std::vector<double> m_pfTmpNodal;
   int m_iNbIterPerStep;
   std::vector<double> m_pfWaveCoef;
   std::vector<double> m_pfWaveCoefOther;

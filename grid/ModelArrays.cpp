@@ -81,7 +81,7 @@ class CSurfaceBuilder {
     const double cz = m_bOnSurface
                           ? m_g.GetHeightAt((c.m_iI0 + c.m_iI1) / 2.0, (c.m_iJ0 + c.m_iJ1) / 2.0)
                           : kFlatModelHeight;
-    return AddVertex(cx, cy, cz, c.m_Normal);
+    return AddVertex(cx, cy, cz, c.m_pShading->normal);
   }
   unsigned PointVertex(int i, int j) {
     const int p = m_g.Index(i, j);

@@ -39,7 +39,8 @@ void CQuadT::GetNormal(double u, double v, double* nx, double* ny, double* nz) {
     return;
   }
   CGrid& g = *m_pGrid;
-  double n[3] = {wC * leaf->m_Normal[0], wC * leaf->m_Normal[1], wC * leaf->m_Normal[2]};
+  double n[3] = {wC * leaf->m_pShading->normal[0], wC * leaf->m_pShading->normal[1],
+                 wC * leaf->m_pShading->normal[2]};
   const int ends[2] = {nA, nB};
   const double w[2] = {wA, wB};
   for (int k = 0; k < 2; ++k) {
@@ -78,12 +79,12 @@ void CQuadT::ComputeNormals() {
       const double* q = P[(k + 1) % 4];
       const double a[3] = {p[0] - K[0], p[1] - K[1], p[2] - K[2]};
       const double b[3] = {q[0] - K[0], q[1] - K[1], q[2] - K[2]};
-      double* n = c->m_TriNormal[k];
+      double* n = c->m_pShading->triNormal[k];
       n[0] = a[1] * b[2] - a[2] * b[1];
       n[1] = a[2] * b[0] - a[0] * b[2];
       n[2] = a[0] * b[1] - a[1] * b[0];
       NormaliseOrUp(n);
-      c->m_TriZ[k] = (K[2] + p[2] + q[2]) / 3;
+      c->m_pShading->triZ[k] = (K[2] + p[2] + q[2]) / 3;
       if (c->m_iMask & (1 << k)) continue;
       for (int d = 0; d < 3; ++d) sum[d] += n[d];
       // The two corners of this triangle's side get an eighth of its normal.
@@ -95,7 +96,7 @@ void CQuadT::ComputeNormals() {
     NormaliseOrUp(sum);
     double* cn = &g.m_pfCellNormalGrid[3 * (cellsPerRow * c->m_iJ0 + c->m_iI0)];
     for (int d = 0; d < 3; ++d) {
-      c->m_Normal[d] = sum[d];
+      c->m_pShading->normal[d] = sum[d];
       cn[d] = sum[d];
     }
   });

@@ -27,24 +27,13 @@ void DeleteEdgeBlock(CEdge* block) {
   ::operator delete(block);
 }
 
-// The shading values of one cell, in one allocation.
-struct CCellShading {
-  double triZ[4];
-  double triNormal[4][3];
-  double normal[3];
-};
+using CCellShading = CQuadT::CShading;
 
 // The values every cell reads until its own are computed; never written.
 CCellShading g_InitialShading = {
     {0.0, 0.0, 0.0, 0.0},
     {{0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}},
     {0.0, 0.0, 1.0}};
-
-void PointAt(CCellShading& s, double*& triZ, double (*&triNormal)[3], double*& normal) {
-  triZ = s.triZ;
-  triNormal = s.triNormal;
-  normal = s.normal;
-}
 
 // --- creation -------------------------------------------------------------------
 
@@ -83,10 +72,9 @@ CQuadT::CQuadT(CGrid* grid)
 
 CQuadT::CQuadT(CGrid* grid, int i0, int j0, int level, double x0, double y0, double x1, double y1,
                CEdge* e0, CEdge* e1, CEdge* e2, CEdge* e3)
-    : m_bStop(0),
-      m_pGrid(grid), m_pChild{nullptr, nullptr, nullptr, nullptr}, m_pEdge{e0, e1, e2, e3},
-      m_iLevel(level), m_dX0(x0), m_dY0(y0), m_dWidth(x1 - x0), m_dHeight(y1 - y0), m_iI0(i0),
-      m_iJ0(j0), m_iI1(i0 + (1 << level)), m_iJ1(j0 + (1 << level)), m_iMask(0) {
+    : m_pGrid(grid), m_pChild(), m_pEdge{e0, e1, e2, e3}, m_dX0(x0), m_dY0(y0), m_dWidth(x1 - x0),
+      m_dHeight(y1 - y0), m_pShading(nullptr), m_bStop(0), m_iLevel(level), m_iI0(i0), m_iJ0(j0),
+      m_iI1(i0 + (1 << level)), m_iJ1(j0 + (1 << level)), m_iMask(0) {
   InitTriangles();
 }
 
@@ -100,8 +88,7 @@ CQuadT::~CQuadT() {
     DeleteEdgeBlock(inner);
   }
   if (m_bOwnsBoundary) DeleteEdgeBlock(m_pEdge[0]);
-  // The block's first member is the triangle heights.
-  if (OwnsShading()) delete reinterpret_cast<CCellShading*>(m_TriZ);
+  if (OwnsShading()) delete m_pShading;
 }
 
 CEdge* CQuadT::Inner(int k) const { return m_pChild[0] ? m_pChild[0]->m_pEdge[1] + k : nullptr; }
@@ -130,7 +117,7 @@ void CQuadT::MakeChildren() {
                      e[2]->m_pChild[1], &in[1]);
   new (c + 3) CQuadT(m_pGrid, m_iI0, jc, l, x0, yc, xc, y1, &in[2], &in[1], e[2]->m_pChild[0],
                      e[3]->m_pChild[1]);
-  for (int k = 0; k < 4; ++k) m_pChild[k] = c + k;
+  m_pChild.SetBlock(c);
 }
 
 void CQuadT::MakeToDepth(int depth) {
@@ -140,14 +127,13 @@ void CQuadT::MakeToDepth(int depth) {
   for (CQuadT* c : m_pChild) c->MakeToDepth(depth - 1);
 }
 
-void CQuadT::InitTriangles() { PointAt(g_InitialShading, m_TriZ, m_TriNormal, m_Normal); }
+void CQuadT::InitTriangles() { m_pShading = &g_InitialShading; }
 
-int CQuadT::OwnsShading() const { return m_TriZ != g_InitialShading.triZ; }
+int CQuadT::OwnsShading() const { return m_pShading != &g_InitialShading; }
 
 void CQuadT::OwnShading() {
   if (OwnsShading()) return;
-  CCellShading* own = new CCellShading(g_InitialShading);
-  PointAt(*own, m_TriZ, m_TriNormal, m_Normal);
+  m_pShading = new CCellShading(g_InitialShading);
 }
 
 void CQuadT::Triangle(int k, double p[3]) const {
@@ -159,7 +145,7 @@ void CQuadT::Triangle(int k, double p[3]) const {
                             {(2 * m_dX0 + cx) / 3, cy}};
   p[0] = pos[k][0];
   p[1] = pos[k][1];
-  p[2] = m_TriZ[k];
+  p[2] = m_pShading->triZ[k];
 }
 
 CQuadT* CQuadT::Root() { return m_pGrid->m_pQuadTree ? m_pGrid->m_pQuadTree : this; }

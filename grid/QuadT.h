@@ -9,6 +9,33 @@
 class CGrid;
 class CEdge;
 class CSaveQuadT;
+class CQuadT;
+
+// The four children of a cell. They are made together as one block of four
+// cells, so one pointer to the block holds them all; c[k] is child k, null
+// for a cell without children, and a range-for visits the four in order.
+class CQuadChildren {
+ public:
+  class CIterator {
+   public:
+    explicit CIterator(CQuadT* at) : m_pAt(at) {}
+    CQuadT* operator*() const { return m_pAt; }
+    inline CIterator& operator++();
+    bool operator!=(const CIterator& o) const { return m_pAt != o.m_pAt; }
+
+   private:
+    CQuadT* m_pAt;
+  };
+  inline CQuadT* operator[](int k) const;
+  CIterator begin() const { return CIterator(m_pBlock); }
+  inline CIterator end() const;
+  // The block of four children (null: none).
+  CQuadT* Block() const { return m_pBlock; }
+  void SetBlock(CQuadT* block) { m_pBlock = block; }
+
+ private:
+  CQuadT* m_pBlock = nullptr;
+};
 
 class CQuadT {
  public:
@@ -150,14 +177,12 @@ class CQuadT {
   template <class F>
   void ForEachLeaf(F&& f);
 
-  int m_bStop;
+  // (The fields are ordered so that the cell has no padding: a deep tree
+  // holds hundreds of thousands of them.)
   CGrid* m_pGrid;
-  CQuadT* m_pChild[4];
+  CQuadChildren m_pChild;
   CEdge* m_pEdge[4];
-  int m_iLevel;
   double m_dX0, m_dY0, m_dWidth, m_dHeight;
-  int m_iI0, m_iJ0, m_iI1, m_iJ1;
-  int m_iMask;
   // The shading values: the height of each triangle's centroid (its x and
   // y follow from the world rectangle, Triangle), the four triangle normals
   // and the cell normal. A cell gets a block of its own when its normals are
@@ -165,9 +190,16 @@ class CQuadT {
   // shared block of the initial values (heights 0, normals (0, 0, 1)), so
   // the millions of cells of a deep tree whose normals nobody computed do
   // not each carry them.
-  double* m_TriZ;
-  double (*m_TriNormal)[3];
-  double* m_Normal;
+  struct CShading {
+    double triZ[4];
+    double triNormal[4][3];
+    double normal[3];
+  };
+  CShading* m_pShading;
+  int m_bStop;
+  int m_iLevel;
+  int m_iI0, m_iJ0, m_iI1, m_iJ1;
+  int m_iMask;
   // Gives the cell its own copy of the shading values, to be written.
   void OwnShading();
 
@@ -192,6 +224,15 @@ class CQuadT {
   int OwnsShading() const;
   int m_bOwnsBoundary = 0;
 };
+
+CQuadT* CQuadChildren::operator[](int k) const { return m_pBlock ? m_pBlock + k : nullptr; }
+CQuadChildren::CIterator& CQuadChildren::CIterator::operator++() {
+  ++m_pAt;
+  return *this;
+}
+CQuadChildren::CIterator CQuadChildren::end() const {
+  return CIterator(m_pBlock ? m_pBlock + 4 : nullptr);
+}
 
 template <class F>
 void CQuadT::ForEachLeaf(F&& f) {

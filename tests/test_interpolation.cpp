@@ -344,10 +344,10 @@ TEST_F(InterpolationTest, NormalsOfAPlaneAreItsNormal) {
     g->m_pQuadTree->ForEachLeaf([&](CQuadT* leaf) {
       const std::string where =
           "leaf " + std::to_string(leaf->m_iI0) + "," + std::to_string(leaf->m_iJ0);
-      expectNormal(leaf->m_Normal, where);
+      expectNormal(leaf->m_pShading->normal, where);
       expectNormal(&g->m_pfCellNormalGrid[3 * (8 * leaf->m_iJ0 + leaf->m_iI0)], where + " grid");
       for (int k = 0; k < 4; ++k) {
-        expectNormal(leaf->m_TriNormal[k], where + " triangle " + std::to_string(k));
+        expectNormal(leaf->m_pShading->triNormal[k], where + " triangle " + std::to_string(k));
         double t[3];
         leaf->Triangle(k, t);
         const double x = t[0], y = t[1];
@@ -378,9 +378,9 @@ TEST_F(InterpolationTest, NormalsWithoutAnUnmarkedTriangleAreUp) {
   CQuadT* cell = g->m_pQuadTree->FindCell(0, 0, 2, 2);
   cell->m_iMask = 15;
   g->m_pQuadTree->ComputeNormals();
-  EXPECT_EQ(cell->m_Normal[0], 0.0);
-  EXPECT_EQ(cell->m_Normal[1], 0.0);
-  EXPECT_EQ(cell->m_Normal[2], 1.0);
+  EXPECT_EQ(cell->m_pShading->normal[0], 0.0);
+  EXPECT_EQ(cell->m_pShading->normal[1], 0.0);
+  EXPECT_EQ(cell->m_pShading->normal[2], 1.0);
   const double* corner = &g->m_pfNormalGrid[0];
   EXPECT_EQ(corner[0], 0.0);
   EXPECT_EQ(corner[1], 0.0);

@@ -601,13 +601,13 @@ TEST(LazyTreeTest, ComputedNormalsBelongToTheLeavesTheyWereComputedFor) {
   }
   auto expectInitial = [](const CQuadT* c) {
     for (int k = 0; k < 4; ++k) {
-      EXPECT_EQ(c->m_TriZ[k], 0.0);
-      EXPECT_EQ(c->m_TriNormal[k][2], 1.0);
+      EXPECT_EQ(c->m_pShading->triZ[k], 0.0);
+      EXPECT_EQ(c->m_pShading->triNormal[k][2], 1.0);
     }
-    EXPECT_EQ(c->m_Normal[0], 0.0);
-    EXPECT_EQ(c->m_Normal[2], 1.0);
+    EXPECT_EQ(c->m_pShading->normal[0], 0.0);
+    EXPECT_EQ(c->m_pShading->normal[2], 1.0);
   };
-  tilted->m_pQuadTree->ForEachLeaf([](CQuadT* c) { EXPECT_LT(c->m_Normal[0], 0.0); });
+  tilted->m_pQuadTree->ForEachLeaf([](CQuadT* c) { EXPECT_LT(c->m_pShading->normal[0], 0.0); });
   expectInitial(tilted->m_pQuadTree);
   expectInitial(tilted->m_pQuadTree->m_pChild[2]);
   other->m_pQuadTree->ForEachLeaf(expectInitial);

@@ -55,7 +55,7 @@ void CQuadT::DrawTriangleNormals() {
     for (int k = 0; k < 4; ++k) {
       double p[3];
       c->Triangle(k, p);
-      const double* n = c->m_TriNormal[k];
+      const double* n = c->m_pShading->triNormal[k];
       lines.Add(PRIM_LINES, 1.0f, kNormalColor, p[0], p[1], p[2]);
       lines.Add(PRIM_LINES, 1.0f, kNormalColor, p[0] + kNormalLengthFactor * n[0],
                 p[1] + kNormalLengthFactor * n[1], p[2] + kNormalLengthFactor * n[2]);
