@@ -8,7 +8,7 @@
 # the STL are rendered to PNG as the README shows them.
 #   scripts/example-coffee.sh [OUTPUT_DIR]   (default build/example-coffee)
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 out=${1:-$here/build/example-coffee}
 photo=/usr/lib/python3/dist-packages/skimage/data/coffee.png
 batch=$here/build/tools/photorelief-batch

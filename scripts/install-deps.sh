@@ -12,6 +12,7 @@ packages=(
   libpng-dev libjpeg-dev libexif-dev libtinygltf-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libzip-dev
   admesh assimp-utils ffmpeg unzip
+  python3-skimage
   libeigen3-dev libsuitesparse-dev libopenblas0-serial
   xvfb xauth xdotool imagemagick
 )

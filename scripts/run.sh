@@ -2,7 +2,7 @@
 # Installs what is missing, builds every program (the windowed program and
 # the command-line tools of tools/) and starts the windowed one.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 cd "$here"
 ./scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -2,11 +2,12 @@
 # Takes the README's picture of the program: starts it on a virtual X display
 # of its own, lets the start-up surface converge, turns the 3D view with a
 # left drag so the surface is seen at an angle, and saves the window as a PNG.
-#   scripts/screenshot.sh [OUT.png]      (default docs/screenshot.png)
+#   scripts/screenshot.sh [OUT.png]      (default docs/screenshot-3d-view.png, the
+#                                        picture the README shows)
 # Needs Xvfb, xdotool and ImageMagick (scripts/install-deps.sh installs them).
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$here/docs/screenshot.png}
+here=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
+out=${1:-$here/docs/screenshot-3d-view.png}
 exe=$here/build/photorelief
 if [ ! -x "$exe" ]; then
   cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

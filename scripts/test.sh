@@ -4,7 +4,7 @@
 # suites again under the address and undefined-behaviour sanitizers; with
 # clang present, also runs each fuzz target for a short, bounded time.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 cd "$here"
 
 ./scripts/install-deps.sh
