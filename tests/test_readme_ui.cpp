@@ -56,7 +56,7 @@ std::string Tail(const std::string& text, size_t n = 3000) {
   return text.size() > n ? "..." + text.substr(text.size() - n) : text;
 }
 
-TEST(ReadmeTest, TheBlocksAreFoundAndTheirCommandsHaveBlocks) {
+TEST(ReadmeTest, TheBlocksAreFoundAndEveryCommandIsInOne) {
   const std::vector<std::string> blocks =
       ShellBlocks("text\n```sh\na \\\n  b\n```\n```text\nsynopsis\n```\n```sh\nc\nd\n```\n");
   ASSERT_EQ(blocks.size(), 2u);
@@ -71,6 +71,16 @@ TEST(ReadmeTest, TheBlocksAreFoundAndTheirCommandsHaveBlocks) {
   }
   EXPECT_EQ(run, 1);
   EXPECT_EQ(test, 1);
+  // A command in an indented block would not be run: commands stand in
+  // fenced blocks, `sh` to be run, `text` for synopses and shortened ones.
+  std::istringstream lines(ReadFile((kSource / "README.md").string()));
+  bool fenced = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("```", 0) == 0) fenced = !fenced;
+    if (fenced) continue;
+    for (const char* start : {"    build/", "    ./scripts/", "    scripts/", "    photorelief"})
+      EXPECT_NE(line.rfind(start, 0), 0u) << "a command outside a fenced block: " << line;
+  }
 }
 
 TEST(ReadmeTest, EveryQuotedCommandRunsAsWritten) {
@@ -98,10 +108,11 @@ TEST(ReadmeTest, EveryQuotedCommandRunsAsWritten) {
     if (block.find("./scripts/run.sh") != std::string::npos) {
       // The program stays open: the block passes when its window shows.
       const std::string pidFile = scratch.File("run.pid");
-      ASSERT_EQ(std::system((env + "setsid bash -c 'echo $$ > \"" + pidFile + "\"; exec bash -e \"" +
-                             script + "\"' > '" + log + "' 2>&1 < /dev/null &")
-                                .c_str()),
-                0);
+      ASSERT_EQ(
+          std::system((env + "setsid bash -c 'echo $$ > \"" + pidFile + "\"; exec bash -e \"" +
+                       script + "\"' > '" + log + "' 2>&1 < /dev/null &")
+                          .c_str()),
+          0);
       int pid = 0;
       for (int tries = 0; tries < 100 && pid <= 0; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -116,14 +127,12 @@ TEST(ReadmeTest, EveryQuotedCommandRunsAsWritten) {
       kill(-pid, SIGTERM);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       kill(-pid, SIGKILL);
-      EXPECT_TRUE(shown) << "the program's window did not show:\n"
-                         << block << Tail(ReadFile(log));
+      EXPECT_TRUE(shown) << "the program's window did not show:\n" << block << Tail(ReadFile(log));
       continue;
     }
-    const int status =
-        std::system((env + "timeout 600 bash -e -o pipefail '" + script + "' > '" + log +
-                     "' 2>&1 < /dev/null")
-                        .c_str());
+    const int status = std::system(
+        (env + "timeout 600 bash -e -o pipefail '" + script + "' > '" + log + "' 2>&1 < /dev/null")
+            .c_str());
     const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     EXPECT_EQ(rc, 0) << "README block " << k << " no longer runs as written:\n"
                      << block << "its output:\n"
