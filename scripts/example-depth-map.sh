@@ -9,7 +9,7 @@
 # beside the map itself, as the README shows them.
 #   scripts/example-depth-map.sh [OUTPUT_DIR]   (default build/example-depth-map)
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 out=${1:-$here/build/example-depth-map}
 photo=/usr/lib/python3/dist-packages/skimage/data/coffee.png
 batch=$here/build/tools/photorelief-batch
