@@ -7,8 +7,8 @@
 #include "grid/Grid.h"
 
 CEdge::CEdge(int x0, int y0, int x1, int y1, CGrid* grid)
-    : m_pGrid(grid), m_iX0(x0), m_iY0(y0), m_iX1(x1), m_iY1(y1), m_pChild{nullptr, nullptr},
-      m_bStop(0), m_iFlags(0) {}
+    : m_pGrid(grid), m_iX0(x0), m_iY0(y0), m_iX1(x1), m_iY1(y1), m_pChild(), m_bStop(0),
+      m_iFlags(0) {}
 
 // The two halves are one allocation: the complete tree has millions of them.
 CEdge::~CEdge() {
@@ -37,8 +37,9 @@ void CEdge::MakeHalves() {
   if (m_pChild[0] || !CanSplit()) return;
   const int mx = MidX(), my = MidY();
   CEdge* halves = static_cast<CEdge*>(::operator new(2 * sizeof(CEdge)));
-  m_pChild[0] = new (halves) CEdge(m_iX0, m_iY0, mx, my, m_pGrid);
-  m_pChild[1] = new (halves + 1) CEdge(mx, my, m_iX1, m_iY1, m_pGrid);
+  new (halves) CEdge(m_iX0, m_iY0, mx, my, m_pGrid);
+  new (halves + 1) CEdge(mx, my, m_iX1, m_iY1, m_pGrid);
+  m_pChild.SetBlock(halves);
   // Inside the grid a new half has no gap bits: the cells that would set
   // them (the children on either side) do not exist yet, or were just made
   // with no marks.

@@ -6,6 +6,8 @@
 // the cell across.
 #pragma once
 
+#include "grid/ChildBlock.h"
+
 class CGrid;
 
 class CEdge {
@@ -67,7 +69,8 @@ class CEdge {
 
   CGrid* m_pGrid;
   int m_iX0, m_iY0, m_iX1, m_iY1;
-  CEdge* m_pChild[2];
+  // The two halves, made as one block of two edges.
+  CChildBlock<CEdge, 2> m_pChild;
   int m_bStop;
   int m_iFlags;
 

@@ -6,36 +6,11 @@
 // interpolation, numbering and drawing all walk this tree.
 #pragma once
 
+#include "grid/ChildBlock.h"
+
 class CGrid;
 class CEdge;
 class CSaveQuadT;
-class CQuadT;
-
-// The four children of a cell. They are made together as one block of four
-// cells, so one pointer to the block holds them all; c[k] is child k, null
-// for a cell without children, and a range-for visits the four in order.
-class CQuadChildren {
- public:
-  class CIterator {
-   public:
-    explicit CIterator(CQuadT* at) : m_pAt(at) {}
-    CQuadT* operator*() const { return m_pAt; }
-    inline CIterator& operator++();
-    bool operator!=(const CIterator& o) const { return m_pAt != o.m_pAt; }
-
-   private:
-    CQuadT* m_pAt;
-  };
-  inline CQuadT* operator[](int k) const;
-  CIterator begin() const { return CIterator(m_pBlock); }
-  inline CIterator end() const;
-  // The block of four children (null: none).
-  CQuadT* Block() const { return m_pBlock; }
-  void SetBlock(CQuadT* block) { m_pBlock = block; }
-
- private:
-  CQuadT* m_pBlock = nullptr;
-};
 
 class CQuadT {
  public:
@@ -180,7 +155,8 @@ class CQuadT {
   // (The fields are ordered so that the cell has no padding: a deep tree
   // holds hundreds of thousands of them.)
   CGrid* m_pGrid;
-  CQuadChildren m_pChild;
+  // The four children, made as one block of four cells.
+  CChildBlock<CQuadT, 4> m_pChild;
   CEdge* m_pEdge[4];
   double m_dX0, m_dY0, m_dWidth, m_dHeight;
   // The shading values: the height of each triangle's centroid (its x and
@@ -224,15 +200,6 @@ class CQuadT {
   int OwnsShading() const;
   int m_bOwnsBoundary = 0;
 };
-
-CQuadT* CQuadChildren::operator[](int k) const { return m_pBlock ? m_pBlock + k : nullptr; }
-CQuadChildren::CIterator& CQuadChildren::CIterator::operator++() {
-  ++m_pAt;
-  return *this;
-}
-CQuadChildren::CIterator CQuadChildren::end() const {
-  return CIterator(m_pBlock ? m_pBlock + 4 : nullptr);
-}
 
 template <class F>
 void CQuadT::ForEachLeaf(F&& f) {
