@@ -114,9 +114,15 @@ TEST(StartupTest, TheStartupSequenceBuildsTheGridAndArmsThePump) {
   // The pump ticks inside the event loop.
   console.Clear();
   // (A tick iterates for its time budget: the start-up scene may converge
-  // in two.)
-  for (int k = 0; k < 200 && console.Count("CImageViewUI::SetNumberIter(") < 2; ++k) Fl::wait(0.05);
-  EXPECT_GE(console.Count("CImageViewUI::SetNumberIter("), 2);
+  // in two, or in one on a machine whose every core is busy. The wait is on
+  // the clock: Fl::wait returns early whenever an event comes.)
+  auto ticked = [&] {
+    const int ticks = console.Count("CImageViewUI::SetNumberIter(");
+    return ticks >= 2 || (ticks == 1 && g_iSolverState == SOLVER_CONVERGED);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ticked() && std::chrono::steady_clock::now() < deadline) Fl::wait(0.05);
+  EXPECT_TRUE(ticked()) << console.Count("CImageViewUI::SetNumberIter(") << " ticks";
   EXPECT_EQ(console.Count("CGrid::SetDiscMap()"), 1);
   EXPECT_EQ(grid.Next_Operation, OP_NONE);
 
