@@ -22,7 +22,8 @@
 #include "views/ImageView.h"
 #include "solver/ContourAttributes.h"
 
-CAppHost::CAppHost(CImageViewUI* ui) : m_pUI(ui) {
+CAppHost::CAppHost(CImageViewUI* ui)
+    : m_pUI(ui), m_pFeedback(std::make_unique<CStatusFeedback>(ui ? ui->m_pStatusBar : nullptr)) {
   // Message boxes carry the program's name, so that a window manager (and
   // a test) can tell them.
   fl_message_title_default("photorelief");
@@ -48,7 +49,17 @@ void CAppHost::SetNumberIter(int n) {
   m_pUI->SetNumberIter(n);
   // The read-outs follow the surface as it converges.
   m_pUI->RefreshStatusInfo();
+  RefreshFeedback();
 }
+
+void CAppHost::RefreshFeedback() {
+  if (m_pUI->m_pGrid) m_pFeedback->Refresh(*m_pUI->m_pGrid);
+}
+
+void CAppHost::BeginLongTask(const char* what, bool blocking) {
+  m_pFeedback->BeginTask(what, blocking);
+}
+void CAppHost::EndLongTask() { m_pFeedback->EndTask(); }
 
 void CAppHost::SetNbActiveCells(int cells, int points) {
   m_pUI->SetNbActiveCells(cells);
@@ -60,7 +71,10 @@ void CAppHost::SetWaveletModeMenu(int mode) { m_pUI->SetWaveletModeMenu(mode); }
 void CAppHost::SetInterpolationCoefs(double wC, int nA, double wA, int nB, double wB) {
   m_pUI->SetInterpolationCoefs(wC, nA, wA, nB, wB);
 }
-void CAppHost::ShowSolverRunning(int running) { m_pUI->ShowSolverRunning(running); }
+void CAppHost::ShowSolverRunning(int running) {
+  m_pUI->ShowSolverRunning(running);
+  RefreshFeedback();
+}
 
 void CAppHost::ArmSolverTimer(CGrid& grid) {
   Fl::add_timeout(g_dTimerInterval, UpdateGridTimeout, &grid);

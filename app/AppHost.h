@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/StatusFeedback.h"
 #include "grid/GridHost.h"
 
 class CImageViewUI;
@@ -58,6 +59,8 @@ class CAppHost : public CGridHost {
   void LoadImageCommand(CGrid& grid) override;
   bool OpenPhotograph(const std::string& path) override;
   void SceneChanged() override;
+  void BeginLongTask(const char* what, bool blocking) override;
+  void EndLongTask() override;
 
   // The "Contour Attributes" dialog window (not owned; null: none yet, the
   // editor is then cancelled).
@@ -70,4 +73,7 @@ class CAppHost : public CGridHost {
   std::unique_ptr<CDepthMapDlg> m_pDepthMapDlg;
   CGridParamDlg* m_pGridParamDlg = nullptr;            // made on the first New Grid (owned)
   std::chrono::steady_clock::time_point m_tLastCheck;  // the last event check made
+  // The status bar's progress, free parts and long work.
+  std::unique_ptr<CStatusFeedback> m_pFeedback;
+  void RefreshFeedback();
 };

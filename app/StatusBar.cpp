@@ -80,25 +80,78 @@ void CStatusBar::SetInfo(const std::string& text) {
   redraw();
 }
 
-// The help text takes what the read-outs leave; they sit right-aligned in
-// a box of their own.
+void CStatusBar::SetProgress(const std::string& text, double fraction, bool done) {
+  if (text == m_sProgress && fraction == m_dProgress && done == m_bProgressDone) return;
+  m_sProgress = text;
+  m_dProgress = fraction;
+  m_bProgressDone = done;
+  redraw();
+}
+
+void CStatusBar::SetNotice(const std::string& text) {
+  if (text == m_sNotice) return;
+  m_sNotice = text;
+  redraw();
+}
+
+namespace {
+
+const int kBarW = 60;  // the progress bar's width in pixels
+const Fl_Color kNoticeColor = fl_rgb_color(255, 214, 140);
+const Fl_Color kBarColor = fl_rgb_color(70, 120, 200);
+const Fl_Color kBarDoneColor = fl_rgb_color(60, 160, 80);
+
+}  // namespace
+
+// The help text takes what the boxes leave. From the right: the read-outs,
+// the progress, the notice, each in a box of its own and as wide as its
+// text, each given at most what leaves the help a fifth of the bar.
 void CStatusBar::draw() {
-  if (m_sInfo.empty()) {
-    Fl_Output::draw();
-    return;
-  }
   fl_font(textfont(), textsize());
-  const int infoW = std::min(w() * 3 / 5, static_cast<int>(fl_width(m_sInfo.c_str())) + 16);
-  fl_push_clip(x(), y(), w() - infoW, h());
+  const auto textW = [](const std::string& t) { return static_cast<int>(fl_width(t.c_str())); };
+  int right = x() + w();
+  const int keep = w() / 5;
+  const auto place = [&](const std::string& text, int extra, int cap) {
+    if (text.empty()) return 0;
+    return std::max(0, std::min({cap, textW(text) + 16 + extra, right - x() - keep}));
+  };
+  const int infoW = place(m_sInfo, 0, w() * 3 / 5);
+  right -= infoW;
+  const bool bar = m_dProgress >= 0.0;
+  const int progressW = place(m_sProgress, bar ? kBarW + 6 : 0, w() / 3);
+  right -= progressW;
+  const int noticeW = place(m_sNotice, 0, w() / 2);
+  right -= noticeW;
+
+  fl_push_clip(x(), y(), right - x(), h());
   Fl_Output::draw();
   fl_pop_clip();
-  const int ix = x() + w() - infoW;
-  draw_box(FL_UP_BOX, ix, y(), infoW, h(), color());
-  fl_color(FL_FOREGROUND_COLOR);
-  fl_font(textfont(), textsize());
-  fl_push_clip(ix + 2, y(), infoW - 4, h());
-  fl_draw(m_sInfo.c_str(), ix + 6, y(), infoW - 10, h(), FL_ALIGN_LEFT | FL_ALIGN_CLIP);
-  fl_pop_clip();
+  const auto box = [&](int bx, int bw, Fl_Color c, const std::string& text, int textLeft) {
+    draw_box(FL_UP_BOX, bx, y(), bw, h(), c);
+    fl_color(FL_FOREGROUND_COLOR);
+    fl_font(textfont(), textsize());
+    fl_push_clip(bx + 2, y(), bw - 4, h());
+    fl_draw(text.c_str(), bx + textLeft, y(), bw - textLeft - 4, h(),
+            FL_ALIGN_LEFT | FL_ALIGN_CLIP);
+    fl_pop_clip();
+  };
+  int bx = right;
+  if (noticeW > 0) {
+    box(bx, noticeW, kNoticeColor, m_sNotice, 6);
+    bx += noticeW;
+  }
+  if (progressW > 0) {
+    box(bx, progressW, color(), m_sProgress, bar ? kBarW + 10 : 6);
+    if (bar) {
+      const int barX = bx + 5, barY = y() + 4, barH = std::max(2, h() - 8);
+      fl_draw_box(FL_DOWN_BOX, barX, barY, kBarW, barH, FL_BACKGROUND2_COLOR);
+      const int fill = static_cast<int>((kBarW - 2) * std::min(1.0, m_dProgress) + 0.5);
+      if (fill > 0)
+        fl_rectf(barX + 1, barY + 1, fill, barH - 2, m_bProgressDone ? kBarDoneColor : kBarColor);
+    }
+    bx += progressW;
+  }
+  if (infoW > 0) box(bx, infoW, color(), m_sInfo, 6);
 }
 
 int HandleHelpEvent(int event, CStatusBar* bar, int helpId) {

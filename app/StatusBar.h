@@ -56,6 +56,16 @@ class CStatusBar : public Fl_Output {
   // The read-outs shown at the bar's right end, over the help text's end.
   void SetInfo(const std::string& text);
   const std::string& Info() const { return m_sInfo; }
+  // The solver's progress: a text and, for fraction in 0..1, a bar filled
+  // that far (none for a negative fraction); `done` draws the bar in the
+  // colour of a finished run. Drawn left of the read-outs; empty: no box.
+  void SetProgress(const std::string& text, double fraction, bool done = false);
+  const std::string& Progress() const { return m_sProgress; }
+  double ProgressFraction() const { return m_dProgress; }
+  // A warning about the scene (the parts of the surface nothing holds),
+  // drawn on a warning colour left of the progress; empty: none.
+  void SetNotice(const std::string& text);
+  const std::string& Notice() const { return m_sNotice; }
   void draw() override;
 
   int m_iMessage;
@@ -64,6 +74,9 @@ class CStatusBar : public Fl_Output {
  private:
   void Show(int id);
   std::string m_sInfo;
+  std::string m_sProgress, m_sNotice;
+  double m_dProgress = -1.0;
+  bool m_bProgressDone = false;
 };
 
 // The hover behaviour shared by the three help buttons: enter and move show

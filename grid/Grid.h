@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/FreeRegions.h"
 #include "grid/GridGlobals.h"
 #include "grid/ModelArrays.h"
 #include "grid/Operations.h"
@@ -556,6 +557,12 @@ class CGrid {
   unsigned m_uSurfaceRevision = 0;
   unsigned m_uSubdivisionRevision = 0;
   CModelArrays m_DrawArrays;
+
+  // --- free parts of the surface (grid/FreeRegions.h) ------------------------------
+  // Found again at every rebuild of the constraint rows (SetSparseH); the
+  // 2D view marks them from m_FreeRegionArrays.
+  CFreeRegions m_FreeRegions;
+  CCachedArrays<CColoredArrays> m_FreeRegionArrays;
 
   // --- drawing options (app/DrawingOptionsDlg.cpp, interface library) -------------
   // Stores the four normal-constraint thickness divisors, derives the 3D

@@ -48,6 +48,12 @@ class CGridHost {
   virtual void UploadIlluminationTextures() = 0;
   // The scene's history or its file changed (a step, an undo, a save).
   virtual void SceneChanged() = 0;
+  // Long work has begun (`what` says which, e.g. "Loading the grid file"),
+  // or the last one begun has ended (CLongTask, grid/LongTask.h, pairs
+  // them). Blocking work holds the event loop until it ends; other work
+  // runs beside it.
+  virtual void BeginLongTask(const char* what, bool blocking) = 0;
+  virtual void EndLongTask() = 0;
 
   // --- questions: what only the user can answer --------------------------------
   // A yes/no question; 1 for yes.
@@ -133,6 +139,8 @@ class CHeadlessHost : public CGridHost {
   void ReloadLightPanel() override {}
   void UploadIlluminationTextures() override {}
   void SceneChanged() override {}
+  void BeginLongTask(const char*, bool) override {}
+  void EndLongTask() override {}
   // questions
   int Ask(const char*) override { return 0; }
   int Choose(const char*, const char*, const char*, const char*) override { return 0; }

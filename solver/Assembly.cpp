@@ -610,4 +610,6 @@ void CGrid::SetSparseH() {
   }
   ClearConstraintRows();
   SetConstraintRows();
+  // What the rows leave free is named to the user until it is held.
+  FindFreeRegions(*this, &m_FreeRegions);
 }

@@ -17,7 +17,9 @@ enum : unsigned {
   DRAW_POINT_NORMALS = 0x20000,
   DRAW_TEXEL_NORMALS = 0x40000,
   DRAW_TEXELS_DISC = 0x80000,
-  DRAW_CURVE_SIDES = 0x100000
+  DRAW_CURVE_SIDES = 0x100000,
+  // The parts of the surface nothing holds (2D view only; on from the start).
+  DRAW_FREE_REGIONS = 0x200000
 };
 
 // Interaction modes of the 2D view, set by the main window's toggles.

@@ -20,6 +20,7 @@
 #include "views/ArraysGL.h"
 #include "views/DrawFlags.h"
 #include "views/DrawingOptions.h"
+#include "views/FreeRegionDraw.h"
 #include "views/GridView.h"
 #include "views/ModelDraw.h"
 
@@ -48,6 +49,7 @@ void CGrid::Draw(unsigned flags) {
   const bool b3D = (flags & DRAW_3D) != 0;
   if (flags & DRAW_TEXTURE) DrawTexturedModel(flags);
   if (flags & DRAW_GRID) DrawGrid(flags);
+  if ((flags & DRAW_FREE_REGIONS) && !b3D) DrawFreeRegions(*this);
   if (flags & DRAW_POINT_CSTR) DrawPointCstrs(b3D);
   if (flags & DRAW_CURVES) DrawContours(flags & (DRAW_3D | DRAW_CURVE_SIDES));
   if (flags & DRAW_FREEZE_MAP) DrawFreezeMap();

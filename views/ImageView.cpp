@@ -42,7 +42,7 @@ int NextPowerOfTwo(int n) {
 
 CImageView::CImageView(int x, int y, int w, int h, const char* label)
     : Fl_Gl_Window(x, y, w, h, label), m_pGrid(nullptr), m_auTexture{0, 0, 0},
-      m_bTexturesMade(false), m_iTool(0), m_iCurveType(0), m_uShowFlags(DRAW_CURVE_SIDES),
+      m_bTexturesMade(false), m_iTool(0), m_iCurveType(0), m_uShowFlags(DRAW_CURVE_SIDES | DRAW_FREE_REGIONS),
       m_uInterfaceFlags(0), m_iButton(0), m_iNavPrevX(0), m_iNavPrevY(0), m_iNavCurX(0),
       m_iNavCurY(0), m_dNavPrevX(0.0), m_dNavPrevY(0.0), m_dNavCurX(0.0), m_dNavCurY(0.0),
       m_bNavigating(0), m_dCursorX(0.0), m_dCursorY(0.0), m_iMouseX(0), m_iMouseY(0),

@@ -1,0 +1,15 @@
+// The busy cursor over every shown window while work holds the event loop
+// (a photograph read, a search, an export). Nested ones share it; the
+// normal cursor comes back when the last ends. The windows are drawn at once
+// so that the cursor and any status text are seen before the work starts.
+#pragma once
+
+class CBusyCursor {
+ public:
+  CBusyCursor();
+  ~CBusyCursor();
+  CBusyCursor(const CBusyCursor&) = delete;
+  CBusyCursor& operator=(const CBusyCursor&) = delete;
+  // Whether one is on (for tests).
+  static bool Active();
+};
