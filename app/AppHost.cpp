@@ -15,6 +15,7 @@
 #include "app/PointValuesDlg.h"
 #include "app/Pump.h"
 #include "app/StlSizesDlg.h"
+#include "base/BusyCursor.h"
 #include "grid/Grid.h"
 #include "grid/RunControl.h"
 #include "illumination/LightUI.h"
@@ -112,28 +113,36 @@ namespace {
 constexpr size_t kMessageColumns = 80;
 }  // namespace
 
+// Questions are asked with the normal cursor, also in the middle of busy
+// work.
 int CAppHost::Ask(const char* question) {
+  const CBusyCursor::CPause normalCursor;
   return fl_choice("%s", "No", "Yes", nullptr, WrapText(question, kMessageColumns).c_str());
 }
 
 int CAppHost::Choose(const char* question, const char* b0, const char* b1, const char* b2) {
+  const CBusyCursor::CPause normalCursor;
   return fl_choice("%s", b0, b1, b2, WrapText(question, kMessageColumns).c_str());
 }
 
 int CAppHost::AskPointValues(int flags, double& height, double& gradX, double& gradY) {
+  const CBusyCursor::CPause normalCursor;
   if (!m_pUI->m_pPointValuesDlg) m_pUI->m_pPointValuesDlg = std::make_unique<CPointValuesDlg>();
   return m_pUI->m_pPointValuesDlg->Run(flags, height, gradX, gradY);
 }
 
 std::string CAppHost::ChooseFile(const char* title, const char* pattern) {
+  const CBusyCursor::CPause normalCursor;
   return ::ChooseFile(title, pattern);
 }
 
 void CAppHost::Message(const char* text) {
+  const CBusyCursor::CPause normalCursor;
   fl_message("%s", WrapText(text, kMessageColumns).c_str());
 }
 
 int CAppHost::ChooseColor(const char* title, unsigned char& r, unsigned char& g, unsigned char& b) {
+  const CBusyCursor::CPause normalCursor;
   return fl_color_chooser(title, r, g, b);
 }
 

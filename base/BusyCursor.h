@@ -12,4 +12,14 @@ class CBusyCursor {
   CBusyCursor& operator=(const CBusyCursor&) = delete;
   // Whether one is on (for tests).
   static bool Active();
+
+  // The normal cursor back while a question is asked in the middle of busy
+  // work (a message, a file chooser); the busy one again afterwards.
+  class CPause {
+   public:
+    CPause();
+    ~CPause();
+    CPause(const CPause&) = delete;
+    CPause& operator=(const CPause&) = delete;
+  };
 };

@@ -23,10 +23,11 @@
 
 namespace {
 
-// A plane counts as held when its relative cost is above this (squared
-// ratio): rounding leaves about 1e-32 on planes that cost nothing, a pin a
-// cell from its neighbours a few 1e-5.
-const double kHeldRatio = 1e-20;
+// A plane counts as held when its relative cost is above this (a squared
+// ratio): planes that cost nothing come out at rounding level (below 1e-15
+// once through the eigen solver), while a pin one cell from another on a
+// grid of 1025 points still gives a few 1e-6.
+const double kHeldRatio = 1e-10;
 
 using Mat3 = Eigen::Matrix3d;
 using Vec3 = Eigen::Vector3d;
@@ -62,8 +63,9 @@ void Classify(const Mat3& B, const Mat3& held, int* freeDim, bool* floats) {
   }
   const Eigen::MatrixXd M = W.transpose() * held * W;
   Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> m(M);
-  for (int k = 0; k < m.eigenvalues().size(); ++k)
+  for (int k = 0; k < m.eigenvalues().size(); ++k) {
     if (m.eigenvalues()(k) <= kHeldRatio) ++*freeDim;
+  }
   // The piece floats when moving it up or down as a whole costs nothing.
   const Vec3 up(1, 0, 0);
   const double size = up.dot(B * up);

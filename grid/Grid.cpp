@@ -7,6 +7,7 @@
 
 #include "grid/Edge.h"
 #include "grid/GridHost.h"
+#include "grid/LongTask.h"
 #include "grid/QuadT.h"
 #include "grid/Random.h"
 #include "grid/RunControl.h"
@@ -403,6 +404,8 @@ void CGrid::MergeSelected() {
 }
 
 void CGrid::SwitchResolution(int transmit) {
+  CLongTask task(*this,
+                 g_bHighRes ? "Switching to high resolution" : "Switching to low resolution");
   if (transmit) std::cout << "Transmit : m_iNbAPoints : " << m_iNbAPoints << std::endl;
   std::swap(m_pSaveQuadT, m_pSaveQuadTOther);
   std::swap(m_pfHeightGrid, m_pfHeightGridOther);

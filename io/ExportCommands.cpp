@@ -7,6 +7,7 @@
 
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
+#include "grid/LongTask.h"
 #include "grid/RunControl.h"
 #include "io/AtomicFile.h"
 #include "io/Gltf.h"
@@ -28,8 +29,13 @@ template <class F>
 void RunExport(CGrid& grid, const char* title, const char* pattern, F&& write) {
   PauseSolver(grid);
   const std::string name = grid.Host().ChooseFile(title, pattern);
-  if (!name.empty() && write(name, MayOverwrite(grid, name)))
-    grid.Host().Message(("Exported to " + name + ".").c_str());
+  bool written = false;
+  if (!name.empty()) {
+    const bool force = MayOverwrite(grid, name);
+    CLongTask task(grid, ("Writing " + std::filesystem::path(name).filename().string()).c_str());
+    written = write(name, force);
+  }
+  if (written) grid.Host().Message(("Exported to " + name + ".").c_str());
   ResumeSolverIfPaused(grid);
 }
 

@@ -11,6 +11,7 @@
 #include "grid/Grid.h"
 #include "grid/GridGlobals.h"
 #include "grid/GridHost.h"
+#include "grid/LongTask.h"
 #include "grid/RunControl.h"
 #include "io/AtomicFile.h"
 #include "io/ExportCommands.h"
@@ -34,7 +35,12 @@ void CGrid::LoadGridCommand() {
     std::cout << "CImageView::LoadGrid() : filename == NULL" << std::endl;
   } else {
     BeginStep("load grid");
-    if (Load(name.c_str())) {
+    bool loaded;
+    {
+      CLongTask task(*this, "Loading the grid file");
+      loaded = Load(name.c_str());
+    }
+    if (loaded) {
       // The scene is its file's; an undo gives back the scene before it.
       m_sGridFile = name;
       m_History.MarkSaved();
@@ -61,10 +67,15 @@ void CGrid::SaveVRMLCommand(const char* imageFile) {
     std::cout << "can't save as VRML without texture file" << std::endl;
   const bool closeGaps = AskCloseGaps(*this);
   const std::string name = Host().ChooseFile("please input VRML file name", "*.wrl");
+  bool written = false;
+  if (!name.empty()) {
+    const bool force = MayOverwrite(*this, name);
+    CLongTask task(*this, "Writing the VRML file");
+    written = SaveVRML(name.c_str(), imageFile, force, closeGaps);
+  }
   // The offer to write the texture comes first; the note on where it must
   // go only when the user has not let it be written.
-  if (!name.empty() && SaveVRML(name.c_str(), imageFile, MayOverwrite(*this, name), closeGaps) &&
-      !OfferVrmlTexture(*this, name.c_str()))
+  if (written && !OfferVrmlTexture(*this, name.c_str()))
     Host().Message(
         "VRML complete. You need to get a jpeg version of the texture file, named picture.jpg, and "
         "put it in the same directory as the wrl file.");
@@ -144,7 +155,13 @@ bool CGrid::SaveGridAs() {
   const std::string name = Host().ChooseFile("please input grid file name", nullptr);
   if (name.empty()) return false;
   try {
-    if (!Save(name.c_str(), MayOverwrite(*this, name))) return false;
+    const bool force = MayOverwrite(*this, name);
+    bool saved;
+    {
+      CLongTask task(*this, "Saving the grid file");
+      saved = Save(name.c_str(), force);
+    }
+    if (!saved) return false;
   } catch (const std::exception& e) {
     std::cout << "Error CGrid::Save\t\t" << e.what() << std::endl;
     Host().Message(("The file " + name + " was not written: " + e.what()).c_str());

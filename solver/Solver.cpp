@@ -26,6 +26,7 @@
 
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
+#include "grid/LongTask.h"
 #include "grid/Random.h"
 #include "grid/RunControl.h"
 #include "solver/DirectSolver.h"

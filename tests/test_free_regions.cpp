@@ -64,9 +64,9 @@ const CScene kScenes[] = {
 
 class FreeRegionTest : public ::testing::Test {
  protected:
-  void Build(const CScene& s) {
-    g_iMaxLevel = 5;
-    g_iBaseLevel = 4;
+  void Build(const CScene& s, int maxLevel = 5) {
+    g_iMaxLevel = maxLevel;
+    g_iBaseLevel = maxLevel - 1;
     CConsoleCapture quiet;
     grid = std::make_unique<CGrid>();
     grid->SetHost(&host);
@@ -107,28 +107,31 @@ class FreeRegionTest : public ::testing::Test {
   std::unique_ptr<CGrid> grid;
 };
 
+// On a coarse and a fine grid: what counts as held must not depend on the
+// size of the numbers.
 TEST_F(FreeRegionTest, EachSceneNamesTheRegionsItsConstraintsLeaveFree) {
-  for (const CScene& s : kScenes) {
-    SCOPED_TRACE(s.name);
-    Build(s);
-    const CFreeRegions& r = grid->m_FreeRegions;
-    EXPECT_EQ(r.Count(REGION_FLOATS), s.floats);
-    EXPECT_EQ(r.Count(REGION_TILTS), s.tilts);
-    if (s.closedCurve && !s.outside.empty() && s.floats + s.tilts == 1) {
-      // The free piece is the inside, and the outside is held.
-      EXPECT_NE(KindAt(50, 50), REGION_HELD);
-      EXPECT_EQ(KindAt(5, 5), REGION_HELD);
-      const CFreeRegion& free = r.vRegions.front();
-      EXPECT_GT(free.dX, 30.0);
-      EXPECT_LT(free.dX, 70.0);
-      EXPECT_GT(free.dY, 30.0);
-      EXPECT_LT(free.dY, 70.0);
+  for (int level : {5, 7})
+    for (const CScene& s : kScenes) {
+      SCOPED_TRACE(std::string(s.name) + ", max level " + std::to_string(level));
+      Build(s, level);
+      const CFreeRegions& r = grid->m_FreeRegions;
+      EXPECT_EQ(r.Count(REGION_FLOATS), s.floats);
+      EXPECT_EQ(r.Count(REGION_TILTS), s.tilts);
+      if (s.closedCurve && !s.outside.empty() && s.floats + s.tilts == 1) {
+        // The free piece is the inside, and the outside is held.
+        EXPECT_NE(KindAt(50, 50), REGION_HELD);
+        EXPECT_EQ(KindAt(5, 5), REGION_HELD);
+        const CFreeRegion& free = r.vRegions.front();
+        EXPECT_GT(free.dX, 30.0);
+        EXPECT_LT(free.dX, 70.0);
+        EXPECT_GT(free.dY, 30.0);
+        EXPECT_LT(free.dY, 70.0);
+      }
+      if (s.closedCurve && s.outside.empty()) {
+        EXPECT_EQ(KindAt(5, 5), REGION_FLOATS);
+        EXPECT_EQ(KindAt(50, 50), REGION_HELD);
+      }
     }
-    if (s.closedCurve && s.outside.empty()) {
-      EXPECT_EQ(KindAt(5, 5), REGION_FLOATS);
-      EXPECT_EQ(KindAt(50, 50), REGION_HELD);
-    }
-  }
 }
 
 // The mark goes when the region is held, and comes back when a pin that

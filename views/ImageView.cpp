@@ -14,6 +14,7 @@
 
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
+#include "grid/LongTask.h"
 #include "grid/ModelArrays.h"
 #include "grid/RunControl.h"
 #include "grid/ViewSettings.h"
@@ -42,12 +43,13 @@ int NextPowerOfTwo(int n) {
 
 CImageView::CImageView(int x, int y, int w, int h, const char* label)
     : Fl_Gl_Window(x, y, w, h, label), m_pGrid(nullptr), m_auTexture{0, 0, 0},
-      m_bTexturesMade(false), m_iTool(0), m_iCurveType(0), m_uShowFlags(DRAW_CURVE_SIDES | DRAW_FREE_REGIONS),
-      m_uInterfaceFlags(0), m_iButton(0), m_iNavPrevX(0), m_iNavPrevY(0), m_iNavCurX(0),
-      m_iNavCurY(0), m_dNavPrevX(0.0), m_dNavPrevY(0.0), m_dNavCurX(0.0), m_dNavCurY(0.0),
-      m_bNavigating(0), m_dCursorX(0.0), m_dCursorY(0.0), m_iMouseX(0), m_iMouseY(0),
-      m_bCursorFixed(0), m_bCloseTrace(0), m_dLastX(0.0), m_dLastY(0.0), m_dCurX(0.0), m_dCurY(0.0),
-      m_iNbTrace(0), m_bTraceIdle(1), m_bDragNode(0), m_bJustCreated(0), m_dPressHeight(0.0) {
+      m_bTexturesMade(false), m_iTool(0), m_iCurveType(0),
+      m_uShowFlags(DRAW_CURVE_SIDES | DRAW_FREE_REGIONS), m_uInterfaceFlags(0), m_iButton(0),
+      m_iNavPrevX(0), m_iNavPrevY(0), m_iNavCurX(0), m_iNavCurY(0), m_dNavPrevX(0.0),
+      m_dNavPrevY(0.0), m_dNavCurX(0.0), m_dNavCurY(0.0), m_bNavigating(0), m_dCursorX(0.0),
+      m_dCursorY(0.0), m_iMouseX(0), m_iMouseY(0), m_bCursorFixed(0), m_bCloseTrace(0),
+      m_dLastX(0.0), m_dLastY(0.0), m_dCurX(0.0), m_dCurY(0.0), m_iNbTrace(0), m_bTraceIdle(1),
+      m_bDragNode(0), m_bJustCreated(0), m_dPressHeight(0.0) {
   mode(FL_RGB8 | FL_DEPTH | FL_DOUBLE);
   // The model drawing reads the texture names and the normal-test mode here.
   g_puModelTextures = m_auTexture;
@@ -242,6 +244,13 @@ bool CImageView::LoadImage(const char* file) {
   if (!m_pGrid || !file) return false;
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
+  std::string why;
+  bool read;
+  {
+    CLongTask task(*m_pGrid, "Reading the photograph");
+    read = Global::LoadImageFile(file, &pixels, &w, &h, 1, &why);
+  }
+  if (!read) {
   std::string why, jpeg;
   if (!Global::LoadImageFile(file, &pixels, &w, &h, 1, &why, &jpeg)) {
     m_pGrid->Host().Message((std::string("The image ") + file +
@@ -259,18 +268,25 @@ bool CImageView::LoadImage(const char* file) {
   }
   std::cout << "CImageView::LoadImage\tNew texture generated. new_width : " << NextPowerOfTwo(w)
             << ", new_height : " << NextPowerOfTwo(h) << std::endl;
-  bool stored = false;
-  try {
-    stored = m_pGrid->SetPhotograph(pixels, w, h, 3 * w, &why);
-    if (!stored)
-      m_pGrid->Host().Message(
-          (std::string("The image ") + file + " cannot be used: " + why + ".").c_str());
-  } catch (const std::bad_alloc&) {
+  bool stored = false, noMemory = false;
+  {
+    CLongTask task(*m_pGrid, "Preparing the photograph");
+    try {
+      stored = m_pGrid->SetPhotograph(pixels, w, h, 3 * w, &why);
+    } catch (const std::bad_alloc&) {
+      noMemory = true;
+    }
+    free(pixels);
+    if (stored) MakeTextures();
+  }
+  if (noMemory) {
     std::cout << "Error CImageView::LoadImage\t\tnot enough memory for a " << w << " x " << h
               << " photograph" << std::endl;
     m_pGrid->Host().Message("The photograph is too large for the memory available.");
+  } else if (!stored) {
+    m_pGrid->Host().Message(
+        (std::string("The image ") + file + " cannot be used: " + why + ".").c_str());
   }
-  free(pixels);
   if (!stored) return false;
   m_pGrid->m_sPhotoJpeg = std::move(jpeg);
   MakeTextures();
