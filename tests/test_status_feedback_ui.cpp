@@ -85,10 +85,11 @@ class StatusFeedbackTest : public ::testing::Test {
   // then stops it.
   void RunTicks(int ticks) {
     int seen = 0;
-    m_pHost->tick = [&seen] { ++seen; };
+    m_pHost->tick = [&] {
+      if (++seen >= ticks) StopSolver(*m_pGrid);
+    };
     ResumeSolver(*m_pGrid);
-    ui::RunUntil([&] { return seen >= ticks || m_pGrid->m_bRunSolver == 0; });
-    StopSolver(*m_pGrid);
+    ui::RunUntil([&] { return m_pGrid->m_bRunSolver == 0; });
     m_pHost->tick = nullptr;
   }
   void AddClosedPositionCurve(double x0, double y0, double x1, double y1) {
