@@ -285,8 +285,9 @@ namespace {
 
 const double kFloatColor[3] = {1.0, 0.55, 0.0};
 const double kTiltColor[3] = {1.0, 0.9, 0.1};
-// Between the grid lines (below 0.5) and the constraint marks.
-const double kFreeRegionDepth2D = 1.2;
+// Over the grid lines (below -0.28 at every level) and under the pins and
+// curves (at 0), which stay readable on the mark.
+const double kFreeRegionDepth2D = -0.1;
 // Hatch lines per shorter side of the rectangle.
 const double kHatchLines = 48.0;
 

@@ -334,7 +334,7 @@ TEST_F(MainWindowTest, InitMenusLeavesTheStartState) {
 
   // The views got the flags the checked items stand for.
   EXPECT_EQ(u.m_pImageView->m_uShowFlags,
-            DRAW_CURVE_SIDES | DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES);
+            DRAW_CURVE_SIDES | DRAW_FREE_REGIONS | DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES);
   EXPECT_EQ(u.m_pGridView->m_uShowFlags & 0xffu,
             unsigned{DRAW_GRID | DRAW_POINT_CSTR | DRAW_CURVES});
   EXPECT_EQ(u.m_pGridView->m_uShowFlags & 0xe00u, unsigned{WAVE_NEW});
