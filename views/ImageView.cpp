@@ -244,15 +244,13 @@ bool CImageView::LoadImage(const char* file) {
   if (!m_pGrid || !file) return false;
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
-  std::string why;
+  std::string why, jpeg;
   bool read;
   {
     CLongTask task(*m_pGrid, "Reading the photograph");
-    read = Global::LoadImageFile(file, &pixels, &w, &h, 1, &why);
+    read = Global::LoadImageFile(file, &pixels, &w, &h, 1, &why, &jpeg);
   }
   if (!read) {
-  std::string why, jpeg;
-  if (!Global::LoadImageFile(file, &pixels, &w, &h, 1, &why, &jpeg)) {
     m_pGrid->Host().Message((std::string("The image ") + file +
                              " cannot be read as a BMP, PNG or JPEG photograph: " + why)
                                 .c_str());
@@ -277,7 +275,10 @@ bool CImageView::LoadImage(const char* file) {
       noMemory = true;
     }
     free(pixels);
-    if (stored) MakeTextures();
+    if (stored) {
+      m_pGrid->m_sPhotoJpeg = std::move(jpeg);
+      MakeTextures();
+    }
   }
   if (noMemory) {
     std::cout << "Error CImageView::LoadImage\t\tnot enough memory for a " << w << " x " << h
@@ -288,8 +289,6 @@ bool CImageView::LoadImage(const char* file) {
         (std::string("The image ") + file + " cannot be used: " + why + ".").c_str());
   }
   if (!stored) return false;
-  m_pGrid->m_sPhotoJpeg = std::move(jpeg);
-  MakeTextures();
   m_szImageFile = file;
   m_pGrid->TestTexelsInDiscontinuity();
   Tell(m_reports.photographStored);
