@@ -97,6 +97,7 @@ void CStatusBar::SetNotice(const std::string& text) {
 namespace {
 
 const int kBarW = 60;  // the progress bar's width in pixels
+const char* const kProgressWidthText = "Solving: 8888 iterations, 888× tolerance";
 const Fl_Color kNoticeColor = fl_rgb_color(255, 214, 140);
 const Fl_Color kBarColor = fl_rgb_color(70, 120, 200);
 const Fl_Color kBarDoneColor = fl_rgb_color(60, 160, 80);
@@ -111,14 +112,16 @@ void CStatusBar::draw() {
   const auto textW = [](const std::string& t) { return static_cast<int>(fl_width(t.c_str())); };
   int right = x() + w();
   const int keep = w() / 5;
-  const auto place = [&](const std::string& text, int extra, int cap) {
+  const auto place = [&](const std::string& text, int extra, int cap, int least = 0) {
     if (text.empty()) return 0;
-    return std::max(0, std::min({cap, textW(text) + 16 + extra, right - x() - keep}));
+    const int want = std::max(textW(text), least) + 16 + extra;
+    return std::max(0, std::min({cap, want, right - x() - keep}));
   };
   const int infoW = place(m_sInfo, 0, w() * 3 / 5);
   right -= infoW;
   const bool bar = m_dProgress >= 0.0;
-  const int progressW = place(m_sProgress, bar ? kBarW + 6 : 0, w() / 3);
+  // The progress box keeps one width while the counts change.
+  const int progressW = place(m_sProgress, bar ? kBarW + 6 : 0, w() / 3, textW(kProgressWidthText));
   right -= progressW;
   const int noticeW = place(m_sNotice, 0, w() / 2);
   right -= noticeW;
