@@ -1,6 +1,8 @@
 #include "app/StatusFeedback.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 #include <cstdio>
 
@@ -38,9 +40,15 @@ void CStatusFeedback::BeginTask(const char* what, bool blocking) {
   m_vTasks.push_back(std::move(task));
   ShowTask();
   if (blocking) {
-    if (m_pBar) m_pBar->redraw();
-    // Draws the bar with the windows' new cursor.
     m_vTasks.back().pCursor = std::make_unique<CBusyCursor>();
+    // The work holds the event loop: the bar is drawn now, straight into
+    // its window (the views are not drawn inside the work).
+    Fl_Window* window = m_pBar ? m_pBar->window() : nullptr;
+    if (window && window->shown() && m_pBar->visible_r()) {
+      window->make_current();
+      m_pBar->draw();
+      if (fl_display) XFlush(fl_display);
+    }
   } else if (!Fl::has_timeout(TaskTimer, this)) {
     Fl::add_timeout(kTaskTick, TaskTimer, this);
   }

@@ -1,7 +1,7 @@
 // The busy cursor over every shown window while work holds the event loop
 // (a photograph read, a search, an export). Nested ones share it; the
-// normal cursor comes back when the last ends. The windows are drawn at once
-// so that the cursor and any status text are seen before the work starts.
+// normal cursor comes back when the last ends. The busy one is sent to the
+// display at once, so that it is seen before the work starts.
 #pragma once
 
 class CBusyCursor {

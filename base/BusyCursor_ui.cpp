@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 namespace {
 
@@ -14,16 +15,18 @@ void SetAll(Fl_Cursor c) {
 
 }  // namespace
 
+// Only the cursor is sent at once: drawing the windows here would draw the
+// views inside the work.
 CBusyCursor::CBusyCursor() {
-  if (g_iBusy++ == 0 && g_iPaused == 0) SetAll(FL_CURSOR_WAIT);
-  Fl::flush();
+  if (g_iBusy++ == 0 && g_iPaused == 0) {
+    SetAll(FL_CURSOR_WAIT);
+    if (fl_display) XFlush(fl_display);
+  }
 }
 
+// The normal cursor shows at the event loop's next pass.
 CBusyCursor::~CBusyCursor() {
-  if (--g_iBusy == 0 && g_iPaused == 0) {
-    SetAll(FL_CURSOR_DEFAULT);
-    Fl::flush();
-  }
+  if (--g_iBusy == 0 && g_iPaused == 0) SetAll(FL_CURSOR_DEFAULT);
 }
 
 bool CBusyCursor::Active() { return g_iBusy > 0 && g_iPaused == 0; }
@@ -33,8 +36,5 @@ CBusyCursor::CPause::CPause() {
 }
 
 CBusyCursor::CPause::~CPause() {
-  if (--g_iPaused == 0 && g_iBusy > 0) {
-    SetAll(FL_CURSOR_WAIT);
-    Fl::flush();
-  }
+  if (--g_iPaused == 0 && g_iBusy > 0) SetAll(FL_CURSOR_WAIT);
 }

@@ -201,6 +201,14 @@ void RestartIteration(CGrid& g, bool perturbed) {
   g.m_Convergence.r0 = std::sqrt(DotN(g.m_pfR, g.m_pfR));
 }
 
+// Whether the exact solver is about to factorise a new energy large enough
+// for the wait to be shown (from about a second on this many points).
+const int kShownFactorisationPoints = 30000;
+bool NewFactorisationShown(CGrid& g) {
+  return g.m_iNbAPoints >= kShownFactorisationPoints &&
+         (!g.Direct().Factorised() || g.m_iDirectVersion != g.m_iSystemVersion);
+}
+
 double Range(const std::vector<double>& h) {
   if (h.empty()) return 0.0;
   const auto mm = std::minmax_element(h.begin(), h.end());
