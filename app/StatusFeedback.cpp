@@ -19,11 +19,22 @@ const double kTaskTick = 0.5;
 
 CStatusFeedback::CStatusFeedback(CStatusBar* bar) : m_pBar(bar) {}
 
-CStatusFeedback::~CStatusFeedback() { Fl::remove_timeout(TaskTimer, this); }
+CStatusFeedback::~CStatusFeedback() {
+  Fl::remove_timeout(TaskTimer, this);
+  Fl::remove_timeout(JobTimer, this);
+}
 
 void CStatusFeedback::Refresh(const CGrid& grid) {
   if (!m_pBar) return;
-  const CSolverProgress p = SolverProgressOf(grid);
+  m_pGrid = &grid;
+  CSolverProgress p = SolverProgressOf(grid);
+  const bool job = p.iJob >= 0;
+  if (job && !m_bJob) m_tJobStart = std::chrono::steady_clock::now();
+  if (job)
+    p.dJobSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_tJobStart).count();
+  m_bJob = job;
+  if (job && !Fl::has_timeout(JobTimer, this)) Fl::add_timeout(kTaskTick, JobTimer, this);
   m_sProgress = SolverProgressText(p);
   m_dFraction = SolverProgressFraction(p);
   m_bDone = p.iPhase == PROGRESS_CONVERGED;
@@ -79,6 +90,13 @@ void CStatusFeedback::ShowTask() {
     }
   }
   m_pBar->SetProgress(text, -1.0);
+}
+
+void CStatusFeedback::JobTimer(void* data) {
+  CStatusFeedback* self = static_cast<CStatusFeedback*>(data);
+  if (!self->m_pGrid) return;
+  self->Refresh(*self->m_pGrid);
+  if (self->m_bJob) Fl::repeat_timeout(kTaskTick, JobTimer, data);
 }
 
 void CStatusFeedback::TaskTimer(void* data) {

@@ -36,6 +36,12 @@ class CStatusFeedback {
   };
   void ShowTask();
   static void TaskTimer(void* self);
+  // While an exact solve runs beside the event loop no tick comes: the
+  // seconds it has run are shown from a timer.
+  static void JobTimer(void* self);
+  const CGrid* m_pGrid = nullptr;
+  bool m_bJob = false;
+  std::chrono::steady_clock::time_point m_tJobStart;
 
   CStatusBar* m_pBar;
   std::vector<CTask> m_vTasks;

@@ -87,7 +87,7 @@ int CFreeRegions::KindOfPoint(int k) const {
 }
 
 void FindFreeRegions(const CGrid& g, CFreeRegions* out) {
-  const int n = std::min<int>(g.m_iNbAPoints, static_cast<int>(g.m_SparseH.size()));
+  const int n = std::min<int>(g.m_iNbAPoints, g.m_SparseH.Rows());
   const int m = std::min<int>(g.m_iNbConstraints, static_cast<int>(g.m_SparseC.size()));
   const std::vector<int> oldPiece = out->viPiece, oldKind = out->viKind;
   const auto x = [&g](int k) { return g.m_pfHPoints[2 * k]; };
@@ -111,7 +111,7 @@ void FindFreeRegions(const CGrid& g, CFreeRegions* out) {
     std::vector<int> parent(n);
     std::iota(parent.begin(), parent.end(), 0);
     for (int r = 0; r < n; ++r)
-      for (const CSparseEntry& e : g.m_SparseH[r].m_vEntries) {
+      for (const CSparseEntry e : g.m_SparseH[r]) {
         if (e.m_iColumn == r || e.m_iColumn < 0 || e.m_iColumn >= n || e.m_dValue == 0.0) continue;
         const int a = Find(parent, r), b = Find(parent, e.m_iColumn);
         if (a != b) parent[std::max(a, b)] = std::min(a, b);
@@ -161,7 +161,7 @@ void FindFreeRegions(const CGrid& g, CFreeRegions* out) {
     for (int r = 0; r < n; ++r) {
       Vec3 q = Vec3::Zero();
       double size = 0.0;
-      for (const CSparseEntry& e : g.m_SparseH[r].m_vEntries) {
+      for (const CSparseEntry e : g.m_SparseH[r]) {
         if (e.m_iColumn < 0 || e.m_iColumn >= n) continue;
         const int c = e.m_iColumn;
         q += e.m_dValue * frames[piece[c]].Basis(x(c), y(c));

@@ -388,9 +388,6 @@ class CGrid {
   void UpdateSolverTables();
   // The tick's direct solve (WAVE_DIRECT): the exact constrained minimum.
   void DirectSolve();
-  // The m_iSystemVersion the direct solver was last prepared for: a new one
-  // means a new factorisation, long enough to be shown.
-  int m_iDirectVersion = -1;
   // Heights and coefficients by point number onto the grid positions.
   void ScatterSolution();
   // The exact solver shared by the direct mode and the convergence test;

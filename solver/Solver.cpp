@@ -26,7 +26,6 @@
 
 #include "grid/Grid.h"
 #include "grid/GridHost.h"
-#include "grid/LongTask.h"
 #include "grid/Random.h"
 #include "grid/RunControl.h"
 #include "solver/DirectSolver.h"
@@ -199,14 +198,6 @@ void RestartIteration(CGrid& g, bool perturbed) {
   ++g.m_iRestarts;  // a measure under way is of the iteration before
   g.m_Convergence.rarMax = std::fabs(g.m_dRAR);
   g.m_Convergence.r0 = std::sqrt(DotN(g.m_pfR, g.m_pfR));
-}
-
-// Whether the exact solver is about to factorise a new energy large enough
-// for the wait to be shown (from about a second on this many points).
-const int kShownFactorisationPoints = 30000;
-bool NewFactorisationShown(CGrid& g) {
-  return g.m_iNbAPoints >= kShownFactorisationPoints &&
-         (!g.Direct().Factorised() || g.m_iDirectVersion != g.m_iSystemVersion);
 }
 
 double Range(const std::vector<double>& h) {

@@ -27,6 +27,7 @@ CSolverProgress SolverProgressOf(const CGrid& g) {
   CSolverProgress p;
   p.bDirect = g.m_iWaveMode == WAVE_DIRECT;
   p.iIterations = std::max(0, g.m_iNbIter);
+  if (g.m_SolverJob.Busy()) p.iJob = g.m_SolverJob.Kind();
   if (g.m_bRunSolver)
     p.iPhase = g.m_iNbIter > 0 ? PROGRESS_RUNNING : PROGRESS_STARTING;
   else
@@ -78,6 +79,16 @@ std::string SolverProgressText(const CSolverProgress& p) {
     std::snprintf(distance, sizeof distance, ", residual %.0e of its start", p.dResidual);
   }
   const char* plural = p.iIterations == 1 ? "" : "s";
+  char seconds[32] = "";
+  if (p.dJobSeconds >= 1.0) std::snprintf(seconds, sizeof seconds, " %.0f s", p.dJobSeconds);
+  if (p.iJob == CGrid::JOB_DIRECT)
+    return std::string("Solving exactly: factorising the energy...") + seconds;
+  if (p.iJob == CGrid::JOB_MEASURE && p.iPhase == PROGRESS_RUNNING) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Solving: %d iteration%s, measuring exactly...%s",
+                  p.iIterations, plural, seconds);
+    return text;
+  }
   char text[160];
   switch (p.iPhase) {
     case PROGRESS_STARTING:

@@ -30,6 +30,11 @@ struct CSolverProgress {
   // there is none either.
   double dResidual = -1.0;
   bool bDirect = false;  // the exact (direct) mode
+  // An exact solve running beside the event loop: JOB_MEASURE (the
+  // convergence test's) or JOB_DIRECT (the direct mode's), -1 none; and
+  // the seconds it has run (negative: not said).
+  int iJob = -1;
+  double dJobSeconds = -1.0;
 };
 
 CSolverProgress SolverProgressOf(const CGrid& grid);
