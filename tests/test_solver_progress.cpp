@@ -53,6 +53,21 @@ TEST(SolverProgressText, NamesThePhaseTheIterationsAndTheDistance) {
   }
 }
 
+// An exact solve running beside the event loop is named, with its seconds.
+TEST(SolverProgressText, NamesTheExactSolveRunningBesideTheLoop) {
+  CSolverProgress p;
+  p.iPhase = PROGRESS_RUNNING;
+  p.iIterations = 300;
+  p.iJob = CGrid::JOB_MEASURE;
+  p.dJobSeconds = 0.4;
+  EXPECT_EQ(SolverProgressText(p), "Solving: 300 iterations, measuring exactly...");
+  p.dJobSeconds = 2.6;
+  EXPECT_EQ(SolverProgressText(p), "Solving: 300 iterations, measuring exactly... 3 s");
+  p.iJob = CGrid::JOB_DIRECT;
+  p.bDirect = true;
+  EXPECT_EQ(SolverProgressText(p), "Solving exactly: factorising the energy... 3 s");
+}
+
 // A grid solved tick by tick: the progress starts, runs with a distance
 // that comes down towards the tolerance, and ends converged at the
 // iteration count the grid has; Stop says where it stopped.

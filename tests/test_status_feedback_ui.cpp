@@ -150,7 +150,6 @@ TEST_F(StatusFeedbackTest, TheBarFollowsTheSolverToConvergence) {
   AddPositionConstraint(*m_pGrid, 80, 30, 10);
   AddPositionConstraint(*m_pGrid, 50, 80, 30);
   m_pGrid->Post(OP_REBUILD_SYSTEM);
-  const std::string help = Bar().value();
   std::set<std::string> running;
   double lowest = 2.0, highest = -1.0;
   ASSERT_TRUE(RunToConvergence([&] {
@@ -172,7 +171,10 @@ TEST_F(StatusFeedbackTest, TheBarFollowsTheSolverToConvergence) {
   EXPECT_EQ(Bar().Progress(),
             "Converged after " + std::to_string(m_pGrid->m_iNbIter) + " iterations");
   EXPECT_EQ(Bar().ProgressFraction(), 1.0);
-  EXPECT_EQ(Bar().value(), help);
+  // The help field still holds a help text (the pointer of another test on
+  // the same display may hover a view meanwhile), and the standing one is
+  // the tool's.
+  EXPECT_STREQ(Bar().value(), g_apszHelpTexts[Bar().m_iShownMessage]);
   EXPECT_EQ(Bar().m_iMessage, HELP_NORMAL);
 
   // The Stop button's state is said at once.
