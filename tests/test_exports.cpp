@@ -29,22 +29,6 @@
 
 namespace {
 
-// The standard output of a shell command; rc gets its exit status.
-std::string Shell(const std::string& cmd, int* rc = nullptr) {
-  std::string text;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return text;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-  const int status = pclose(p);
-  if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return text;
-}
-
-bool Have(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // The number after "label" in a reader's report (NaN when absent).
 double Field(const std::string& text, const std::string& label) {
   const size_t at = text.find(label);

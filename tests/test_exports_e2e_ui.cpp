@@ -20,16 +20,6 @@ namespace {
 
 using namespace e2e;
 
-std::string Shell(const std::string& cmd) {
-  std::string text;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return text;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-  pclose(p);
-  return text;
-}
-
 TEST(ExportsEndToEnd, AJpegPhotographExportedAsStlFromTheFileMenu) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "xdotool is not installed";

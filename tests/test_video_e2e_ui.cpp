@@ -19,16 +19,6 @@ namespace {
 
 using namespace e2e;
 
-std::string Shell(const std::string& cmd) {
-  std::string text;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return text;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-  pclose(p);
-  return text;
-}
-
 // "Record an animation" where the compact layout puts it in the 870 x 660
 // window, and the recorder's Record, Pause and Stop buttons (40 x 40) in its
 // panel.

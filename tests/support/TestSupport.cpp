@@ -1,10 +1,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "grid/Grid.h"
@@ -202,6 +205,24 @@ CTempDir::CTempDir() {
 CTempDir::~CTempDir() {
   std::error_code ec;
   std::filesystem::remove_all(m_Path, ec);
+}
+
+std::string Shell(const std::string& command, int* rc) {
+  std::string text;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) {
+    if (rc) *rc = -1;
+    return text;
+  }
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+  const int status = pclose(p);
+  if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return text;
+}
+
+bool Have(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -126,6 +126,12 @@ CPointCstr& AddNormalConstraint(CGrid& grid, double x, double y, double gx, doub
 // Number of occurrences of `what` in `text` (not overlapping).
 int Occurrences(const std::string& text, const std::string& what);
 
+// The standard output and error of a shell command (rc gets its exit
+// status, -1 when it did not end normally), and whether a program is on the
+// PATH: the independent readers the tests run on exports.
+std::string Shell(const std::string& command, int* rc = nullptr);
+bool Have(const std::string& program);
+
 // The whole content of a file (empty when it cannot be read), and a file
 // written with exactly this text.
 std::string ReadFile(const std::string& path);
