@@ -79,6 +79,32 @@ struct CDecoded {
   char szWhy[320] = {};
 };
 
+// Reads from memory with the readers' bounds and the header of the file:
+// its size and kind, refused (through png_error, so inside the caller's
+// jump point) when the picture is too large or larger than the file can
+// hold. The picture needs no ancillary chunk (alpha is dropped, no colour
+// management): every one of them is skipped unread, which also keeps
+// libpng from allocating what a chunk's length field claims.
+void ReadHeader(png_structp png, png_infop info, CPngContext& ctx, png_uint_32& w, png_uint_32& h,
+                int& depth, int& type) {
+  png_set_read_fn(png, &ctx, ReadFromMemory);
+  png_set_user_limits(png, Global::BMP_MAX_SIDE, Global::BMP_MAX_SIDE);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, 1000);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kAncillaryChunks,
+                              int(sizeof kAncillaryChunks / 5));
+  png_read_info(png, info);
+  w = png_get_image_width(png, info);
+  h = png_get_image_height(png, info);
+  depth = png_get_bit_depth(png, info);
+  type = png_get_color_type(png, info);
+  if (const char* why = Global::ImageSizeRefusal(w, h)) png_error(png, why);
+  const int64_t rawBytes = int64_t(h) * (int64_t(png_get_rowbytes(png, info)) + 1);
+  if (rawBytes > kMaxDeflateRatio * int64_t(ctx.iSize) + 4096)
+    png_error(png, "the declared picture is larger than the file can hold");
+}
+
 // Decodes into `d`; returns false with d.szWhy set. Frees nothing of `d`.
 bool Decode(CPngContext& ctx, int alignment, CDecoded& d) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
@@ -94,24 +120,9 @@ bool Decode(CPngContext& ctx, int alignment, CDecoded& d) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_set_read_fn(png, &ctx, ReadFromMemory);
-  png_set_user_limits(png, Global::BMP_MAX_SIDE, Global::BMP_MAX_SIDE);
-  png_set_chunk_malloc_max(png, kMaxChunkBytes);
-  png_set_chunk_cache_max(png, 1000);
-  // The picture needs no ancillary chunk (alpha is dropped, no colour
-  // management): every one of them is skipped unread, which also keeps
-  // libpng from allocating what a chunk's length field claims.
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kAncillaryChunks,
-                              int(sizeof kAncillaryChunks / 5));
-  png_read_info(png, info);
-
-  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  const int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
-  if (const char* why = Global::ImageSizeRefusal(w, h)) png_error(png, why);
-  const int64_t rawBytes = int64_t(h) * (int64_t(png_get_rowbytes(png, info)) + 1);
-  if (rawBytes > kMaxDeflateRatio * int64_t(ctx.iSize) + 4096)
-    png_error(png, "the declared picture is larger than the file can hold");
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, type = 0;
+  ReadHeader(png, info, ctx, w, h, depth, type);
 
   // Every colour type and depth becomes 8-bit RGB without alpha.
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -185,20 +196,9 @@ bool DecodeGrey(CPngContext& ctx, CDecodedGrey& d) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_set_read_fn(png, &ctx, ReadFromMemory);
-  png_set_user_limits(png, Global::BMP_MAX_SIDE, Global::BMP_MAX_SIDE);
-  png_set_chunk_malloc_max(png, kMaxChunkBytes);
-  png_set_chunk_cache_max(png, 1000);
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kAncillaryChunks,
-                              int(sizeof kAncillaryChunks / 5));
-  png_read_info(png, info);
-  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  const int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
-  if (const char* why = Global::ImageSizeRefusal(w, h)) png_error(png, why);
-  const int64_t rawBytes = int64_t(h) * (int64_t(png_get_rowbytes(png, info)) + 1);
-  if (rawBytes > kMaxDeflateRatio * int64_t(ctx.iSize) + 4096)
-    png_error(png, "the declared picture is larger than the file can hold");
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, type = 0;
+  ReadHeader(png, info, ctx, w, h, depth, type);
 
   // Every colour type and depth becomes one 16-bit grey sample per pixel.
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
